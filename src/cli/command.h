@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace arvesto::cli {
+
+inline constexpr int EXIT_USAGE = 2;
+
+// One sub-command of arvesto-sync. Each command's file registers itself.
+struct Command {
+    QString name;
+    int order;                // place in the usage text
+    QString usage;            // its usage lines, without a trailing line break
+    std::function<int(const QStringList& args)> run;  // args after the command name
+};
+
+bool register_command(Command command);
+
+// UTF-8 output on the standard streams.
+void out(const QString& text);
+void err(const QString& text);
+// The whole usage text on stderr; returns EXIT_USAGE.
+int usage_error();
+
+}  // namespace arvesto::cli

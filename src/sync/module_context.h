@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace arvesto {
+
+class ConfigManager;
+class Logger;
+
+// What a front end may ask of a cycle besides the real work.
+struct RunOptions {
+    // When set, nothing is created, copied, unpacked or logged; `plan` receives one line per
+    // document that would be copied and per archive that would be unpacked.
+    bool dry_run = false;
+    std::function<void(const QString& line)> plan;
+    // Progress of the module run under way: company i of n, files copied so far.
+    std::function<void(const QString& module, int company_index, int company_count, int files_copied)> progress;
+};
+
+// Everything one module run needs from the engine that runs it.
+struct ModuleContext {
+    const QString& module_id;
+    ConfigManager& config;
+    Logger& logger;
+    const std::atomic<bool>& running;  // read before each company
+    std::function<void(const QString& status, const QString& message)> report;
+    const RunOptions& options;
+
+    void log(const QString& msg) const;
+};
+
+// One row of the cycle: a module id and the run that the cycle calls for it.
+struct ModuleRun {
+    QString id;
+    std::function<void(ModuleContext&)> run;
+};
+
+}  // namespace arvesto

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "sync/module_context.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace arvesto {
+
+class ConfigManager;
+class Logger;
+
+using StatusCallback =
+    std::function<void(const QString& module, const QString& status, const QString& message)>;
+
+// The module ids, in cycle order.
+const std::vector<QString>& module_ids();
+
+// Runs the cycle over the modules on one background worker until stopped.
+class SyncEngine {
+public:
+    // `cycle` is the table of module runs walked in order; standard_cycle() gives the real one.
+    SyncEngine(ConfigManager& config, Logger& logger, StatusCallback status_callback,
+               std::vector<ModuleRun> cycle);
+    // Stops without reporting and waits until the worker has ended.
+    ~SyncEngine();
+
+    SyncEngine(const SyncEngine&) = delete;
+    SyncEngine& operator=(const SyncEngine&) = delete;
+
+    void update_status(const QString& module, const QString& status, const QString& message = {});
+    void start();
+    void stop();
+    void sync_all();
+
+    // One cycle on the calling thread, as the worker would run it; for the command line.
+    void run_one_cycle();
+    // Waits until no worker exists; true when that happened within `timeout_ms`.
+    bool wait_until_idle(int timeout_ms);
+
+    bool is_running() const { return running.load(); }
+    void set_run_options(RunOptions options);
+
+private:
+    void run_sync_loop();
+    int read_sync_interval() const;
+
+    ConfigManager& config;
+    Logger& logger;
+    StatusCallback status_callback;
+    std::vector<ModuleRun> cycle;
+    RunOptions options;
+
+    std::atomic<bool> running{false};
+    std::atomic<int> start_count{0};
+    std::mutex engine_lock;
+    std::condition_variable worker_ended;
+    bool worker = false;  // a worker thread exists; guarded by engine_lock
+};
+
+}  // namespace arvesto
