@@ -26,7 +26,8 @@ public:
 
     // A copy of the value under key; `fallback` only when the key is absent.
     SettingValue get(const std::string& key, const SettingValue& fallback = nullptr) const;
-    // A text setting: the stored text, empty for an absent key or null, the JSON text otherwise.
+    // A text setting: the stored text; `fallback` for an absent key; empty for null; the
+    // compact JSON text of any other value.
     QString get_text(const std::string& key, const QString& fallback = {}) const;
     void set(const std::string& key, SettingValue value);
     // Writes the whole map to the settings file in one step; false on any failure.

@@ -1,0 +1,107 @@
+// arvesto-sync config [get KEY | set KEY VALUE]: shows, reads and changes the settings.
+#include "cli/command.h"
+#include "cli/session.h"
+
+#include <limits>
+#include <optional>
+
+namespace arvesto::cli {
+namespace {
+
+QString compact_json(const SettingValue& value) {
+    return QString::fromStdString(value.dump(-1, ' ', false, SettingValue::error_handler_t::replace));
+}
+
+std::optional<SettingValue> parse_boolean(const QString& text) {
+    if (text == QLatin1String("true")) return SettingValue(true);
+    if (text == QLatin1String("false")) return SettingValue(false);
+    return std::nullopt;
+}
+
+// A whole number in decimal: an optional minus sign and ASCII digits only.
+std::optional<SettingValue> parse_whole_number(const QString& text) {
+    const QString digits = text.startsWith(QLatin1Char('-')) ? text.mid(1) : text;
+    if (digits.isEmpty()) return std::nullopt;
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return SettingValue(static_cast<std::int64_t>(number));
+}
+
+// VALUE typed like the key's default; a key outside the table takes it as text.
+std::optional<SettingValue> typed_value(const SettingValue& defaults, const std::string& key, const QString& text) {
+    const auto found = defaults.find(key);
+    if (found != defaults.end()) {
+        if (found->is_boolean()) return parse_boolean(text);
+        if (found->is_number_integer()) return parse_whole_number(text);
+    }
+    return SettingValue(text.toStdString());
+}
+
+QString expected_kind(const SettingValue& default_value) {
+    return default_value.is_boolean() ? QStringLiteral("true or false") : QStringLiteral("a whole number");
+}
+
+int show_all(const Session& session) {
+    QString text = session.paths.config_file + QLatin1Char('\n');
+    const SettingValue map = session.config->snapshot();
+    for (const auto& [key, value] : map.items())
+        text += QString::fromStdString(key) + QStringLiteral(": ") + compact_json(value) + QLatin1Char('\n');
+    out(text);
+    return 0;
+}
+
+int show_one(const Session& session, const QString& key) {
+    const SettingValue map = session.config->snapshot();
+    const auto found = map.find(key.toStdString());
+    if (found == map.end()) {
+        err(QStringLiteral("arvesto-sync: no setting named %1\n").arg(key));
+        return 1;
+    }
+    out(compact_json(*found) + QLatin1Char('\n'));
+    return 0;
+}
+
+int store_one(Session& session, const QString& key, const QString& text) {
+    const std::string name = key.toStdString();
+    const SettingValue defaults = ConfigManager::default_config(session.paths);
+    std::optional<SettingValue> value = typed_value(defaults, name, text);
+    if (!value) {
+        err(QStringLiteral("arvesto-sync: %1 takes %2, not \"%3\"\n")
+                .arg(key, expected_kind(defaults.at(name)), text));
+        return 1;
+    }
+    session.config->set(name, std::move(*value));
+    if (!session.config->save_config()) {
+        err(QStringLiteral("arvesto-sync: cannot save the settings to %1\n").arg(session.paths.config_file));
+        return 1;
+    }
+    return 0;
+}
+
+int run_config(const QStringList& args) {
+    const bool show = args.isEmpty();
+    const bool get = args.size() == 2 && args[0] == QLatin1String("get");
+    const bool put = args.size() == 3 && args[0] == QLatin1String("set");
+    if (!show && !get && !put) return usage_error();
+
+    std::optional<Session> session = open_session();
+    if (!session) return 1;
+    if (show) return show_all(*session);
+    if (get) return show_one(*session, args[1]);
+    return store_one(*session, args[1], args[2]);
+}
+
+const bool registered = register_command({
+    QStringLiteral("config"),
+    10,
+    QStringLiteral("  arvesto-sync config                    the settings file and every setting\n"
+                   "  arvesto-sync config get KEY            one setting as JSON\n"
+                   "  arvesto-sync config set KEY VALUE      change one setting and save"),
+    run_config,
+});
+
+}  // namespace
+}  // namespace arvesto::cli

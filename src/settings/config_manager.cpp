@@ -1,0 +1,141 @@
+#include "settings/config_manager.h"
+
+#include "platform/path_join.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <utility>
+
+namespace arvesto {
+namespace {
+
+std::string log_path(const AppPaths& paths, const char* module_id) {
+    return path_join(paths.log_dir, QStringLiteral("log_%1.txt").arg(QLatin1String(module_id))).toStdString();
+}
+
+// The settings file's text: four-blank indent, one member per line, non-ASCII characters
+// as themselves, CR LF line ends and no line end after the closing brace.
+bool serialize(const SettingValue& map, QByteArray* bytes) {
+    std::string text;
+    try {
+        text = map.dump(4, ' ', false);
+    } catch (const SettingValue::exception&) {
+        return false;  // a text that is not valid UTF-8
+    }
+    bytes->reserve(static_cast<qsizetype>(text.size() + text.size() / 16));
+    for (const char c : text) {
+        if (c == '\n') bytes->append('\r');
+        bytes->append(c);
+    }
+    return true;
+}
+
+// The stored object, or a discarded value when the file is missing, unreadable,
+// unparsable or starts with a byte-order mark.
+SettingValue read_stored_object(const QString& config_file) {
+    if (!QFileInfo::exists(config_file)) return SettingValue(SettingValue::value_t::discarded);
+    QFile file(config_file);
+    if (!file.open(QIODevice::ReadOnly)) return SettingValue(SettingValue::value_t::discarded);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return SettingValue(SettingValue::value_t::discarded);
+    // The parser would skip a byte-order mark silently; the file format has none.
+    if (bytes.startsWith("\xEF\xBB\xBF")) return SettingValue(SettingValue::value_t::discarded);
+    return SettingValue::parse(bytes.begin(), bytes.end(), nullptr, false);
+}
+
+}  // namespace
+
+ConfigManager::ConfigManager(AppPaths paths) : paths_(std::move(paths)), config(load_config()) {}
+
+SettingValue ConfigManager::default_config(const AppPaths& paths) {
+    SettingValue defaults = SettingValue::object();
+    defaults["version"] = APP_VERSION;
+    defaults["first_run"] = true;
+    defaults["folder_declaratii"] = "";
+    defaults["folder_facturi"] = "";
+    defaults["folder_spv"] = "";
+    defaults["folder_etransport"] = "";
+    defaults["folder_dest"] = "";
+    defaults["dest_declaratii"] = "03. Contabilitate\\04. Declaratii ANAF\\{AN_LUNA}";
+    defaults["dest_facturi_intrare"] = "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\1. Intrari\\1. eFacturi";
+    defaults["dest_facturi_iesire"] = "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\2. Iesiri\\1. eFacturi";
+    defaults["dest_spv"] = "03. Contabilitate\\05. SPV\\{AN_LUNA}";
+    defaults["dest_etransport"] = "03. Contabilitate\\06. eTransport\\{AN_LUNA}";
+    defaults["luna_minima_declaratii"] = "";
+    defaults["luna_minima_facturi"] = "";
+    defaults["luna_minima_spv"] = "";
+    defaults["luna_minima_etransport"] = "";
+    defaults["log_declaratii"] = log_path(paths, "declaratii");
+    defaults["log_facturi"] = log_path(paths, "facturi");
+    defaults["log_spv"] = log_path(paths, "spv");
+    defaults["log_etransport"] = log_path(paths, "etransport");
+    defaults["sync_declaratii"] = true;
+    defaults["sync_facturi"] = true;
+    defaults["sync_spv"] = true;
+    defaults["sync_etransport"] = true;
+    defaults["sync_interval"] = 900;
+    defaults["start_with_windows"] = true;
+    defaults["start_delay_minutes"] = 5;
+    defaults["start_minimized"] = false;
+    return defaults;
+}
+
+SettingValue ConfigManager::load_config() const {
+    SettingValue map = default_config(paths_);
+    const SettingValue stored = read_stored_object(paths_.config_file);
+    if (!stored.is_object()) return map;
+    // A table key keeps its table position; any other key is appended in file order.
+    for (const auto& [key, value] : stored.items()) map[key] = value;
+    return map;
+}
+
+SettingValue ConfigManager::get(const std::string& key, const SettingValue& fallback) const {
+    const std::lock_guard lock(settings_lock);
+    const auto found = config.find(key);
+    return found != config.end() ? *found : fallback;
+}
+
+QString ConfigManager::get_text(const std::string& key, const QString& fallback) const {
+    SettingValue value;
+    {
+        const std::lock_guard lock(settings_lock);
+        const auto found = config.find(key);
+        if (found == config.end()) return fallback;
+        value = *found;
+    }
+    if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
+    if (value.is_null()) return {};
+    return QString::fromStdString(value.dump(-1, ' ', false, SettingValue::error_handler_t::replace));
+}
+
+void ConfigManager::set(const std::string& key, SettingValue value) {
+    const std::lock_guard lock(settings_lock);
+    config[key] = std::move(value);
+}
+
+bool ConfigManager::save_config() {
+    QByteArray bytes;
+    if (!serialize(snapshot(), &bytes)) return false;
+    // QSaveFile writes a temporary file beside the settings file, syncs it to disk on
+    // commit and renames it over the old file; an uncommitted file is removed.
+    QSaveFile file(paths_.config_file);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(bytes) != bytes.size()) return false;
+    return file.commit();
+}
+
+void ConfigManager::reset_config() {
+    SettingValue fresh = default_config(paths_);
+    const std::lock_guard lock(settings_lock);
+    config.swap(fresh);
+}
+
+SettingValue ConfigManager::snapshot() const {
+    const std::lock_guard lock(settings_lock);
+    return config;
+}
+
+}  // namespace arvesto

@@ -1,0 +1,47 @@
+#include "settings/logger.h"
+
+#include "platform/path_join.h"
+#include "settings/config_manager.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QStringEncoder>
+
+namespace arvesto {
+namespace {
+
+// Every line break of the message (LF, CR LF or a lone CR) as CR LF.
+QString with_crlf_line_ends(const QString& msg) {
+    QString text = msg;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+}  // namespace
+
+void Logger::log(const QString& msg, const QString& log_type) const {
+    const std::string key = "log_" + log_type.toStdString();
+    const SettingValue setting = config.get(key, SettingValue(SettingValue::value_t::discarded));
+    QString path;
+    if (setting.is_discarded())
+        path = path_join(config.paths().log_dir, QStringLiteral("log_%1.txt").arg(log_type));
+    else if (setting.is_string())
+        path = QString::fromStdString(setting.get_ref<const std::string&>());
+    if (path.isEmpty()) return;
+
+    const QString timestamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString entry = QLatin1Char('[') + timestamp + QStringLiteral("] ") + with_crlf_line_ends(msg) +
+                          QStringLiteral("\r\n");
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const QByteArray bytes = encoder.encode(entry);
+    if (encoder.hasError()) return;
+
+    // Unbuffered, so that the whole entry goes to the system in one write.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return;
+    file.write(bytes);
+}
+
+}  // namespace arvesto
