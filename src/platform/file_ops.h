@@ -1,7 +1,12 @@
 #pragma once
 
 // File-system operations of the module runs. The POSIX side (file_ops_posix.cpp) and the
-// Win32 side (file_ops_win.cpp) use their system's API and the C++ standard library only.
+// Win32 side (file_ops_win.cpp) use their system's API and the C++ standard library only;
+// the temporary names and the removal of stale temporaries are portable
+// (file_ops_common.cpp) and shared by both sides.
+//
+// No operation throws. Those that can fail answer false (or Publish::failed) and fill the
+// FsError they are given; on success the FsError is left as it was.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +19,19 @@ namespace arvesto::platform {
 using NativePath = std::filesystem::path;
 
 // A failed operation: the system's error code and message and the path concerned.
+// `code` is errno on POSIX and the Win32 error code (GetLastError) on Windows; `message`
+// is the system's text for it on one line, without a trailing full stop or line break.
+// `path` is the path the user knows: the source or the final path of a copy, never the
+// temporary name it is written under.
 struct FsError {
     int code = 0;
     std::string message;  // UTF-8
     NativePath path;
 };
 
+// `symlink_to_directory` is a symbolic link (POSIX) or a reparse point (Windows: symbolic
+// link or junction) that leads to a folder: walks list it but never enter it. A link to a
+// file is a `file`; a dangling link, a device, a pipe or a socket is `other`.
 enum class EntryType { file, directory, symlink_to_directory, other };
 
 struct DirEntry {
@@ -27,19 +39,43 @@ struct DirEntry {
     EntryType type = EntryType::other;
 };
 
-// The entries of a folder in the order the system returns them ("." and ".." left out).
+// The entries of a folder in the order the system returns them ("." and ".." left out),
+// never sorted. On failure `entries` is left empty and the error names the folder.
 bool list_directory(const NativePath& folder, std::vector<DirEntry>& entries, FsError& error);
-// Anything (file, folder, link) at the path.
+// Anything (file, folder, link, even a dangling one) at the path; links are not followed.
 bool path_exists(const NativePath& path);
-// A folder at the path, links followed.
+// A folder at the path, links followed. Call it qualified (platform::is_directory): argument-
+// dependent lookup also finds std::filesystem::is_directory for a NativePath.
 bool is_directory(const NativePath& path);
-// Creates the folder with any missing parents; an existing folder is fine.
+// Creates the folder with any missing parents, like `mkdir -p`; an existing folder (or a
+// link to one) is fine. A file in the way fails with the path of that file (POSIX: ENOTDIR).
 bool create_directories(const NativePath& folder, FsError& error);
 
-enum class Publish { done, name_taken, failed };
+enum class Publish {
+    done,        // the file has its final name
+    name_taken,  // something already had the final name: it was kept, the temporary removed
+    failed,      // nothing has the final name and the temporary is removed; see the FsError
+};
 
 // A file for keeps, written under a temporary name beside its final path and given the final
 // name only when complete, never replacing anything. Until published, destruction removes it.
+//
+// open: creates the temporary (temporary_name_for of the final name, in the final path's
+//   folder) exclusively, never through an existing file. When a file of that name is already
+//   there (a temporary left by an earlier crash), it is removed and the creation tried once
+//   more.
+// write: appends all `size` bytes, or fails.
+// publish: applies the source's modification and access times when `times_from` is given
+//   (on Windows also its creation time), flushes data and times to disk, closes the file and
+//   renames it to the final name without replacing anything (POSIX: renameat2 with
+//   RENAME_NOREPLACE, or link and unlink where the file system has no such rename; Windows:
+//   MoveFileExW without MOVEFILE_REPLACE_EXISTING). It never falls back to a replacing rename.
+//   If the final name appeared meanwhile, the existing file wins: name_taken. After publish
+//   (whatever its outcome) the object is empty.
+// discard: closes and removes the temporary; the object is empty afterwards.
+//
+// Failures of open and write leave the object as it was before the call (open: empty), so
+// the caller discards it or lets it go out of scope.
 class StagedFile {
 public:
     StagedFile() = default;
@@ -56,17 +92,31 @@ public:
     void discard();
 
 private:
+    // The copy hands the open file to the kernel's copy routine.
+    friend Publish copy_file_staged(const NativePath& source, const NativePath& final_path,
+                                    FsError& error);
+
     NativePath final_path_;
     NativePath temp_path_;
-    std::intptr_t handle_ = -1;
+    std::intptr_t handle_ = -1;  // POSIX: the file descriptor; Windows: the HANDLE; -1 when none
 };
 
-// Copies a file with its time stamps through a StagedFile.
+// Copies a file with its time stamps through a StagedFile. A source that cannot be read
+// fails with the source path, a destination that cannot be written with the final path.
 Publish copy_file_staged(const NativePath& source, const NativePath& final_path, FsError& error);
 
-// The temporary name used beside `final_name`: never longer than it when it has at least
-// as many characters as the marker, and recognised by is_temporary_name.
+// The temporary name used beside `final_name`: the marker ".~arv" followed by the final
+// name's characters from the sixth on, so exactly as long as the final name when that has
+// more than five characters and the bare marker otherwise. Characters are code points
+// (POSIX: UTF-8 sequences, a stray byte counting as one; Windows: UTF-16 units, a surrogate
+// pair counting as one), so in the system's own units the temporary is never longer than
+// a final name of five characters or more.
 NativePath temporary_name_for(const NativePath& final_name);
+// A name beginning with the marker, ASCII letter case ignored (Windows compares names so).
+// The module runs never take such a name for a document.
 bool is_temporary_name(const NativePath& name);
+// Removes the files of `listing` (taken of `folder`) whose names are temporary names: the
+// leftovers of a copy that a crash cut short. Folders are left alone; errors are ignored.
+void remove_stale_temporaries(const NativePath& folder, const std::vector<DirEntry>& listing);
 
 }  // namespace arvesto::platform

@@ -1,0 +1,89 @@
+#include "platform/file_ops.h"
+
+#include <cstdint>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+
+namespace arvesto::platform {
+
+namespace {
+
+using NativeChar = NativePath::value_type;
+using NativeString = NativePath::string_type;
+
+constexpr std::string_view temporary_marker = ".~arv";
+constexpr std::size_t replaced_characters = 5;  // the marker's length
+
+NativeString marker_string() {
+    return NativeString(temporary_marker.begin(), temporary_marker.end());
+}
+
+std::uint32_t code_unit(NativeChar c) {
+    return static_cast<std::make_unsigned_t<NativeChar>>(c);
+}
+
+// Where the character that begins at `at` ends.
+std::size_t next_character(const NativeString& name, std::size_t at) {
+    const std::uint32_t unit = code_unit(name[at]);
+    ++at;
+    if constexpr (sizeof(NativeChar) == 1) {
+        // UTF-8: a lead byte takes the continuation bytes after it.
+        if (unit >= 0xC0) {
+            while (at < name.size() && (code_unit(name[at]) & 0xC0) == 0x80) {
+                ++at;
+            }
+        }
+    } else {
+        // UTF-16: a high surrogate takes the low surrogate after it.
+        if (unit >= 0xD800 && unit <= 0xDBFF && at < name.size()) {
+            const std::uint32_t low = code_unit(name[at]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                ++at;
+            }
+        }
+    }
+    return at;
+}
+
+NativeChar ascii_lower(NativeChar c) {
+    if (c >= NativeChar('A') && c <= NativeChar('Z')) {
+        return static_cast<NativeChar>(c - NativeChar('A') + NativeChar('a'));
+    }
+    return c;
+}
+
+}  // namespace
+
+NativePath temporary_name_for(const NativePath& final_name) {
+    const NativeString& name = final_name.native();
+    std::size_t rest = 0;
+    for (std::size_t skipped = 0; skipped < replaced_characters && rest < name.size(); ++skipped) {
+        rest = next_character(name, rest);
+    }
+    return NativePath(marker_string() + name.substr(rest));
+}
+
+bool is_temporary_name(const NativePath& name) {
+    const NativeString& text = name.native();
+    if (text.size() < temporary_marker.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < temporary_marker.size(); ++i) {
+        if (ascii_lower(text[i]) != NativeChar(temporary_marker[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void remove_stale_temporaries(const NativePath& folder, const std::vector<DirEntry>& listing) {
+    for (const DirEntry& entry : listing) {
+        if (entry.type == EntryType::file && is_temporary_name(entry.name)) {
+            std::error_code ignored;
+            std::filesystem::remove(folder / entry.name, ignored);
+        }
+    }
+}
+
+}  // namespace arvesto::platform

@@ -1,0 +1,372 @@
+#include "platform/file_ops.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+namespace arvesto::platform {
+
+namespace {
+
+constexpr std::size_t copy_buffer_size = 256 * 1024;
+constexpr std::size_t copy_range_chunk = 1 << 30;
+
+FsError error_for(int code, const NativePath& path) {
+    return FsError{code, std::generic_category().message(code), path};
+}
+
+EntryType type_of_target(int folder_fd, const char* name) {
+    struct stat target {};
+    if (fstatat(folder_fd, name, &target, 0) != 0) {
+        return EntryType::other;
+    }
+    if (S_ISDIR(target.st_mode)) {
+        return EntryType::symlink_to_directory;
+    }
+    return S_ISREG(target.st_mode) ? EntryType::file : EntryType::other;
+}
+
+EntryType type_by_lstat(int folder_fd, const char* name) {
+    struct stat entry {};
+    if (fstatat(folder_fd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        return EntryType::other;
+    }
+    if (S_ISDIR(entry.st_mode)) {
+        return EntryType::directory;
+    }
+    if (S_ISREG(entry.st_mode)) {
+        return EntryType::file;
+    }
+    return S_ISLNK(entry.st_mode) ? type_of_target(folder_fd, name) : EntryType::other;
+}
+
+EntryType type_of(int folder_fd, const dirent& entry) {
+    switch (entry.d_type) {
+    case DT_REG:
+        return EntryType::file;
+    case DT_DIR:
+        return EntryType::directory;
+    case DT_LNK:
+        return type_of_target(folder_fd, entry.d_name);
+    case DT_UNKNOWN:
+        return type_by_lstat(folder_fd, entry.d_name);
+    default:
+        return EntryType::other;
+    }
+}
+
+bool is_dot_or_dot_dot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Whether the temporary path still leads to the file open as `fd`. Another process that took
+// the same temporary name for a stale one may have removed ours and created its own there.
+bool path_is_open_file(int fd, const NativePath& path) {
+    struct stat open_file {};
+    struct stat at_path {};
+    return fstat(fd, &open_file) == 0 && lstat(path.c_str(), &at_path) == 0 &&
+           open_file.st_dev == at_path.st_dev && open_file.st_ino == at_path.st_ino;
+}
+
+// Gives `temp` the name `final_path` unless something already has it.
+Publish rename_without_replacing(const NativePath& temp, const NativePath& final_path,
+                                 FsError& error) {
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) == 0) {
+        return Publish::done;
+    }
+    int code = errno;
+    if (code == EINVAL || code == ENOSYS) {
+        // The file system has no replace-free rename: a hard link never replaces either.
+        if (link(temp.c_str(), final_path.c_str()) == 0) {
+            unlink(temp.c_str());
+            return Publish::done;
+        }
+        code = errno;
+    }
+    unlink(temp.c_str());
+    if (code == EEXIST) {
+        return Publish::name_taken;
+    }
+    error = error_for(code, final_path);
+    return Publish::failed;
+}
+
+bool write_all(int fd, const char* data, std::size_t size, int& code) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            code = errno;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Copies in the kernel while it can; the caller copies the rest by reading and writing,
+// from the offsets this left behind. Answers whether the source was copied to its end.
+// A file system that answers "end of file" at once is not trusted: an empty source costs
+// one read more.
+bool copy_in_kernel(int source_fd, int target_fd) {
+    bool copied_any = false;
+    for (;;) {
+        const ssize_t copied =
+            copy_file_range(source_fd, nullptr, target_fd, nullptr, copy_range_chunk, 0);
+        if (copied == 0) {
+            return copied_any;
+        }
+        if (copied > 0) {
+            copied_any = true;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+bool copy_by_reading(int source_fd, const NativePath& source, StagedFile& target,
+                     FsError& error) {
+    std::vector<char> buffer(copy_buffer_size);
+    for (;;) {
+        const ssize_t got = read(source_fd, buffer.data(), buffer.size());
+        if (got == 0) {
+            return true;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = error_for(errno, source);
+            return false;
+        }
+        if (!target.write(buffer.data(), static_cast<std::size_t>(got), error)) {
+            return false;
+        }
+    }
+}
+
+class SourceFile {
+public:
+    explicit SourceFile(const NativePath& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+    ~SourceFile() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+bool list_directory(const NativePath& folder, std::vector<DirEntry>& entries, FsError& error) {
+    entries.clear();
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        error = error_for(errno, folder);
+        return false;
+    }
+    const int folder_fd = dirfd(dir);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr) {
+            break;
+        }
+        if (!is_dot_or_dot_dot(entry->d_name)) {
+            entries.push_back(DirEntry{NativePath(entry->d_name), type_of(folder_fd, *entry)});
+        }
+    }
+    const int code = errno;
+    closedir(dir);
+    if (code != 0) {
+        entries.clear();
+        error = error_for(code, folder);
+        return false;
+    }
+    return true;
+}
+
+bool path_exists(const NativePath& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+bool is_directory(const NativePath& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool create_directories(const NativePath& folder, FsError& error) {
+    struct stat info {};
+    if (stat(folder.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            return true;
+        }
+        error = error_for(ENOTDIR, folder);
+        return false;
+    }
+    if (errno != ENOENT) {
+        error = error_for(errno, folder);
+        return false;
+    }
+    const NativePath parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && !create_directories(parent, error)) {
+        return false;
+    }
+    if (mkdir(folder.c_str(), 0777) == 0) {
+        return true;
+    }
+    const int code = errno;
+    if (code == EEXIST && platform::is_directory(folder)) {
+        return true;  // made meanwhile by someone else
+    }
+    error = error_for(code == EEXIST ? ENOTDIR : code, folder);
+    return false;
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : final_path_(std::move(other.final_path_)),
+      temp_path_(std::move(other.temp_path_)),
+      handle_(std::exchange(other.handle_, -1)) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        final_path_ = std::move(other.final_path_);
+        temp_path_ = std::move(other.temp_path_);
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+StagedFile::~StagedFile() {
+    discard();
+}
+
+bool StagedFile::open(const NativePath& final_path, FsError& error) {
+    discard();
+    if (!final_path.has_filename()) {
+        error = error_for(EINVAL, final_path);
+        return false;
+    }
+    const NativePath temp = final_path.parent_path() / temporary_name_for(final_path.filename());
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    int fd = ::open(temp.c_str(), flags, 0644);
+    if (fd < 0 && errno == EEXIST && unlink(temp.c_str()) == 0) {
+        fd = ::open(temp.c_str(), flags, 0644);
+    }
+    if (fd < 0) {
+        error = error_for(errno, final_path);
+        return false;
+    }
+    final_path_ = final_path;
+    temp_path_ = temp;
+    handle_ = fd;
+    return true;
+}
+
+bool StagedFile::write(const void* data, std::size_t size, FsError& error) {
+    if (handle_ < 0) {
+        error = error_for(EBADF, final_path_);
+        return false;
+    }
+    int code = 0;
+    if (!write_all(static_cast<int>(handle_), static_cast<const char*>(data), size, code)) {
+        error = error_for(code, final_path_);
+        return false;
+    }
+    return true;
+}
+
+Publish StagedFile::publish(const NativePath* times_from, FsError& error) {
+    if (handle_ < 0) {
+        error = error_for(EBADF, final_path_);
+        return Publish::failed;
+    }
+    const int fd = static_cast<int>(std::exchange(handle_, -1));
+    const NativePath temp = std::move(temp_path_);
+    const NativePath final_path = std::move(final_path_);
+    temp_path_.clear();
+    final_path_.clear();
+
+    // Times before the flush, so that one fsync makes both data and times durable.
+    int code = 0;
+    NativePath failed_path = final_path;
+    struct stat source {};
+    if (times_from != nullptr) {
+        if (stat(times_from->c_str(), &source) != 0) {
+            code = errno;
+            failed_path = *times_from;
+        } else {
+            const struct timespec times[2] = {source.st_atim, source.st_mtim};
+            if (futimens(fd, times) != 0) {
+                code = errno;
+            }
+        }
+    }
+    if (code == 0 && fsync(fd) != 0) {
+        code = errno;
+    }
+    if (code == 0 && !path_is_open_file(fd, temp)) {
+        // The temporary name is no longer ours: leave what is there to its owner.
+        close(fd);
+        error = error_for(EBUSY, final_path);
+        return Publish::failed;
+    }
+    if (close(fd) != 0 && code == 0) {
+        code = errno;
+    }
+    if (code != 0) {
+        unlink(temp.c_str());
+        error = error_for(code, failed_path);
+        return Publish::failed;
+    }
+    return rename_without_replacing(temp, final_path, error);
+}
+
+void StagedFile::discard() {
+    if (handle_ >= 0) {
+        const int fd = static_cast<int>(std::exchange(handle_, -1));
+        if (path_is_open_file(fd, temp_path_)) {
+            unlink(temp_path_.c_str());
+        }
+        close(fd);
+    }
+    temp_path_.clear();
+    final_path_.clear();
+}
+
+Publish copy_file_staged(const NativePath& source, const NativePath& final_path, FsError& error) {
+    const SourceFile input(source);
+    if (input.fd() < 0) {
+        error = error_for(errno, source);
+        return Publish::failed;
+    }
+    StagedFile target;
+    if (!target.open(final_path, error)) {
+        return Publish::failed;
+    }
+    // The kernel copy cannot tell read from write failures; whatever it leaves is copied by
+    // reading and writing, which names the side that failed.
+    if (!copy_in_kernel(input.fd(), static_cast<int>(target.handle_)) &&
+        !copy_by_reading(input.fd(), source, target, error)) {
+        return Publish::failed;
+    }
+    return target.publish(&source, error);
+}
+
+}  // namespace arvesto::platform
