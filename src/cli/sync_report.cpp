@@ -1,0 +1,79 @@
+#include "cli/sync_report.h"
+
+#include "cli/command.h"
+
+namespace arvesto::cli {
+namespace {
+
+// A redraw at most this often while the company stays the same.
+constexpr auto PROGRESS_REDRAW = std::chrono::milliseconds(100);
+const QString CLEAR_LINE = QStringLiteral("\r\x1b[K");
+
+}  // namespace
+
+SyncReport::SyncReport(bool progress) : show_progress(progress) {}
+
+SyncReport::~SyncReport() {
+    std::lock_guard lock(output_lock);
+    clear_progress_locked();
+}
+
+StatusCallback SyncReport::status_callback() {
+    return [this](const QString& module, const QString& status, const QString& message) {
+        print_status(module, status, message);
+    };
+}
+
+RunOptions SyncReport::run_options(bool dry_run) {
+    RunOptions options;
+    options.dry_run = dry_run;
+    if (dry_run) options.plan = [this](const QString& line) { print_plan(line); };
+    if (show_progress)
+        options.progress = [this](const QString& module, int company_index, int company_count, int files_copied) {
+            draw_progress(module, company_index, company_count, files_copied);
+        };
+    return options;
+}
+
+// `running` is shown by the progress line and `stopped` is the stop's own echo: neither is
+// an end status of a module run.
+void SyncReport::print_status(const QString& module, const QString& status, const QString& message) {
+    if (status == QLatin1String("success")) {
+        print_line(module + QStringLiteral(": success"));
+    } else if (status == QLatin1String("error")) {
+        error_seen = true;
+        print_line(module + QStringLiteral(": error: ") + message);
+    }
+}
+
+void SyncReport::print_plan(const QString& line) { print_line(line); }
+
+void SyncReport::print_line(const QString& line) {
+    std::lock_guard lock(output_lock);
+    clear_progress_locked();
+    out(line + QLatin1Char('\n'));
+}
+
+void SyncReport::draw_progress(const QString& module, int company_index, int company_count, int files_copied) {
+    std::lock_guard lock(output_lock);
+    const auto now = std::chrono::steady_clock::now();
+    const bool same_company = progress_shown && module == drawn_module && company_index == drawn_company;
+    if (same_company && now - drawn_at < PROGRESS_REDRAW) return;
+    drawn_module = module;
+    drawn_company = company_index;
+    drawn_at = now;
+    progress_shown = true;
+    err(CLEAR_LINE + QStringLiteral("%1: company %2 of %3, %4 files copied")
+                         .arg(module)
+                         .arg(company_index)
+                         .arg(company_count)
+                         .arg(files_copied));
+}
+
+void SyncReport::clear_progress_locked() {
+    if (!progress_shown) return;
+    err(CLEAR_LINE);
+    progress_shown = false;
+}
+
+}  // namespace arvesto::cli
