@@ -1,0 +1,327 @@
+#include "settings/config_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <thread>
+#include <vector>
+
+using arvesto::AppPaths;
+using arvesto::ConfigManager;
+using arvesto::SettingValue;
+
+namespace {
+
+const QStringList TABLE_KEYS = {
+    "version", "first_run", "folder_declaratii", "folder_facturi", "folder_spv", "folder_etransport",
+    "folder_dest", "dest_declaratii", "dest_facturi_intrare", "dest_facturi_iesire", "dest_spv",
+    "dest_etransport", "luna_minima_declaratii", "luna_minima_facturi", "luna_minima_spv",
+    "luna_minima_etransport", "log_declaratii", "log_facturi", "log_spv", "log_etransport",
+    "sync_declaratii", "sync_facturi", "sync_spv", "sync_etransport", "sync_interval",
+    "start_with_windows", "start_delay_minutes", "start_minimized"};
+
+QStringList keys_of(const SettingValue& map) {
+    QStringList keys;
+    for (const auto& [key, value] : map.items()) keys << QString::fromStdString(key);
+    return keys;
+}
+
+QString json_text(const SettingValue& value) { return QString::fromStdString(value.dump()); }
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+void write_all(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Lowers the file-size limit of this process for its lifetime, so that writes past it fail
+// with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_handler_)(int) = nullptr;
+};
+
+}  // namespace
+
+class TestConfigManager : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir root;
+    AppPaths paths;
+
+private Q_SLOTS:
+    void init() {
+        QVERIFY(root.isValid());
+        const QString folder = root.filePath(QStringLiteral("Arvesto"));
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        paths = AppPaths::in_folder(folder);
+    }
+
+    void saved_file_is_byte_exact() {
+        ConfigManager store(paths);
+        store.set("folder_dest", "Z:\\");
+        store.set("dest_facturi_iesire", "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\2. Ieșiri\\1. eFacturi");
+        QVERIFY(store.save_config());
+
+        const QString logs = paths.log_dir;
+        const QStringList lines = {
+            "{",
+            R"(    "version": "2.1.8",)",
+            R"(    "first_run": true,)",
+            R"(    "folder_declaratii": "",)",
+            R"(    "folder_facturi": "",)",
+            R"(    "folder_spv": "",)",
+            R"(    "folder_etransport": "",)",
+            R"(    "folder_dest": "Z:\\",)",
+            R"(    "dest_declaratii": "03. Contabilitate\\04. Declaratii ANAF\\{AN_LUNA}",)",
+            R"(    "dest_facturi_intrare": "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\1. Intrari\\1. eFacturi",)",
+            R"(    "dest_facturi_iesire": "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\2. Ieșiri\\1. eFacturi",)",
+            R"(    "dest_spv": "03. Contabilitate\\05. SPV\\{AN_LUNA}",)",
+            R"(    "dest_etransport": "03. Contabilitate\\06. eTransport\\{AN_LUNA}",)",
+            R"(    "luna_minima_declaratii": "",)",
+            R"(    "luna_minima_facturi": "",)",
+            R"(    "luna_minima_spv": "",)",
+            R"(    "luna_minima_etransport": "",)",
+            QStringLiteral(R"(    "log_declaratii": "%1/log_declaratii.txt",)").arg(logs),
+            QStringLiteral(R"(    "log_facturi": "%1/log_facturi.txt",)").arg(logs),
+            QStringLiteral(R"(    "log_spv": "%1/log_spv.txt",)").arg(logs),
+            QStringLiteral(R"(    "log_etransport": "%1/log_etransport.txt",)").arg(logs),
+            R"(    "sync_declaratii": true,)",
+            R"(    "sync_facturi": true,)",
+            R"(    "sync_spv": true,)",
+            R"(    "sync_etransport": true,)",
+            R"(    "sync_interval": 900,)",
+            R"(    "start_with_windows": true,)",
+            R"(    "start_delay_minutes": 5,)",
+            R"(    "start_minimized": false)",
+            "}",
+        };
+        const QByteArray bytes = read_all(paths.config_file);
+        QCOMPARE(QString::fromUtf8(bytes), lines.join(QStringLiteral("\r\n")));
+        QVERIFY(bytes.contains("Ie\xC8\x99iri"));
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(bytes.endsWith('}'));
+        QCOMPARE(bytes.count("\r\n"), bytes.count('\n'));
+    }
+
+    void nested_values_are_written_one_level_deeper() {
+        write_all(paths.config_file, R"({"extra": {"a": [1, 2.5, "ț"], "b": {}, "c": []}, "folder_dest": null})");
+        ConfigManager store(paths);
+        QVERIFY(store.save_config());
+        const QByteArray bytes = read_all(paths.config_file);
+        const QByteArray tail = "    \"start_minimized\": false,\r\n"
+                                "    \"extra\": {\r\n"
+                                "        \"a\": [\r\n"
+                                "            1,\r\n"
+                                "            2.5,\r\n"
+                                "            \"\xC8\x9B\"\r\n"
+                                "        ],\r\n"
+                                "        \"b\": {},\r\n"
+                                "        \"c\": []\r\n"
+                                "    }\r\n"
+                                "}";
+        QVERIFY2(bytes.endsWith(tail), bytes.constData());
+        QVERIFY(bytes.contains("\r\n    \"folder_dest\": null,\r\n"));
+        // What was saved loads back as the same map.
+        QCOMPARE(json_text(ConfigManager(paths).snapshot()), json_text(store.snapshot()));
+    }
+
+    void load_data() {
+        QTest::addColumn<QByteArray>("file");  // a null array: no file at all
+        QTest::addColumn<QByteArray>("expected_changes");  // JSON object over the defaults
+        QTest::addColumn<QStringList>("extra_keys");       // expected after the table's keys
+
+        const QStringList none;
+        QTest::newRow("no file") << QByteArray() << QByteArray("{}") << none;
+        QTest::newRow("empty file") << QByteArray("") << QByteArray("{}") << none;
+        QTest::newRow("only folder_dest")
+            << QByteArray(R"({"folder_dest": "Z:\\"})") << QByteArray(R"({"folder_dest": "Z:\\"})") << none;
+        QTest::newRow("unknown keys kept in file order")
+            << QByteArray(R"({"zeta": 1, "folder_spv": "S", "alfa": [true]})")
+            << QByteArray(R"({"zeta": 1, "folder_spv": "S", "alfa": [true]})") << QStringList{"zeta", "alfa"};
+        QTest::newRow("sync_interval as text stays text")
+            << QByteArray(R"({"sync_interval": "15"})") << QByteArray(R"({"sync_interval": "15"})") << none;
+        QTest::newRow("values taken untyped")
+            << QByteArray(R"({"first_run": 0, "start_delay_minutes": 2.5, "sync_spv": {"x": 1}})")
+            << QByteArray(R"({"first_run": 0, "start_delay_minutes": 2.5, "sync_spv": {"x": 1}})") << none;
+        QTest::newRow("null stays null")
+            << QByteArray(R"({"folder_dest": null})") << QByteArray(R"({"folder_dest": null})") << none;
+        QTest::newRow("empty text stays empty")
+            << QByteArray(R"({"version": "", "log_spv": ""})") << QByteArray(R"({"version": "", "log_spv": ""})")
+            << none;
+        QTest::newRow("stored log path wins")
+            << QByteArray(R"({"log_facturi": "D:\\logs\\f.txt"})")
+            << QByteArray(R"({"log_facturi": "D:\\logs\\f.txt"})") << none;
+        QTest::newRow("duplicate keys: later member wins")
+            << QByteArray(R"({"folder_dest": "A", "zz": 1, "first_run": false, "folder_dest": "B", "zz": 2})")
+            << QByteArray(R"({"folder_dest": "B", "zz": 2, "first_run": false})") << QStringList{"zz"};
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF{\"folder_dest\": \"Z:\"}") << QByteArray("{}") << none;
+        QTest::newRow("array at top level") << QByteArray(R"([{"folder_dest": "Z:"}])") << QByteArray("{}") << none;
+        QTest::newRow("plain string at top level") << QByteArray(R"("Z:\\")") << QByteArray("{}") << none;
+        QTest::newRow("unparsable") << QByteArray(R"({"folder_dest": "Z:",)") << QByteArray("{}") << none;
+        QTest::newRow("trailing text") << QByteArray(R"({"folder_dest": "Z:"} x)") << QByteArray("{}") << none;
+        QTest::newRow("invalid UTF-8 in a text")
+            << QByteArray("{\"folder_dest\": \"Z\xC3\"}") << QByteArray("{}") << none;
+    }
+
+    void load() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, expected_changes);
+        QFETCH(QStringList, extra_keys);
+        if (!file.isNull()) write_all(paths.config_file, file);
+
+        const SettingValue map = ConfigManager(paths).snapshot();
+        SettingValue expected = ConfigManager::default_config(paths);
+        const SettingValue changes = SettingValue::parse(expected_changes);
+        for (const auto& [key, value] : changes.items()) expected[key] = value;
+        QCOMPARE(keys_of(map), TABLE_KEYS + extra_keys);
+        QCOMPARE(json_text(map), json_text(expected));
+        // Loading never writes.
+        QCOMPARE(QFile::exists(paths.config_file), !file.isNull());
+        if (!file.isNull()) QCOMPARE(read_all(paths.config_file), file);
+    }
+
+    void unreadable_file_gives_defaults() {
+        QVERIFY(QDir().mkpath(paths.config_file));  // a folder where the file should be
+        QCOMPARE(json_text(ConfigManager(paths).snapshot()), json_text(ConfigManager::default_config(paths)));
+    }
+
+    void defaults_use_the_log_folder() {
+        const SettingValue defaults = ConfigManager::default_config(paths);
+        QCOMPARE(keys_of(defaults), TABLE_KEYS);
+        QCOMPARE(defaults.at("log_etransport").get<std::string>(),
+                 (paths.log_dir + QStringLiteral("/log_etransport.txt")).toStdString());
+        QCOMPARE(json_text(defaults.at("first_run")), QStringLiteral("true"));
+        QCOMPARE(json_text(defaults.at("sync_interval")), QStringLiteral("900"));
+    }
+
+    void get_returns_copies_and_honours_presence() {
+        write_all(paths.config_file, R"({"folder_dest": null, "folder_spv": "", "sync_spv": false, "list": [1]})");
+        ConfigManager store(paths);
+        QCOMPARE(json_text(store.get("folder_dest", "fallback")), QStringLiteral("null"));
+        QCOMPARE(json_text(store.get("folder_spv", "fallback")), QStringLiteral(R"("")"));
+        QCOMPARE(json_text(store.get("sync_spv", true)), QStringLiteral("false"));
+        QCOMPARE(json_text(store.get("absent", "fallback")), QStringLiteral(R"("fallback")"));
+        QCOMPARE(json_text(store.get("absent")), QStringLiteral("null"));
+
+        SettingValue copy = store.get("list");
+        copy.push_back(2);
+        QCOMPARE(json_text(store.get("list")), QStringLiteral("[1]"));
+    }
+
+    void get_text_data() {
+        QTest::addColumn<QByteArray>("stored");  // the member's value in the file; null: no member
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text") << QByteArray(R"("Ieșiri\\{AN_LUNA}")") << QString::fromUtf8("Ieșiri\\{AN_LUNA}");
+        QTest::newRow("empty text") << QByteArray(R"("")") << QString();
+        QTest::newRow("absent") << QByteArray() << QStringLiteral("fallback");
+        QTest::newRow("null") << QByteArray("null") << QString();
+        QTest::newRow("number") << QByteArray("15") << QStringLiteral("15");
+        QTest::newRow("boolean") << QByteArray("true") << QStringLiteral("true");
+        QTest::newRow("array") << QByteArray(R"([1, "ș"])") << QString::fromUtf8(R"([1,"ș"])");
+    }
+
+    void get_text() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, expected);
+        if (!stored.isNull()) write_all(paths.config_file, "{\"key\": " + stored + "}");
+        QCOMPARE(ConfigManager(paths).get_text("key", QStringLiteral("fallback")), expected);
+    }
+
+    void set_appends_and_reset_restores_defaults() {
+        write_all(paths.config_file, R"({"stored_extra": 1, "folder_dest": "Z:"})");
+        ConfigManager store(paths);
+        store.set("new_key", "v");
+        store.set("version", "9.9");
+        QCOMPARE(keys_of(store.snapshot()), TABLE_KEYS + QStringList({"stored_extra", "new_key"}));
+        QCOMPARE(json_text(store.get("version")), QStringLiteral(R"("9.9")"));
+        QVERIFY(!read_all(paths.config_file).contains("new_key"));  // set alone leaves the file
+
+        store.reset_config();
+        QCOMPARE(json_text(store.snapshot()), json_text(ConfigManager::default_config(paths)));
+        QVERIFY(store.save_config());
+        QCOMPARE(json_text(ConfigManager(paths).snapshot()), json_text(ConfigManager::default_config(paths)));
+    }
+
+    void failed_save_keeps_old_file_and_map() {
+        ConfigManager store(paths);
+        store.set("folder_dest", "Z:\\");
+        QVERIFY(store.save_config());
+        const QByteArray old_bytes = read_all(paths.config_file);
+
+        store.set("folder_dest", std::string(64 * 1024, 'x'));
+        {
+            const FileSizeLimit limit(16 * 1024);
+            QVERIFY(!store.save_config());
+        }
+        QCOMPARE(read_all(paths.config_file), old_bytes);
+        QCOMPARE(QDir(paths.appdata_dir).entryList(QDir::Files), QStringList{"config.json"});
+        // The map kept the new value, so a later save writes it.
+        QVERIFY(store.save_config());
+        QCOMPARE(ConfigManager(paths).get("folder_dest").get<std::string>(), std::string(64 * 1024, 'x'));
+    }
+
+    void save_fails_without_a_place_to_write() {
+        ConfigManager in_folder_path(paths);
+        QVERIFY(QDir().mkpath(paths.config_file));
+        QVERIFY(!in_folder_path.save_config());
+        QVERIFY(QFileInfo(paths.config_file).isDir());
+
+        ConfigManager in_missing_folder(AppPaths::in_folder(root.filePath(QStringLiteral("missing/Arvesto"))));
+        QVERIFY(!in_missing_folder.save_config());
+        QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("missing"))));
+    }
+
+    void readers_and_writer_on_different_threads() {
+        ConfigManager store(paths);
+        std::vector<std::thread> readers;
+        for (int i = 0; i < 3; ++i)
+            readers.emplace_back([&store] {
+                for (int n = 0; n < 2000; ++n) {
+                    const QString text = store.get_text("folder_dest");
+                    const SettingValue interval = store.get("sync_interval");
+                    if (text.isNull() && interval.is_null()) return;
+                }
+            });
+        for (int n = 0; n < 2000; ++n) {
+            store.set("folder_dest", "Z:\\" + std::to_string(n));
+            store.set("key_" + std::to_string(n % 50), n);
+            if (n % 500 == 0) store.reset_config();
+        }
+        QVERIFY(store.save_config());
+        for (auto& reader : readers) reader.join();
+        QCOMPARE(json_text(store.get("folder_dest")), QStringLiteral(R"("Z:\\1999")"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfigManager)
+#include "test_config_manager.moc"

@@ -1,0 +1,144 @@
+#include "settings/config_manager.h"
+#include "settings/logger.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using arvesto::AppPaths;
+using arvesto::ConfigManager;
+using arvesto::Logger;
+using arvesto::SettingValue;
+
+namespace {
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+}  // namespace
+
+class TestLogger : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir root;
+    AppPaths paths;
+
+    QString log_file(const QString& log_type) const {
+        return paths.log_dir + QStringLiteral("/log_") + log_type + QStringLiteral(".txt");
+    }
+
+private Q_SLOTS:
+    void init() {
+        QVERIFY(root.isValid());
+        QDir(root.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(root.path()));
+        paths = AppPaths::in_folder(root.filePath(QStringLiteral("Arvesto")));
+        QString error;
+        QVERIFY2(arvesto::create_data_folders(paths, &error), qPrintable(error));
+    }
+
+    void entry_framing_data() {
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<QByteArray>("after_frame");
+        QTest::newRow("empty message") << QString() << QByteArray("\r\n");
+        QTest::newRow("leading blanks") << QStringLiteral("   Total: 3") << QByteArray("   Total: 3\r\n");
+        QTest::newRow("two line feeds: three lines, one frame")
+            << QStringLiteral("Traceback:\n  at x\nValueError: y") << QByteArray("Traceback:\r\n  at x\r\nValueError: y\r\n");
+        QTest::newRow("CR LF and lone CR") << QStringLiteral("a\r\nb\rc\n") << QByteArray("a\r\nb\r\nc\r\n\r\n");
+        QTest::newRow("Romanian letters and emoji")
+            << QString::fromUtf8("✔️ [SC Țesătoria Șură SRL] Copiat: factură_2024.pdf 🚚")
+            << QByteArray("\xE2\x9C\x94\xEF\xB8\x8F [SC \xC8\x9A""es\xC4\x83toria \xC8\x98ur\xC4\x83 SRL] Copiat: "
+                          "factur\xC4\x83_2024.pdf \xF0\x9F\x9A\x9A\r\n");
+    }
+
+    void entry_framing() {
+        QFETCH(QString, msg);
+        QFETCH(QByteArray, after_frame);
+        ConfigManager store(paths);
+        const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
+        Logger(store).log(msg);
+        const QDateTime after = QDateTime::currentDateTime();
+
+        const QByteArray bytes = read_all(log_file(QStringLiteral("declaratii")));
+        static const QRegularExpression frame(QStringLiteral("^\\[(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)\\] "));
+        const QRegularExpressionMatch match = frame.match(QString::fromLatin1(bytes.left(22)));
+        QVERIFY2(match.hasMatch(), bytes.constData());
+        const QDateTime stamp = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QVERIFY(stamp >= before && stamp <= after);
+        QCOMPARE(bytes.mid(22), after_frame);
+    }
+
+    void entries_append_in_call_order_per_module() {
+        ConfigManager store(paths);
+        const Logger logger(store);
+        logger.log(QStringLiteral("first"));
+        logger.log(QStringLiteral("second"), QStringLiteral("declaratii"));
+        logger.log(QStringLiteral("spv entry"), QStringLiteral("spv"));
+
+        const QList<QByteArray> lines = read_all(log_file(QStringLiteral("declaratii"))).split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].endsWith("] first\r"));
+        QVERIFY(lines[1].endsWith("] second\r"));
+        QCOMPARE(lines[2], QByteArray());
+        QVERIFY(read_all(log_file(QStringLiteral("spv"))).endsWith("] spv entry\r\n"));
+        QCOMPARE(QDir(paths.log_dir).entryList(QDir::Files).size(), 2);
+    }
+
+    void stored_path_wins_and_absent_key_uses_log_folder() {
+        ConfigManager store(paths);
+        const QString custom = root.filePath(QStringLiteral("facturi.log"));
+        store.set("log_facturi", custom.toStdString());
+        const Logger logger(store);
+        logger.log(QStringLiteral("to the stored path"), QStringLiteral("facturi"));
+        logger.log(QStringLiteral("no key for this one"), QStringLiteral("altul"));
+        QVERIFY(read_all(custom).endsWith("] to the stored path\r\n"));
+        QVERIFY(!QFile::exists(log_file(QStringLiteral("facturi"))));
+        QVERIFY(read_all(log_file(QStringLiteral("altul"))).endsWith("] no key for this one\r\n"));
+    }
+
+    void unusable_path_writes_nothing_data() {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::newRow("empty text") << QByteArray(R"("")");
+        QTest::newRow("folder missing") << QByteArray(R"("@/missing/log_spv.txt")");
+        QTest::newRow("a folder") << QByteArray(R"("@")");
+        QTest::newRow("number") << QByteArray("5");
+        QTest::newRow("null") << QByteArray("null");
+        QTest::newRow("array") << QByteArray(R"(["@/log_spv.txt"])");
+    }
+
+    void unusable_path_writes_nothing() {
+        QFETCH(QByteArray, setting);
+        ConfigManager store(paths);
+        store.set("log_spv", SettingValue::parse(setting.replace('@', root.path().toUtf8())));
+        Logger(store).log(QStringLiteral("dropped"), QStringLiteral("spv"));
+        QCOMPARE(QDir(paths.log_dir).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Arvesto"});
+    }
+
+    void deleted_log_is_created_anew() {
+        ConfigManager store(paths);
+        const Logger logger(store);
+        logger.log(QStringLiteral("before"), QStringLiteral("etransport"));
+        QVERIFY(QFile::remove(log_file(QStringLiteral("etransport"))));
+        logger.log(QStringLiteral("after"), QStringLiteral("etransport"));
+        const QByteArray bytes = read_all(log_file(QStringLiteral("etransport")));
+        QVERIFY(bytes.endsWith("] after\r\n"));
+        QCOMPARE(bytes.count('\n'), 1);
+    }
+
+    void missing_log_folder_is_not_created() {
+        ConfigManager store(paths);
+        QVERIFY(QDir(paths.log_dir).removeRecursively());
+        Logger(store).log(QStringLiteral("dropped"));
+        QVERIFY(!QFileInfo::exists(paths.log_dir));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogger)
+#include "test_logger.moc"
