@@ -21,7 +21,8 @@ using StatusCallback =
 // The module ids, in cycle order.
 const std::vector<QString>& module_ids();
 
-// Runs the cycle over the modules on one background worker until stopped.
+// Runs the cycle over the modules on one background worker until stopped. At most one worker
+// exists; it is a detached thread that the destructor waits for.
 class SyncEngine {
 public:
     // `cycle` is the table of module runs walked in order; standard_cycle() gives the real one.
@@ -33,18 +34,26 @@ public:
     SyncEngine(const SyncEngine&) = delete;
     SyncEngine& operator=(const SyncEngine&) = delete;
 
+    // Hands the status to the callback, when there is one.
     void update_status(const QString& module, const QString& status, const QString& message = {});
+    // Marks the engine running and creates the worker unless one exists; nothing when running.
     void start();
+    // Clears `running` and reports `stopped` for the four modules in cycle order; waits for nothing.
+    // Safe on any thread.
     void stop();
+    // One pass over the cycle table when running; a run that throws is reported as `error`.
     void sync_all();
 
-    // One cycle on the calling thread, as the worker would run it; for the command line.
+    // One cycle on the calling thread, as the worker would run it, without `stopped` reports;
+    // for the command line. Does nothing while the engine is started or a worker exists.
+    // stop() from another thread reaches the cycle as it reaches the worker's.
     void run_one_cycle();
     // Waits until no worker exists; true when that happened within `timeout_ms`.
     bool wait_until_idle(int timeout_ms);
 
     bool is_running() const { return running.load(); }
-    void set_run_options(RunOptions options);
+    // The options that every module run of the following cycles receives.
+    void set_run_options(RunOptions run_options);
 
 private:
     void run_sync_loop();
@@ -54,7 +63,7 @@ private:
     Logger& logger;
     StatusCallback status_callback;
     std::vector<ModuleRun> cycle;
-    RunOptions options;
+    RunOptions options;  // guarded by engine_lock; each cycle works on its own copy
 
     std::atomic<bool> running{false};
     std::atomic<int> start_count{0};

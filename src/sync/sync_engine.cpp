@@ -1,0 +1,124 @@
+#include "sync/sync_engine.h"
+
+#include "settings/config_manager.h"
+#include "sync/sync_interval.h"
+
+#include <chrono>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+namespace arvesto {
+
+const std::vector<QString>& module_ids() {
+    static const std::vector<QString> ids{QStringLiteral("declaratii"), QStringLiteral("facturi"),
+                                          QStringLiteral("spv"), QStringLiteral("etransport")};
+    return ids;
+}
+
+SyncEngine::SyncEngine(ConfigManager& settings, Logger& module_logger, StatusCallback callback,
+                       std::vector<ModuleRun> module_runs)
+    : config(settings),
+      logger(module_logger),
+      status_callback(std::move(callback)),
+      cycle(std::move(module_runs)) {}
+
+SyncEngine::~SyncEngine() {
+    running = false;
+    std::unique_lock lock(engine_lock);
+    worker_ended.wait(lock, [this] { return !worker; });
+}
+
+void SyncEngine::update_status(const QString& module, const QString& status, const QString& message) {
+    if (status_callback) status_callback(module, status, message);
+}
+
+void SyncEngine::start() {
+    std::lock_guard lock(engine_lock);
+    if (running) return;
+    running = true;
+    ++start_count;
+    if (worker) return;
+    try {
+        std::thread([this] { run_sync_loop(); }).detach();
+        worker = true;
+    } catch (const std::system_error&) {
+        running = false;
+    }
+}
+
+void SyncEngine::stop() {
+    running = false;
+    for (const QString& id : module_ids()) update_status(id, QStringLiteral("stopped"));
+}
+
+void SyncEngine::sync_all() {
+    if (!running) return;
+    RunOptions cycle_options;
+    {
+        std::lock_guard lock(engine_lock);
+        cycle_options = options;
+    }
+    for (const ModuleRun& module : cycle) {
+        ModuleContext context{
+            module.id, config, logger, running,
+            [this, &module](const QString& status, const QString& message) {
+                update_status(module.id, status, message);
+            },
+            cycle_options};
+        try {
+            module.run(context);
+        } catch (const std::exception& failure) {
+            update_status(module.id, QStringLiteral("error"), QString::fromUtf8(failure.what()));
+        } catch (...) {
+            update_status(module.id, QStringLiteral("error"), QStringLiteral("Eroare necunoscută"));
+        }
+    }
+}
+
+void SyncEngine::run_one_cycle() {
+    {
+        std::lock_guard lock(engine_lock);
+        if (running || worker) return;
+        running = true;
+    }
+    sync_all();
+    running = false;
+}
+
+bool SyncEngine::wait_until_idle(int timeout_ms) {
+    std::unique_lock lock(engine_lock);
+    return worker_ended.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !worker; });
+}
+
+void SyncEngine::set_run_options(RunOptions run_options) {
+    std::lock_guard lock(engine_lock);
+    options = std::move(run_options);
+}
+
+int SyncEngine::read_sync_interval() const {
+    return sync_interval_seconds(config.get("sync_interval"));
+}
+
+void SyncEngine::run_sync_loop() {
+    for (;;) {
+        {
+            std::lock_guard lock(engine_lock);
+            if (!running) {
+                worker = false;
+                // Notified under the lock: once it is released the engine may be destroyed.
+                worker_ended.notify_all();
+                return;
+            }
+        }
+        sync_all();
+        const int interval = read_sync_interval();
+        const int noted_start_count = start_count;
+        for (int second = 0; second < interval; ++second) {
+            if (!running || start_count != noted_start_count) break;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    }
+}
+
+}  // namespace arvesto
