@@ -1,0 +1,340 @@
+#include "sync/matching.h"
+
+#include <QChar>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+namespace arvesto {
+namespace {
+
+// Character classes of the rules, on Unicode code points: white space is the White_Space
+// property, a decimal digit is category Nd, a word character is a letter or number of any
+// script or the underscore. Combining marks are not word characters.
+bool is_white_space(char32_t c) { return QChar::isSpace(c); }
+bool is_decimal_digit(char32_t c) { return QChar::category(c) == QChar::Number_DecimalDigit; }
+bool is_word_character(char32_t c) { return c == U'_' || QChar::isLetterOrNumber(c); }
+bool is_capital_a_to_z(char32_t c) { return c >= U'A' && c <= U'Z'; }
+bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool is_kept_character(char32_t c) { return is_capital_a_to_z(c) || is_ascii_digit(c) || c == U' ' || c == U'&'; }
+
+using CodePoints = std::u32string;
+
+CodePoints code_points(const QString& text) {
+    CodePoints result;
+    result.reserve(static_cast<std::size_t>(text.size()));
+    const QList<uint> ucs4 = text.toUcs4();
+    for (const uint c : ucs4) result.push_back(static_cast<char32_t>(c));
+    return result;
+}
+
+QString to_qstring(std::u32string_view text) {
+    return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool word_character_at(const CodePoints& text, std::size_t i) {
+    return i < text.size() && is_word_character(text[i]);
+}
+
+// "\b[A-Z]\b": every capital A to Z with no word character right before or after it.
+CodePoints delete_lone_letters(const CodePoints& text) {
+    CodePoints kept;
+    kept.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool alone = is_capital_a_to_z(text[i]) && (i == 0 || !is_word_character(text[i - 1])) &&
+                           !word_character_at(text, i + 1);
+        if (!alone) kept.push_back(text[i]);
+    }
+    return kept;
+}
+
+// Every run of white space becomes one blank; blanks at both ends go.
+CodePoints collapse_white_space(const CodePoints& text) {
+    CodePoints collapsed;
+    collapsed.reserve(text.size());
+    bool pending_blank = false;
+    for (const char32_t c : text) {
+        if (is_white_space(c)) {
+            pending_blank = true;
+            continue;
+        }
+        if (pending_blank && !collapsed.empty()) collapsed.push_back(U' ');
+        pending_blank = false;
+        collapsed.push_back(c);
+    }
+    return collapsed;
+}
+
+// "\b\d{6,}\b" on a text of A-Z, 0-9, blanks and "&": runs of six or more digits with no
+// letter or digit right before or after them.
+CodePoints delete_lone_long_numbers(const CodePoints& text) {
+    CodePoints kept;
+    kept.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!is_ascii_digit(text[i])) {
+            kept.push_back(text[i++]);
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && is_ascii_digit(text[end])) ++end;
+        const bool alone = (i == 0 || !is_word_character(text[i - 1])) && !word_character_at(text, end);
+        if (end - i < 6 || !alone) kept.append(text, i, end - i);
+        i = end;
+    }
+    return kept;
+}
+
+const QSet<QString>& generic_word_set() {
+    static const QSet<QString> set(CUVINTE_GENERICE().cbegin(), CUVINTE_GENERICE().cend());
+    return set;
+}
+
+QStringList words_of(const QString& normalized) { return normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+
+QStringList specific_words(const QString& normalized) {
+    QStringList specific = words_of(normalized);
+    specific.removeIf([](const QString& word) { return generic_word_set().contains(word); });
+    return specific;
+}
+
+QSet<QString> word_set(const QStringList& list) { return QSet<QString>(list.cbegin(), list.cend()); }
+
+// The thresholds of the word rule, on the counts it compares.
+bool word_counts_pass(qsizetype common, qsizetype source_words, qsizetype distinct_in_either) {
+    return common >= 2 && 10 * common >= 7 * source_words && 2 * common >= distinct_in_either;
+}
+
+bool word_rule(const QString& sursa_normalizata, const QString& dest_normalizata) {
+    const QStringList source = specific_words(sursa_normalizata);
+    const QStringList dest = specific_words(dest_normalizata);
+    if (source.size() < 2 || dest.size() < 2 || source.first() != dest.first()) return false;
+    const QSet<QString> source_set = word_set(source);
+    const QSet<QString> dest_set = word_set(dest);
+    const qsizetype common = QSet<QString>(source_set).intersect(dest_set).size();
+    const qsizetype either = QSet<QString>(source_set).unite(dest_set).size();
+    return word_counts_pass(common, source.size(), either);
+}
+
+constexpr int SCOR_EGAL = 1000;
+constexpr qsizetype MIN_SUBSTRING_LENGTH = 5;
+
+}  // namespace
+
+const QStringList& CUVINTE_GENERICE() {
+    static const QStringList words = {
+        QStringLiteral("CU"),          QStringLiteral("DE"),         QStringLiteral("IF"),
+        QStringLiteral("II"),          QStringLiteral("SA"),         QStringLiteral("PFA"),
+        QStringLiteral("SRL"),         QStringLiteral("AVOCAT"),     QStringLiteral("FIZICA"),
+        QStringLiteral("CABINET"),     QStringLiteral("LIMITATA"),   QStringLiteral("PERSOANA"),
+        QStringLiteral("SOCIETATE"),   QStringLiteral("AUTORIZATA"), QStringLiteral("RASPUNDERE"),
+        QStringLiteral("INDIVIDUALA"), QStringLiteral("INTREPRINDERE"),
+    };
+    return words;
+}
+
+// "\s+(\d{6,10})\s*$": trailing white space, before it a run of 6 to 10 decimal digits, and
+// before that at least one white-space character.
+CuiSplit extrage_cui(const QString& den) {
+    if (den.isEmpty()) return {};
+    const CodePoints text = code_points(den);
+    std::size_t digits_end = text.size();
+    while (digits_end > 0 && is_white_space(text[digits_end - 1])) --digits_end;
+    std::size_t digits_begin = digits_end;
+    while (digits_begin > 0 && is_decimal_digit(text[digits_begin - 1])) --digits_begin;
+    const std::size_t length = digits_end - digits_begin;
+    if (length < 6 || length > 10 || digits_begin == 0 || !is_white_space(text[digits_begin - 1])) return {den, {}};
+    const std::u32string_view view(text);
+    return {to_qstring(view.substr(0, digits_begin)).trimmed(), to_qstring(view.substr(digits_begin, length))};
+}
+
+QString normalize_denumire(const QString& den) {
+    if (den.isEmpty()) return {};
+    CodePoints text = delete_lone_letters(code_points(extrage_cui(den).denumire.toUpper()));
+    std::replace_if(text.begin(), text.end(), [](char32_t c) { return c == U'-' || c == U'.'; }, U' ');
+    text = collapse_white_space(text);
+    std::erase_if(text, [](char32_t c) { return !is_kept_character(c); });
+    return to_qstring(collapse_white_space(delete_lone_long_numbers(text)));
+}
+
+MatchDecision decide_match(const QString& firma_sursa, const QString& firma_dest) {
+    if (firma_sursa.isEmpty() || firma_dest.isEmpty()) return {false, MatchRule::empty_name};
+    const std::optional<QString> cui_sursa = extrage_cui(firma_sursa).cui;
+    const std::optional<QString> cui_dest = extrage_cui(firma_dest).cui;
+    if (cui_sursa && cui_dest) {
+        if (*cui_sursa == *cui_dest) return {true, MatchRule::same_cui};
+        return {false, MatchRule::different_cui};
+    }
+    const QString sursa = normalize_denumire(firma_sursa);
+    const QString dest = normalize_denumire(firma_dest);
+    if (sursa.isEmpty() || dest.isEmpty()) return {false, MatchRule::empty_normalized};
+    if (sursa == dest) return {true, MatchRule::equal_names};
+    if (sursa.size() >= MIN_SUBSTRING_LENGTH && dest.size() >= MIN_SUBSTRING_LENGTH &&
+        (dest.contains(sursa) || sursa.contains(dest)))
+        return {true, MatchRule::substring};
+    if (word_rule(sursa, dest)) return {true, MatchRule::words};
+    return {false, MatchRule::none};
+}
+
+bool denumiri_compatibile(const QString& firma_sursa, const QString& firma_dest) {
+    return decide_match(firma_sursa, firma_dest).compatible;
+}
+
+int scor_potrivire(const QString& sursa_normalizata, const QString& candidat) {
+    const QString normalizat = normalize_denumire(candidat);
+    if (normalizat == sursa_normalizata) return SCOR_EGAL;
+    return static_cast<int>(word_set(words_of(sursa_normalizata)).intersect(word_set(words_of(normalizat))).size());
+}
+
+QStringList sorteaza_candidati(const QString& firma_sursa, const QStringList& candidati) {
+    const QString sursa = normalize_denumire(firma_sursa);
+    std::vector<std::pair<int, QString>> scored;
+    scored.reserve(static_cast<std::size_t>(candidati.size()));
+    for (const QString& candidat : candidati) scored.emplace_back(scor_potrivire(sursa, candidat), candidat);
+    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList sorted;
+    sorted.reserve(candidati.size());
+    for (auto& [score, candidat] : scored) sorted.push_back(std::move(candidat));
+    return sorted;
+}
+
+// One name as the cache keeps it: every part of the rules that depends on this name alone.
+// Texts are interned to numbers per cache, so that equal texts compare as equal numbers.
+struct MatchingCache::Name {
+    QString den;
+    bool empty = true;
+    int cui = -1;                     // -1: no CUI
+    std::string normalized;           // ASCII: A-Z, 0-9, "&" and blanks
+    int normalized_id = -1;
+    std::uint64_t characters = 0;     // one bit for each character that occurs in `normalized`
+    int first_specific_word = -1;     // -1: no word outside CUVINTE_GENERICE
+    int specific_word_count = 0;      // with repeats
+    std::vector<int> specific_words;  // distinct, sorted
+    std::vector<int> all_words;       // distinct, sorted, generic words included
+};
+
+namespace {
+
+int character_bit(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= '0' && c <= '9') return 26 + (c - '0');
+    return c == '&' ? 36 : 37;
+}
+
+std::uint64_t character_mask(std::string_view text) {
+    std::uint64_t mask = 0;
+    for (const char c : text) mask |= std::uint64_t{1} << character_bit(c);
+    return mask;
+}
+
+std::size_t common_count(const std::vector<int>& a, const std::vector<int>& b) {
+    std::size_t common = 0;
+    auto i = a.begin();
+    auto j = b.begin();
+    while (i != a.end() && j != b.end()) {
+        if (*i < *j) {
+            ++i;
+        } else if (*j < *i) {
+            ++j;
+        } else {
+            ++common;
+            ++i;
+            ++j;
+        }
+    }
+    return common;
+}
+
+void sort_distinct(std::vector<int>& ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+}  // namespace
+
+MatchingCache::MatchingCache() = default;
+MatchingCache::~MatchingCache() = default;
+
+int MatchingCache::intern(std::unordered_map<std::string, int>& table, std::string text) {
+    const int next = static_cast<int>(table.size());
+    return table.try_emplace(std::move(text), next).first->second;
+}
+
+std::shared_ptr<const MatchingCache::Name> MatchingCache::prepare(const QString& den) {
+    auto prepared = std::make_shared<Name>();
+    prepared->den = den;
+    prepared->empty = den.isEmpty();
+    if (const std::optional<QString> cui = extrage_cui(den).cui) prepared->cui = intern(cuis, cui->toStdString());
+    const QString normalized = normalize_denumire(den);
+    prepared->normalized = normalized.toStdString();
+    prepared->normalized_id = intern(normalized_names, prepared->normalized);
+    prepared->characters = character_mask(prepared->normalized);
+    for (const QString& word : words_of(normalized)) {
+        const int id = intern(words, word.toStdString());
+        prepared->all_words.push_back(id);
+        if (generic_word_set().contains(word)) continue;
+        if (prepared->first_specific_word < 0) prepared->first_specific_word = id;
+        ++prepared->specific_word_count;
+        prepared->specific_words.push_back(id);
+    }
+    sort_distinct(prepared->all_words);
+    sort_distinct(prepared->specific_words);
+    return prepared;
+}
+
+const MatchingCache::Name& MatchingCache::name(const QString& den) {
+    auto found = names.find(den);
+    if (found == names.end()) found = names.insert(den, prepare(den));
+    return *found.value();
+}
+
+MatchDecision MatchingCache::decide(const QString& firma_sursa, const QString& firma_dest) {
+    if (last_source == nullptr || last_source->den != firma_sursa) last_source = &name(firma_sursa);
+    const Name& sursa = *last_source;
+    const Name& dest = name(firma_dest);
+    if (sursa.empty || dest.empty) return {false, MatchRule::empty_name};
+    if (sursa.cui >= 0 && dest.cui >= 0) {
+        if (sursa.cui == dest.cui) return {true, MatchRule::same_cui};
+        return {false, MatchRule::different_cui};
+    }
+    if (sursa.normalized.empty() || dest.normalized.empty()) return {false, MatchRule::empty_normalized};
+    if (sursa.normalized_id == dest.normalized_id) return {true, MatchRule::equal_names};
+    const std::size_t sursa_length = sursa.normalized.size();
+    const std::size_t dest_length = dest.normalized.size();
+    if (sursa_length >= MIN_SUBSTRING_LENGTH && dest_length >= MIN_SUBSTRING_LENGTH && sursa_length != dest_length) {
+        const bool sursa_shorter = sursa_length < dest_length;
+        const Name& inner = sursa_shorter ? sursa : dest;
+        const Name& outer = sursa_shorter ? dest : sursa;
+        if ((inner.characters & ~outer.characters) == 0 &&
+            std::string_view(outer.normalized).find(inner.normalized) != std::string_view::npos)
+            return {true, MatchRule::substring};
+    }
+    if (sursa.specific_word_count >= 2 && dest.specific_word_count >= 2 &&
+        sursa.first_specific_word == dest.first_specific_word) {
+        const auto common = static_cast<qsizetype>(common_count(sursa.specific_words, dest.specific_words));
+        const auto either = static_cast<qsizetype>(sursa.specific_words.size() + dest.specific_words.size()) - common;
+        if (word_counts_pass(common, sursa.specific_word_count, either)) return {true, MatchRule::words};
+    }
+    return {false, MatchRule::none};
+}
+
+int MatchingCache::score(const Name& sursa, const Name& candidat) const {
+    if (sursa.normalized_id == candidat.normalized_id) return SCOR_EGAL;
+    return static_cast<int>(common_count(sursa.all_words, candidat.all_words));
+}
+
+QStringList MatchingCache::sorteaza_candidati(const QString& firma_sursa, const QStringList& candidati) {
+    const Name& sursa = name(firma_sursa);
+    std::vector<std::pair<int, qsizetype>> scored;
+    scored.reserve(static_cast<std::size_t>(candidati.size()));
+    for (qsizetype i = 0; i < candidati.size(); ++i) scored.emplace_back(score(sursa, name(candidati[i])), i);
+    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList sorted;
+    sorted.reserve(candidati.size());
+    for (const auto& entry : scored) sorted.push_back(candidati[entry.second]);
+    return sorted;
+}
+
+}  // namespace arvesto
