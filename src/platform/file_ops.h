@@ -101,8 +101,9 @@ private:
     std::intptr_t handle_ = -1;  // POSIX: the file descriptor; Windows: the HANDLE; -1 when none
 };
 
-// Copies a file with its time stamps through a StagedFile. A source that cannot be read
-// fails with the source path, a destination that cannot be written with the final path.
+// Copies a file with its time stamps through a StagedFile. The times are taken before the
+// source is read, since reading may move its access time. A source that cannot be read fails
+// with the source path, a destination that cannot be written with the final path.
 Publish copy_file_staged(const NativePath& source, const NativePath& final_path, FsError& error);
 
 // The temporary name used beside `final_name`: the marker ".~arv" followed by the final

@@ -28,11 +28,15 @@ std::size_t next_character(const NativeString& name, std::size_t at) {
     const std::uint32_t unit = code_unit(name[at]);
     ++at;
     if constexpr (sizeof(NativeChar) == 1) {
-        // UTF-8: a lead byte takes the continuation bytes after it.
-        if (unit >= 0xC0) {
-            while (at < name.size() && (code_unit(name[at]) & 0xC0) == 0x80) {
-                ++at;
-            }
+        // UTF-8: a lead byte takes as many continuation bytes as it announces.
+        const std::size_t continuations = unit >= 0xF0 && unit <= 0xF7   ? 3
+                                          : unit >= 0xE0 && unit <= 0xEF ? 2
+                                          : unit >= 0xC0 && unit <= 0xDF ? 1
+                                                                         : 0;
+        for (std::size_t taken = 0;
+             taken < continuations && at < name.size() && (code_unit(name[at]) & 0xC0) == 0x80;
+             ++taken) {
+            ++at;
         }
     } else {
         // UTF-16: a high surrogate takes the low surrogate after it.

@@ -219,7 +219,8 @@ bool create_directories(const NativePath& folder, FsError& error) {
         error = error_for(ENOTDIR, folder);
         return false;
     }
-    if (errno != ENOENT) {
+    // ENOTDIR: a file further up, which the parent's turn names.
+    if (errno != ENOENT && errno != ENOTDIR) {
         error = error_for(errno, folder);
         return false;
     }
@@ -352,7 +353,8 @@ void StagedFile::discard() {
 
 Publish copy_file_staged(const NativePath& source, const NativePath& final_path, FsError& error) {
     const SourceFile input(source);
-    if (input.fd() < 0) {
+    struct stat source_info {};
+    if (input.fd() < 0 || fstat(input.fd(), &source_info) != 0) {
         error = error_for(errno, source);
         return Publish::failed;
     }
@@ -360,13 +362,20 @@ Publish copy_file_staged(const NativePath& source, const NativePath& final_path,
     if (!target.open(final_path, error)) {
         return Publish::failed;
     }
+    const int target_fd = static_cast<int>(target.handle_);
     // The kernel copy cannot tell read from write failures; whatever it leaves is copied by
     // reading and writing, which names the side that failed.
-    if (!copy_in_kernel(input.fd(), static_cast<int>(target.handle_)) &&
+    if (!copy_in_kernel(input.fd(), target_fd) &&
         !copy_by_reading(input.fd(), source, target, error)) {
         return Publish::failed;
     }
-    return target.publish(&source, error);
+    // The times as they were before the copy read the source and moved its access time.
+    const struct timespec times[2] = {source_info.st_atim, source_info.st_mtim};
+    if (futimens(target_fd, times) != 0) {
+        error = error_for(errno, final_path);
+        return Publish::failed;
+    }
+    return target.publish(nullptr, error);
 }
 
 }  // namespace arvesto::platform

@@ -1,0 +1,491 @@
+#include "platform/file_ops.h"
+#include "platform/fs_error_text.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace arvesto;
+using platform::DirEntry;
+using platform::EntryType;
+using platform::FsError;
+using platform::NativePath;
+using platform::Publish;
+
+Q_DECLARE_METATYPE(NativePath)
+
+namespace {
+
+void write_file(const NativePath& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary);
+    out << data;
+    QVERIFY(out.good());
+}
+
+std::string read_file(const NativePath& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string pattern(std::size_t size) {
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        data[i] = static_cast<char>((i * 7919 + i / 251) & 0xFF);
+    }
+    return data;
+}
+
+std::vector<std::string> sorted_names(const NativePath& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().native());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> readdir_order(const NativePath& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    closedir(dir);
+    return names;
+}
+
+struct stat stat_of(const NativePath& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info;
+}
+
+// A second apart and with nanoseconds, so that a copy that drops either shows.
+void set_times(const NativePath& path) {
+    const struct timespec times[2] = {{1600000000, 123456789}, {1500000000, 987654321}};
+    QCOMPARE(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+class TempFolder {
+public:
+    NativePath path() const { return NativePath(dir_.path().toStdString()); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A small tmpfs of its own, so that a write can run out of space; unmounted at the end.
+class SmallMount {
+public:
+    explicit SmallMount(const NativePath& where) : where_(where) {
+        std::filesystem::create_directory(where_);
+        if (mount("tmpfs", where_.c_str(), "tmpfs", 0, "size=1m") == 0) {
+            mounted_ = true;
+        } else {
+            reason_ = std::strerror(errno);
+        }
+    }
+    SmallMount(const SmallMount&) = delete;
+    SmallMount& operator=(const SmallMount&) = delete;
+    ~SmallMount() {
+        if (mounted_) {
+            umount2(where_.c_str(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return mounted_; }
+    QByteArray reason() const { return QByteArray("cannot mount a tmpfs here: ") + reason_.c_str(); }
+
+private:
+    NativePath where_;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+}  // namespace
+
+class FileOpsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void copy_keeps_data_and_times_data() {
+        QTest::addColumn<NativePath>("name");
+        QTest::addColumn<int>("size");
+        QTest::newRow("empty file") << NativePath("gol.pdf") << 0;
+        QTest::newRow("small file") << NativePath("D112_07.pdf") << 4096;
+        QTest::newRow("larger than one buffer") << NativePath("arhiva mare.xml") << 3 * 1024 * 1024 + 17;
+        QTest::newRow("name with diacritics") << NativePath("Declarație ăîșț.pdf") << 100;
+        QTest::newRow("name of five characters") << NativePath("a.pdf") << 10;
+    }
+    void copy_keeps_data_and_times() {
+        QFETCH(NativePath, name);
+        QFETCH(int, size);
+        const TempFolder dir;
+        const NativePath source = dir.path() / "sursa";
+        const NativePath dest = dir.path() / "dest";
+        std::filesystem::create_directory(source);
+        std::filesystem::create_directory(dest);
+        const std::string data = pattern(static_cast<std::size_t>(size));
+        write_file(source / name, data);
+        set_times(source / name);
+
+        FsError error;
+        QCOMPARE(platform::copy_file_staged(source / name, dest / name, error), Publish::done);
+
+        const struct stat copied = stat_of(dest / name);  // before reading moves the access time
+        QCOMPARE(read_file(dest / name), data);
+        QCOMPARE(copied.st_atim.tv_sec, time_t{1600000000});
+        QCOMPARE(copied.st_atim.tv_nsec, 123456789L);
+        QCOMPARE(copied.st_mtim.tv_sec, time_t{1500000000});
+        QCOMPARE(copied.st_mtim.tv_nsec, 987654321L);
+        QCOMPARE(sorted_names(dest), std::vector<std::string>{name.native()});
+    }
+
+    void staged_file_never_replaces() {
+        const TempFolder dir;
+        const NativePath final_path = dir.path() / "factura.pdf";
+        platform::StagedFile staged;
+        FsError error;
+        QVERIFY(staged.open(final_path, error));
+        QVERIFY(staged.write("new", 3, error));
+        write_file(final_path, "already here");
+
+        QCOMPARE(staged.publish(nullptr, error), Publish::name_taken);
+
+        QCOMPARE(read_file(final_path), std::string("already here"));
+        QCOMPARE(sorted_names(dir.path()), std::vector<std::string>{"factura.pdf"});
+    }
+
+    void copy_onto_present_name_keeps_it() {
+        const TempFolder dir;
+        write_file(dir.path() / "src.pdf", "source");
+        write_file(dir.path() / "dst.pdf", "present");
+        const struct stat before = stat_of(dir.path() / "dst.pdf");
+
+        FsError error;
+        QCOMPARE(platform::copy_file_staged(dir.path() / "src.pdf", dir.path() / "dst.pdf", error),
+                 Publish::name_taken);
+
+        QCOMPARE(read_file(dir.path() / "dst.pdf"), std::string("present"));
+        QCOMPARE(stat_of(dir.path() / "dst.pdf").st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        QCOMPARE(sorted_names(dir.path()), (std::vector<std::string>{"dst.pdf", "src.pdf"}));
+    }
+
+    void failed_copy_leaves_nothing_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("final");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("error_path");
+        QTest::newRow("source missing") << "lipsa.pdf" << "dest/lipsa.pdf" << ENOENT << "lipsa.pdf";
+        QTest::newRow("source is a folder") << "folder" << "dest/folder" << EISDIR << "folder";
+        QTest::newRow("destination folder missing") << "doc.pdf" << "nicaieri/doc.pdf" << ENOENT
+                                                    << "nicaieri/doc.pdf";
+    }
+    void failed_copy_leaves_nothing() {
+        QFETCH(QString, source);
+        QFETCH(QString, final);
+        QFETCH(int, code);
+        QFETCH(QString, error_path);
+        const TempFolder dir;
+        std::filesystem::create_directory(dir.path() / "dest");
+        std::filesystem::create_directory(dir.path() / "folder");
+        write_file(dir.path() / "doc.pdf", "data");
+
+        FsError error;
+        QCOMPARE(platform::copy_file_staged(dir.path() / source.toStdString(),
+                                            dir.path() / final.toStdString(), error),
+                 Publish::failed);
+
+        QCOMPARE(error.code, code);
+        QCOMPARE(error.path, dir.path() / error_path.toStdString());
+        QVERIFY(sorted_names(dir.path() / "dest").empty());
+    }
+
+    void full_disk_leaves_nothing_and_retry_completes() {
+        if (geteuid() != 0) {
+            QSKIP("mounting a small tmpfs needs root");
+        }
+        const TempFolder dir;
+        const SmallMount small(dir.path() / "mic");
+        if (!small.mounted()) {
+            QSKIP(small.reason().constData());
+        }
+        const NativePath dest = dir.path() / "mic";
+        const std::string data = pattern(600 * 1024);
+        write_file(dir.path() / "doc.pdf", data);
+        write_file(dest / "umplutura", pattern(700 * 1024));
+
+        FsError error;
+        QCOMPARE(platform::copy_file_staged(dir.path() / "doc.pdf", dest / "doc.pdf", error),
+                 Publish::failed);
+        QCOMPARE(error.code, ENOSPC);
+        QCOMPARE(error.path, dest / "doc.pdf");
+        QCOMPARE(sorted_names(dest), std::vector<std::string>{"umplutura"});
+
+        std::filesystem::remove(dest / "umplutura");
+        QCOMPARE(platform::copy_file_staged(dir.path() / "doc.pdf", dest / "doc.pdf", error),
+                 Publish::done);
+        QCOMPARE(read_file(dest / "doc.pdf"), data);
+        QCOMPARE(sorted_names(dest), std::vector<std::string>{"doc.pdf"});
+    }
+
+    void unpublished_file_is_removed() {
+        const TempFolder dir;
+        const NativePath final_path = dir.path() / "extras.xml";
+        FsError error;
+        {
+            platform::StagedFile staged;
+            QVERIFY(staged.open(final_path, error));
+            QVERIFY(staged.write("part", 4, error));
+            QCOMPARE(sorted_names(dir.path()).size(), std::size_t{1});
+        }
+        QVERIFY(sorted_names(dir.path()).empty());
+
+        platform::StagedFile first;
+        QVERIFY(first.open(final_path, error));
+        platform::StagedFile second(std::move(first));
+        QVERIFY(second.write("whole", 5, error));
+        first.discard();
+        QCOMPARE(second.publish(nullptr, error), Publish::done);
+        QCOMPARE(read_file(final_path), std::string("whole"));
+        QCOMPARE(second.publish(nullptr, error), Publish::failed);
+        QCOMPARE(error.code, EBADF);
+    }
+
+    void stale_temporary_is_replaced_on_open() {
+        const TempFolder dir;
+        const NativePath final_path = dir.path() / "D300_07.pdf";
+        write_file(dir.path() / platform::temporary_name_for(final_path.filename()), "left by a crash");
+        write_file(dir.path() / "src.pdf", "document");
+
+        FsError error;
+        QCOMPARE(platform::copy_file_staged(dir.path() / "src.pdf", final_path, error), Publish::done);
+
+        QCOMPARE(read_file(final_path), std::string("document"));
+        QCOMPARE(sorted_names(dir.path()), (std::vector<std::string>{"D300_07.pdf", "src.pdf"}));
+    }
+
+    // Two writers of the same name (say two processes over one destination): the second takes
+    // the first one's temporary for a stale one. The first must not publish the second's
+    // unfinished file.
+    void temporary_taken_over_is_not_published() {
+        const TempFolder dir;
+        const NativePath final_path = dir.path() / "notificare.pdf";
+        platform::StagedFile first;
+        platform::StagedFile second;
+        FsError error;
+        QVERIFY(first.open(final_path, error));
+        QVERIFY(first.write("first", 5, error));
+        QVERIFY(second.open(final_path, error));
+        QVERIFY(second.write("sec", 3, error));
+
+        QCOMPARE(first.publish(nullptr, error), Publish::failed);
+        QCOMPARE(error.code, EBUSY);
+        QVERIFY(!platform::path_exists(final_path));
+
+        QVERIFY(second.write("ond", 3, error));
+        QCOMPARE(second.publish(nullptr, error), Publish::done);
+        QCOMPARE(read_file(final_path), std::string("second"));
+        QCOMPARE(sorted_names(dir.path()), std::vector<std::string>{"notificare.pdf"});
+    }
+
+    void temporary_names_data() {
+        QTest::addColumn<std::string>("final_name");
+        QTest::addColumn<std::string>("temporary");
+        QTest::newRow("long name") << std::string("D112_07.pdf") << std::string(".~arv07.pdf");
+        QTest::newRow("six characters") << std::string("ab.pdf") << std::string(".~arvf");
+        QTest::newRow("five characters") << std::string("a.pdf") << std::string(".~arv");
+        QTest::newRow("one character") << std::string("x") << std::string(".~arv");
+        QTest::newRow("diacritic at the start") << std::string("Îndrumar.pdf") << std::string(".~arvmar.pdf");
+        QTest::newRow("five diacritics") << std::string("ăâîșț.pdf") << std::string(".~arv.pdf");
+        QTest::newRow("four-byte characters") << std::string("😀😀😀😀😀x.pdf") << std::string(".~arvx.pdf");
+        QTest::newRow("bytes that are no UTF-8") << std::string("\xff\xfe\x80\xfc\xfb" "abc")
+                                                 << std::string(".~arvabc");
+        QTest::newRow("a temporary name itself") << std::string(".~arv07.pdf") << std::string(".~arv07.pdf");
+    }
+    void temporary_names() {
+        QFETCH(std::string, final_name);
+        QFETCH(std::string, temporary);
+        const NativePath made = platform::temporary_name_for(final_name);
+        QCOMPARE(made.native(), temporary);
+        QVERIFY(platform::is_temporary_name(made));
+        if (final_name.size() > 5) {
+            QVERIFY(made.native().size() <= final_name.size());
+        }
+    }
+
+    void temporary_name_recognised_data() {
+        QTest::addColumn<std::string>("name");
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("marker alone") << std::string(".~arv") << true;
+        QTest::newRow("other letter case") << std::string(".~ARVfactura.pdf") << true;
+        QTest::newRow("ordinary document") << std::string("factura.pdf") << false;
+        QTest::newRow("marker inside") << std::string("x.~arv.pdf") << false;
+        QTest::newRow("marker cut short") << std::string(".~ar") << false;
+        QTest::newRow("office lock file") << std::string(".~lock.doc#") << false;
+        QTest::newRow("empty") << std::string() << false;
+    }
+    void temporary_name_recognised() {
+        QFETCH(std::string, name);
+        QFETCH(bool, temporary);
+        QCOMPARE(platform::is_temporary_name(name), temporary);
+    }
+
+    void stale_temporaries_removed() {
+        const TempFolder dir;
+        write_file(dir.path() / ".~arv07.pdf", "stale");
+        write_file(dir.path() / ".~ARVx", "stale");
+        write_file(dir.path() / "D112_07.pdf", "keep");
+        std::filesystem::create_directory(dir.path() / ".~arvfolder");
+        std::vector<DirEntry> listing;
+        FsError error;
+        QVERIFY(platform::list_directory(dir.path(), listing, error));
+
+        platform::remove_stale_temporaries(dir.path(), listing);
+
+        QCOMPARE(sorted_names(dir.path()), (std::vector<std::string>{".~arvfolder", "D112_07.pdf"}));
+    }
+
+    void listing_keeps_system_order_and_types() {
+        const TempFolder dir;
+        const NativePath folder = dir.path();
+        for (int i = 0; i < 40; ++i) {
+            write_file(folder / ("f" + std::to_string(i * 37 % 101) + ".pdf"), "x");
+        }
+        std::filesystem::create_directory(folder / "D300");
+        std::filesystem::create_directory_symlink(folder / "D300", folder / "link_folder");
+        std::filesystem::create_symlink(folder / "f0.pdf", folder / "link_file");
+        std::filesystem::create_symlink(folder / "nowhere", folder / "link_dangling");
+        QCOMPARE(mkfifo((folder / "pipe").c_str(), 0600), 0);
+
+        std::vector<DirEntry> entries;
+        FsError error;
+        QVERIFY(platform::list_directory(folder, entries, error));
+
+        std::vector<std::string> names;
+        for (const DirEntry& entry : entries) {
+            names.push_back(entry.name.native());
+            const std::string& name = names.back();
+            const EntryType expected = name == "D300"            ? EntryType::directory
+                                       : name == "link_folder"   ? EntryType::symlink_to_directory
+                                       : name == "link_dangling" ? EntryType::other
+                                       : name == "pipe"          ? EntryType::other
+                                                                 : EntryType::file;
+            QVERIFY2(entry.type == expected, name.c_str());
+        }
+        QCOMPARE(names, readdir_order(folder));
+        QCOMPARE(names.size(), std::size_t{45});
+    }
+
+    void listing_failures_name_the_folder() {
+        const TempFolder dir;
+        write_file(dir.path() / "fisier", "x");
+        std::vector<DirEntry> entries{DirEntry{"old", EntryType::file}};
+        FsError error;
+
+        QVERIFY(!platform::list_directory(dir.path() / "lipsa", entries, error));
+        QCOMPARE(error.code, ENOENT);
+        QCOMPARE(error.path, dir.path() / "lipsa");
+        QVERIFY(entries.empty());
+
+        QVERIFY(!platform::list_directory(dir.path() / "fisier", entries, error));
+        QCOMPARE(error.code, ENOTDIR);
+    }
+
+    void presence_tests() {
+        const TempFolder dir;
+        std::filesystem::create_directory(dir.path() / "folder");
+        write_file(dir.path() / "fisier", "x");
+        std::filesystem::create_directory_symlink(dir.path() / "folder", dir.path() / "link_folder");
+        std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "link_dangling");
+
+        QVERIFY(platform::path_exists(dir.path() / "fisier"));
+        QVERIFY(platform::path_exists(dir.path() / "link_dangling"));
+        QVERIFY(!platform::path_exists(dir.path() / "nowhere"));
+        QVERIFY(platform::is_directory(dir.path() / "folder"));
+        QVERIFY(platform::is_directory(dir.path() / "link_folder"));
+        QVERIFY(!platform::is_directory(dir.path() / "fisier"));
+        QVERIFY(!platform::is_directory(dir.path() / "link_dangling"));
+    }
+
+    void folders_created_like_mkdir_p() {
+        const TempFolder dir;
+        const NativePath deep = dir.path() / "03. Contabilitate" / "2024" / "7 - IULIE" / "D300";
+        FsError error;
+        QVERIFY(platform::create_directories(deep, error));
+        QVERIFY(platform::is_directory(deep));
+        QVERIFY(platform::create_directories(deep, error));
+        QVERIFY(platform::create_directories(dir.path() / "03. Contabilitate" / "2024" / "", error));
+
+        std::filesystem::create_directory_symlink(deep, dir.path() / "link");
+        QVERIFY(platform::create_directories(dir.path() / "link" / "nou", error));
+        QVERIFY(platform::is_directory(deep / "nou"));
+    }
+
+    void file_in_the_way_of_folders_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("the folder itself") << "fisier";
+        QTest::newRow("a parent") << "fisier/2024/7 - IULIE";
+    }
+    void file_in_the_way_of_folders() {
+        QFETCH(QString, folder);
+        const TempFolder dir;
+        write_file(dir.path() / "fisier", "x");
+        FsError error;
+        QVERIFY(!platform::create_directories(dir.path() / folder.toStdString(), error));
+        QCOMPARE(error.code, ENOTDIR);
+        QCOMPARE(error.path, dir.path() / "fisier");
+        QCOMPARE(read_file(dir.path() / "fisier"), std::string("x"));
+    }
+
+    void descriptions_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("missing file") << 2 << "No such file or directory" << "/x/y"
+                                      << "[Errno 2] No such file or directory: '/x/y'";
+        QTest::newRow("no path") << 5 << "Input/output error" << ""
+                                 << "[Errno 5] Input/output error";
+        QTest::newRow("diacritics in the path") << 13 << "Permission denied" << "/z/Firmă SRL/a.pdf"
+                                                << "[Errno 13] Permission denied: '/z/Firmă SRL/a.pdf'";
+        QTest::newRow("line breaks kept out") << 28 << "No space\r\nleft on device\r\n" << "/a\nb"
+                                              << "[Errno 28] No space left on device: '/a\\nb'";
+    }
+    void descriptions() {
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        const FsError error{code, message.toStdString(), NativePath(path.toStdString())};
+        QCOMPARE(describe(error), text);
+    }
+
+    void description_of_a_real_failure() {
+        std::vector<DirEntry> entries;
+        FsError error;
+        QVERIFY(!platform::list_directory("/nu/exista/Z", entries, error));
+        QCOMPARE(describe(error), QStringLiteral("[Errno 2] No such file or directory: '/nu/exista/Z'"));
+    }
+};
+
+QTEST_GUILESS_MAIN(FileOpsTest)
+#include "test_file_ops.moc"
