@@ -2,6 +2,7 @@
 
 #include "settings/config_manager.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -21,7 +22,7 @@ struct AnLuna {
 };
 // Year: the first four characters; month: from the sixth on, or after the last dot.
 AnLuna an_luna_dupa_pozitie(const QString& nume_luna);
-// Year and month split at the dot.
+// Year and month split at the first dot, for names with one dot as the month test admits.
 AnLuna an_luna_dupa_punct(const QString& nume_luna);
 
 // "7 - IULIE"; none when luna_nr is no whole number.
@@ -29,7 +30,8 @@ std::optional<QString> folder_luna(const QString& luna_nr);
 // an joined with folder_luna by the platform's join: "2024\7 - IULIE".
 QString an_luna_path(const QString& an, const QString& folder_luna);
 // The template expanded for one month, relative to the client folder and written with the
-// native separator; none when the template would leave the client folder.
+// native separator; "\" and "/" both separate folders, and leading separators are dropped.
+// None when the template would leave the client folder: a drive such as Z: or a ".." folder.
 std::optional<QString> cale_relativa(const QString& sablon, const QString& an_luna_path);
 
 }  // namespace arvesto
