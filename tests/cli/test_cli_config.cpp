@@ -1,0 +1,175 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Outcome {
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+
+Outcome run_cli(const QString& appdata, const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("APPDATA"), appdata);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(ARVESTO_CLI_PATH), QStringList{QStringLiteral("config")} + args);
+    if (!process.waitForFinished(30000)) return {};
+    Outcome outcome;
+    outcome.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+bool is_one_line(const QString& text) { return text.endsWith(QLatin1Char('\n')) && text.count(QLatin1Char('\n')) == 1; }
+
+}  // namespace
+
+class TestCliConfig : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir appdata;
+
+    QString config_file() const { return appdata.filePath(QStringLiteral("Arvesto/config.json")); }
+
+private Q_SLOTS:
+    void init() {
+        QVERIFY(appdata.isValid());
+        QDir(appdata.filePath(QStringLiteral("Arvesto"))).removeRecursively();
+    }
+
+    void set_writes_the_file_and_get_reads_it() {
+        const Outcome set = run_cli(appdata.path(), {"set", "folder_dest", "Z:\\"});
+        QCOMPARE(set.exit_code, 0);
+        QCOMPARE(set.err, QString());
+
+        const QByteArray bytes = read_all(config_file());
+        const QList<QByteArray> lines = bytes.split('\n');
+        QCOMPARE(lines.size(), 30);
+        QCOMPARE(lines[7], QByteArray("    \"folder_dest\": \"Z:\\\\\",\r"));
+        QVERIFY(bytes.endsWith("\r\n}"));
+
+        const Outcome get = run_cli(appdata.path(), {"get", "folder_dest"});
+        QCOMPARE(get.exit_code, 0);
+        QCOMPARE(get.out, QStringLiteral("\"Z:\\\\\"\n"));
+    }
+
+    void values_take_the_type_of_the_default_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("boolean") << "first_run" << "false" << "false";
+        QTest::newRow("whole number") << "sync_interval" << "600" << "600";
+        QTest::newRow("negative whole number") << "start_delay_minutes" << "-1" << "-1";
+        QTest::newRow("text") << "luna_minima_spv" << "2024.07" << "\"2024.07\"";
+        QTest::newRow("text that looks like a number") << "folder_spv" << "15" << "\"15\"";
+        QTest::newRow("key outside the table") << "extra" << "true" << "\"true\"";
+        QTest::newRow("Romanian text") << "dest_spv" << QString::fromUtf8("Ieșiri\\{AN_LUNA}")
+                                       << QString::fromUtf8("\"Ieșiri\\\\{AN_LUNA}\"");
+    }
+
+    void values_take_the_type_of_the_default() {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        QCOMPARE(run_cli(appdata.path(), {"set", key, value}).exit_code, 0);
+        const Outcome get = run_cli(appdata.path(), {"get", key});
+        QCOMPARE(get.exit_code, 0);
+        QCOMPARE(get.out, stored + QLatin1Char('\n'));
+    }
+
+    void listing_shows_path_then_every_key() {
+        QCOMPARE(run_cli(appdata.path(), {"set", "zz_extra", "x"}).exit_code, 0);
+        const Outcome list = run_cli(appdata.path(), {});
+        QCOMPARE(list.exit_code, 0);
+        const QStringList lines = list.out.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 1 + 29 + 1);
+        QCOMPARE(lines[0], config_file());
+        QCOMPARE(lines[1], QStringLiteral("version: \"2.1.8\""));
+        QCOMPARE(lines[25], QStringLiteral("sync_interval: 900"));
+        QCOMPARE(lines[28], QStringLiteral("start_minimized: false"));
+        QCOMPARE(lines[29], QStringLiteral("zz_extra: \"x\""));
+        QCOMPARE(lines[30], QString());
+    }
+
+    void refused_values_leave_the_file_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("boolean as yes") << "sync_spv" << "yes";
+        QTest::newRow("boolean as 1") << "start_minimized" << "1";
+        QTest::newRow("boolean in capitals") << "first_run" << "True";
+        QTest::newRow("number as words") << "sync_interval" << "abc";
+        QTest::newRow("fraction") << "sync_interval" << "1.5";
+        QTest::newRow("empty number") << "start_delay_minutes" << "";
+        QTest::newRow("number with blanks") << "sync_interval" << " 60";
+        QTest::newRow("number too large") << "sync_interval" << "99999999999999999999";
+    }
+
+    void refused_values_leave_the_file() {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QCOMPARE(run_cli(appdata.path(), {"set", "folder_dest", "D:\\"}).exit_code, 0);
+        const QByteArray before = read_all(config_file());
+
+        const Outcome refused = run_cli(appdata.path(), {"set", key, value});
+        QCOMPARE(refused.exit_code, 1);
+        QVERIFY2(is_one_line(refused.err), qPrintable(refused.err));
+        QCOMPARE(read_all(config_file()), before);
+    }
+
+    void failed_save_is_reported() {
+        QVERIFY(QDir().mkpath(config_file()));  // a folder where the file should be
+        const Outcome outcome = run_cli(appdata.path(), {"set", "folder_dest", "Z:\\"});
+        QCOMPARE(outcome.exit_code, 1);
+        QVERIFY2(is_one_line(outcome.err), qPrintable(outcome.err));
+        QVERIFY(QFileInfo(config_file()).isDir());
+    }
+
+    void absent_key_is_reported() {
+        const Outcome outcome = run_cli(appdata.path(), {"get", "no_such_key"});
+        QCOMPARE(outcome.exit_code, 1);
+        QCOMPARE(outcome.out, QString());
+        QVERIFY2(is_one_line(outcome.err), qPrintable(outcome.err));
+    }
+
+    void usage_errors_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("get without key") << QStringList{"get"};
+        QTest::newRow("get with two keys") << QStringList{"get", "a", "b"};
+        QTest::newRow("set without value") << QStringList{"set", "folder_dest"};
+        QTest::newRow("set with extra") << QStringList{"set", "a", "b", "c"};
+        QTest::newRow("unknown sub-verb") << QStringList{"show"};
+    }
+
+    void usage_errors() {
+        QFETCH(QStringList, args);
+        const Outcome outcome = run_cli(appdata.path(), args);
+        QCOMPARE(outcome.exit_code, 2);
+        QVERIFY(outcome.err.contains(QStringLiteral("config")));
+        QVERIFY(!QFileInfo::exists(config_file()));
+    }
+
+    void data_folder_that_cannot_be_created() {
+        QFile blocker(appdata.filePath(QStringLiteral("a_file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const Outcome outcome = run_cli(blocker.fileName(), {});
+        QVERIFY(outcome.exit_code != 0);
+        QCOMPARE(outcome.out, QString());
+        QVERIFY2(is_one_line(outcome.err), qPrintable(outcome.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliConfig)
+#include "test_cli_config.moc"
