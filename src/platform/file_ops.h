@@ -63,7 +63,7 @@ enum class Publish {
 // open: creates the temporary (temporary_name_for of the final name, in the final path's
 //   folder) exclusively, never through an existing file. When a file of that name is already
 //   there (a temporary left by an earlier crash), it is removed and the creation tried once
-//   more.
+//   more. A final name that is itself a temporary name is refused (EINVAL).
 // write: appends all `size` bytes, or fails.
 // publish: applies the source's modification and access times when `times_from` is given
 //   (on Windows also its creation time), flushes data and times to disk, closes the file and

@@ -260,7 +260,8 @@ StagedFile::~StagedFile() {
 
 bool StagedFile::open(const NativePath& final_path, FsError& error) {
     discard();
-    if (!final_path.has_filename()) {
+    // A temporary name as final name would be its own temporary.
+    if (!final_path.has_filename() || is_temporary_name(final_path.filename())) {
         error = error_for(EINVAL, final_path);
         return false;
     }
@@ -322,14 +323,14 @@ Publish StagedFile::publish(const NativePath* times_from, FsError& error) {
     if (code == 0 && fsync(fd) != 0) {
         code = errno;
     }
-    if (code == 0 && !path_is_open_file(fd, temp)) {
-        // The temporary name is no longer ours: leave what is there to its owner.
-        close(fd);
-        error = error_for(EBUSY, final_path);
-        return Publish::failed;
-    }
+    const bool still_ours = path_is_open_file(fd, temp);
     if (close(fd) != 0 && code == 0) {
         code = errno;
+    }
+    if (!still_ours) {
+        // Someone else now has a file under the temporary name: leave it to its owner.
+        error = error_for(code != 0 ? code : EBUSY, failed_path);
+        return Publish::failed;
     }
     if (code != 0) {
         unlink(temp.c_str());

@@ -198,6 +198,8 @@ private Q_SLOTS:
         QTest::newRow("source is a folder") << "folder" << "dest/folder" << EISDIR << "folder";
         QTest::newRow("destination folder missing") << "doc.pdf" << "nicaieri/doc.pdf" << ENOENT
                                                     << "nicaieri/doc.pdf";
+        QTest::newRow("final name that is a temporary name") << "doc.pdf" << "dest/.~arv.pdf" << EINVAL
+                                                             << "dest/.~arv.pdf";
     }
     void failed_copy_leaves_nothing() {
         QFETCH(QString, source);
