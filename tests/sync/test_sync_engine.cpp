@@ -132,18 +132,18 @@ void TestSyncEngine::two_starts_make_one_worker() {
     Settings settings(3600);
     StatusLog statuses;
     RunProbe probe;
-    std::binary_semaphore proceed(0);
-    SyncEngine engine(settings.config, settings.logger, statuses.callback(),
-                      {probe.row("declaratii", [&](ModuleContext&) { (void)proceed.try_acquire_for(10s); })});
+    SyncEngine engine(settings.config, settings.logger, statuses.callback(), {probe.row("declaratii")});
 
     engine.start();
     engine.start();
-    QTRY_COMPARE(probe.begun.load(), 1);
-    QTest::qWait(300);  // room for a second worker to enter the run
+    QTRY_COMPARE(probe.ended.load(), 1);
+    // A start while running and waiting changes nothing either: the wait goes on.
+    engine.start();
+    QTest::qWait(1500);
     QCOMPARE(probe.begun.load(), 1);
     QCOMPARE(probe.most_active.load(), 1);
+    QVERIFY(statuses.entries().isEmpty());
 
-    proceed.release();
     engine.stop();
     QVERIFY(engine.wait_until_idle(WITHIN_A_SECOND_MS));
 }
