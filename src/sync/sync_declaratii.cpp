@@ -1,8 +1,179 @@
 #include "sync/sync_declaratii.h"
 
+#include "platform/file_ops.h"
+#include "platform/fs_error_text.h"
+#include "platform/native_path.h"
+#include "platform/path_join.h"
+#include "settings/config_manager.h"
+#include "sync/matching.h"
+#include "sync/months.h"
+#include "sync/run_steps.h"
+#include "sync/zip_rule.h"
+
+#include <QSet>
+
+#include <exception>
+#include <vector>
+
 namespace arvesto {
 
-// Placeholder until the run lands: does nothing.
-void sync_declaratii(ModuleContext&) {}
+namespace {
+
+const QString DEST_DECLARATII_IMPLICIT =
+    QStringLiteral("03. Contabilitate\\04. Declaratii ANAF\\{AN_LUNA}");
+
+// One month of one company for one client folder: the walk of the month folder, each
+// folder's files copied (or archives unpacked) into the matching destination folder.
+void copy_month(const RunOutput& out, const QString& month_src, const QString& month_dest,
+                const QString& firma, Counters& counters) {
+    QSet<QString> fisiere_deja_copiate;
+    walk_month(month_src, [&](const QString& folder, const QString& relative,
+                              const QStringList& files) {
+        const QString dest_folder = relative.isEmpty() ? month_dest : path_join(month_dest, relative);
+        QString error;
+        if (!create_folder(out, dest_folder, error)) {
+            return;
+        }
+        const PresenceSet fisiere_dest = list_destination(out, dest_folder);
+        for (const QString& fisier : files) {
+            if (fisiere_deja_copiate.contains(fisier)) {
+                continue;
+            }
+            fisiere_deja_copiate.insert(fisier);
+            const QString source = path_join(folder, fisier);
+            if (has_extension(fisier, QStringLiteral(".zip"))) {
+                if (std::optional<QString> failure =
+                        aplica_regula_zip(out, source, fisier, dest_folder, firma, counters)) {
+                    log_file_error(out, firma, fisier, *failure);
+                }
+            } else if (!fisiere_dest.contains(fisier)) {
+                if (copy_document(out, source, dest_folder, fisier, firma, counters, error) ==
+                    CopyOutcome::failed) {
+                    log_file_error(out, firma, fisier, error);
+                }
+            }
+        }
+    });
+}
+
+}  // namespace
+
+void sync_declaratii(ModuleContext& ctx) {
+    ConfigManager& config = ctx.config;
+    if (!setting_is_on(config.get("sync_declaratii"))) {
+        return;
+    }
+    const RunOutput out(ctx);
+    run_guarded(out, QStringLiteral("sync_declaratii"), QStringLiteral("❌ Eroare generală: "),
+                [&](RunSite& site) -> std::optional<Failure> {
+        site.pas = QStringLiteral("reading the settings");
+        const QString folder_src = config.get_text("folder_declaratii");
+        const QString folder_dest = config.get_text("folder_dest");
+        const QString luna_minima = config.get_text("luna_minima_declaratii");
+        const SettingValue prag = config.get("luna_minima_declaratii");
+        out.report(QStringLiteral("running"));
+        log_header(out, QStringLiteral("🚀 SINCRONIZARE DECLARAȚII"), folder_src, folder_dest,
+                   luna_minima);
+
+        site.pas = QStringLiteral("listing the source and destination roots");
+        Roots roots;
+        Failure failure;
+        switch (list_roots(out, folder_src, folder_dest, roots, failure)) {
+        case RootsOutcome::listed:
+            break;
+        case RootsOutcome::run_ended:
+            return std::nullopt;
+        case RootsOutcome::failed:
+            return failure;
+        }
+
+        RunTotals totals;
+        totals.firme = roots.firme.size();
+        Counters counters;
+        MatchingCache matching;
+        const std::optional<Failure> ended = for_each_company(
+            out, roots.firme, counters, [&](const QString& firma) -> std::optional<Failure> {
+            site.firma = firma;
+            site.luna.clear();
+            site.pas = QStringLiteral("matching the company with the client folders");
+            QStringList destinatii;
+            try {
+                for (const QString& dest : roots.destinatii_z) {
+                    if (matching.denumiri_compatibile(firma, dest)) {
+                        destinatii.append(dest);
+                    }
+                }
+            } catch (const std::exception& e) {
+                out.log(QStringLiteral("⚠️ [") + firma + QStringLiteral("] Eroare căutare: ") +
+                        QString::fromLocal8Bit(e.what()));
+                return std::nullopt;
+            }
+            if (destinatii.isEmpty()) {
+                totals.firme_fara_dest.append(firma);
+                return std::nullopt;
+            }
+
+            site.pas = QStringLiteral("listing the company folder");
+            const QString company_folder = path_join(folder_src, firma);
+            std::vector<platform::DirEntry> entries;
+            platform::FsError fs_error;
+            if (!platform::list_directory(to_native(company_folder), entries, fs_error)) {
+                out.log(QStringLiteral("⚠️ [") + firma + QStringLiteral("] Nu pot citi folder: ") +
+                        describe(fs_error));
+                return std::nullopt;
+            }
+            std::vector<platform::DirEntry> luni;
+            for (const platform::DirEntry& entry : entries) {
+                if (este_luna_valida(from_native(entry.name), prag)) {
+                    luni.push_back(entry);
+                }
+            }
+            if (luni.empty()) {
+                return std::nullopt;
+            }
+
+            ++totals.firme_procesate;
+            counters.fisiere_firma = 0;
+            for (const platform::DirEntry& luna : luni) {
+                if (!is_folder_entry(luna)) {
+                    continue;
+                }
+                const QString nume_luna = from_native(luna.name);
+                site.luna = nume_luna;
+                for (const QString& dest : destinatii) {
+                    site.pas = QStringLiteral("naming the destination month folder");
+                    const QString sablon =
+                        config.get_text("dest_declaratii", DEST_DECLARATII_IMPLICIT);
+                    const AnLuna an_luna = an_luna_dupa_pozitie(nume_luna);
+                    const std::optional<QString> an_luna_path =
+                        month_path(an_luna.an, an_luna.luna_nr, failure);
+                    if (!an_luna_path) {
+                        return failure;
+                    }
+                    QString error;
+                    const std::optional<QString> month_dest = month_destination(
+                        path_join(folder_dest, dest), sablon, *an_luna_path, error);
+                    if (!month_dest || !create_folder(out, *month_dest, error)) {
+                        out.log(QStringLiteral("❌ [") + firma +
+                                QStringLiteral("] Nu pot crea folder: ") + error);
+                        continue;
+                    }
+                    site.pas = QStringLiteral("copying the month's files");
+                    copy_month(out, path_join(company_folder, nume_luna), *month_dest, firma,
+                               counters);
+                }
+            }
+            log_company_total(out, firma, counters.fisiere_firma);
+            return std::nullopt;
+        });
+        if (ended) {
+            return ended;
+        }
+        totals.total_copiate = counters.total_copiate;
+        log_summary(out, QStringLiteral("DECLARAȚII"), luna_minima, totals);
+        out.report(QStringLiteral("success"));
+        return std::nullopt;
+    });
+}
 
 }  // namespace arvesto

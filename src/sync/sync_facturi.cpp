@@ -1,8 +1,270 @@
 #include "sync/sync_facturi.h"
 
+#include "platform/file_ops.h"
+#include "platform/fs_error_text.h"
+#include "platform/native_path.h"
+#include "platform/path_join.h"
+#include "settings/config_manager.h"
+#include "sync/matching.h"
+#include "sync/months.h"
+#include "sync/run_steps.h"
+#include "sync/zip_rule.h"
+
+#include <QChar>
+
+#include <array>
+#include <vector>
+
 namespace arvesto {
 
-// Placeholder until the run lands: does nothing.
-void sync_facturi(ModuleContext&) {}
+namespace {
+
+const QString DEST_INTRARE_IMPLICIT =
+    QStringLiteral("03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\1. Intrari\\1. eFacturi");
+const QString DEST_IESIRE_IMPLICIT =
+    QStringLiteral("03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\2. Iesiri\\1. eFacturi");
+
+bool is_printable(char32_t c) {
+    if (c == U' ') {
+        return true;
+    }
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Separator_Space:
+        return false;
+    default:
+        return true;
+    }
+}
+
+QString hex_escape(char32_t c) {
+    if (c < 0x100) {
+        return QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+    }
+    if (c < 0x10000) {
+        return QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+    }
+    return QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'));
+}
+
+// One name of the candidate list, quoted and escaped.
+QString quoted(const QString& name) {
+    const QChar quote = name.contains(QLatin1Char('\'')) && !name.contains(QLatin1Char('"'))
+                            ? QLatin1Char('"')
+                            : QLatin1Char('\'');
+    QString text(quote);
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = name.at(i).unicode();
+        if (name.at(i).isHighSurrogate() && i + 1 < n && name.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
+            ++i;
+        }
+        if (c == U'\\' || c == quote.unicode()) {
+            text += QLatin1Char('\\');
+            text += QChar(static_cast<char16_t>(c));
+        } else if (c == U'\t') {
+            text += QStringLiteral("\\t");
+        } else if (c == U'\n') {
+            text += QStringLiteral("\\n");
+        } else if (c == U'\r') {
+            text += QStringLiteral("\\r");
+        } else if (!is_printable(c)) {
+            text += hex_escape(c);
+        } else {
+            text += QString::fromUcs4(&c, 1);
+        }
+    }
+    text += quote;
+    return text;
+}
+
+struct Kind {
+    QString tip;          // "P" or "T"
+    std::string key;      // the template setting
+    QString implicit;     // the template when the setting is absent
+};
+
+// The documents lying directly in the kind's source folder, for one month.
+void copy_kind(const RunOutput& out, const QString& source_folder, const QString& dest_folder,
+               const QString& firma, Counters& counters) {
+    QString error;
+    if (!create_folder(out, dest_folder, error)) {
+        out.log(QStringLiteral("❌ [") + firma + QStringLiteral("] Nu pot crea folder: ") + error);
+        return;
+    }
+    std::vector<platform::DirEntry> entries;
+    platform::FsError fs_error;
+    if (!platform::list_directory(to_native(source_folder), entries, fs_error)) {
+        out.log(QStringLiteral("⚠️ [") + firma + QStringLiteral("] Nu pot lista sursa: ") +
+                describe(fs_error));
+        return;
+    }
+    const PresenceSet fisiere_dest = list_destination(out, dest_folder);
+    for (const platform::DirEntry& entry : entries) {
+        if (entry.type != platform::EntryType::file || platform::is_temporary_name(entry.name)) {
+            continue;
+        }
+        const QString fisier = from_native(entry.name);
+        const QString source = path_join(source_folder, fisier);
+        if (has_extension(fisier, QStringLiteral(".zip"))) {
+            if (std::optional<QString> failure =
+                    aplica_regula_zip(out, source, fisier, dest_folder, firma, counters)) {
+                log_file_error(out, firma, fisier, *failure);
+            }
+        } else if (!fisiere_dest.contains(fisier)) {
+            if (copy_document(out, source, dest_folder, fisier, firma, counters, error) ==
+                CopyOutcome::failed) {
+                log_file_error(out, firma, fisier, error);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+QString lista_candidati(const QStringList& candidati) {
+    QStringList items;
+    items.reserve(candidati.size());
+    for (const QString& name : candidati) {
+        items.append(quoted(name));
+    }
+    return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+void sync_facturi(ModuleContext& ctx) {
+    ConfigManager& config = ctx.config;
+    if (!setting_is_on(config.get("sync_facturi"))) {
+        return;
+    }
+    const RunOutput out(ctx);
+    run_guarded(out, QStringLiteral("sync_facturi"), QStringLiteral("❌ Eroare generală: "),
+                [&](RunSite& site) -> std::optional<Failure> {
+        site.pas = QStringLiteral("reading the settings");
+        const QString folder_src = config.get_text("folder_facturi");
+        const QString folder_dest = config.get_text("folder_dest");
+        const QString luna_minima = config.get_text("luna_minima_facturi");
+        const SettingValue prag = config.get("luna_minima_facturi");
+        out.report(QStringLiteral("running"));
+        log_header(out, QStringLiteral("🚀 SINCRONIZARE FACTURI"), folder_src, folder_dest,
+                   luna_minima);
+
+        site.pas = QStringLiteral("listing the source and destination roots");
+        Roots roots;
+        Failure failure;
+        switch (list_roots(out, folder_src, folder_dest, roots, failure)) {
+        case RootsOutcome::listed:
+            break;
+        case RootsOutcome::run_ended:
+            return std::nullopt;
+        case RootsOutcome::failed:
+            return failure;
+        }
+
+        const std::array<Kind, 2> kinds = {
+            Kind{QStringLiteral("P"), "dest_facturi_intrare", DEST_INTRARE_IMPLICIT},
+            Kind{QStringLiteral("T"), "dest_facturi_iesire", DEST_IESIRE_IMPLICIT},
+        };
+        RunTotals totals;
+        totals.firme = roots.firme.size();
+        Counters counters;
+        MatchingCache matching;
+        const std::optional<Failure> ended = for_each_company(
+            out, roots.firme, counters, [&](const QString& firma) -> std::optional<Failure> {
+            site.firma = firma;
+            site.luna.clear();
+            site.pas = QStringLiteral("matching the company with the client folders");
+            QStringList destinatii_gasite;
+            for (const QString& dest : roots.destinatii_z) {
+                if (matching.denumiri_compatibile(firma, dest)) {
+                    destinatii_gasite.append(dest);
+                }
+            }
+            if (destinatii_gasite.isEmpty()) {
+                totals.firme_fara_dest.append(firma);
+                return std::nullopt;
+            }
+            QString folder_dest_firma = destinatii_gasite.constFirst();
+            if (destinatii_gasite.size() > 1) {
+                site.pas = QStringLiteral("choosing among several client folders");
+                destinatii_gasite = matching.sorteaza_candidati(firma, destinatii_gasite);
+                folder_dest_firma = destinatii_gasite.constFirst();
+                out.log(QStringLiteral("⚠️ [") + firma + QStringLiteral("] Potriviri multiple: ") +
+                        lista_candidati(destinatii_gasite) + QStringLiteral(". Ales: ") +
+                        folder_dest_firma);
+            }
+            const QString client_folder = path_join(folder_dest, folder_dest_firma);
+
+            site.pas = QStringLiteral("listing the company folder");
+            const QString company_folder = path_join(folder_src, firma);
+            std::vector<platform::DirEntry> entries;
+            platform::FsError fs_error;
+            if (!platform::list_directory(to_native(company_folder), entries, fs_error)) {
+                out.log(QStringLiteral("⚠️ [") + firma + QStringLiteral("] Nu pot citi folder: ") +
+                        describe(fs_error));
+                return std::nullopt;
+            }
+            QStringList luni_disponibile;
+            for (const platform::DirEntry& entry : entries) {
+                const QString name = from_native(entry.name);
+                if (este_luna_valida(name, prag)) {
+                    luni_disponibile.append(name);
+                }
+            }
+            if (luni_disponibile.isEmpty()) {
+                return std::nullopt;
+            }
+
+            ++totals.firme_procesate;
+            counters.fisiere_firma = 0;
+            for (const QString& nume_luna : luni_disponibile) {
+                site.luna = nume_luna;
+                site.pas = QStringLiteral("naming the destination month folder");
+                const AnLuna an_luna = an_luna_dupa_punct(nume_luna);
+                const std::optional<QString> an_luna_path =
+                    month_path(an_luna.an, an_luna.luna_nr, failure);
+                if (!an_luna_path) {
+                    return failure;
+                }
+                std::array<QString, 2> sabloane;
+                for (std::size_t k = 0; k < kinds.size(); ++k) {
+                    sabloane[k] = config.get_text(kinds[k].key, kinds[k].implicit);
+                }
+                for (std::size_t k = 0; k < kinds.size(); ++k) {
+                    const QString source_folder =
+                        path_join(path_join(company_folder, nume_luna), kinds[k].tip);
+                    if (!platform::is_directory(to_native(source_folder))) {
+                        continue;
+                    }
+                    site.pas = QStringLiteral("copying the documents of ") + kinds[k].tip;
+                    QString error;
+                    const std::optional<QString> dest_folder =
+                        month_destination(client_folder, sabloane[k], *an_luna_path, error);
+                    if (!dest_folder) {
+                        out.log(QStringLiteral("❌ [") + firma +
+                                QStringLiteral("] Nu pot crea folder: ") + error);
+                        continue;
+                    }
+                    copy_kind(out, source_folder, *dest_folder, firma, counters);
+                }
+            }
+            log_company_total(out, firma, counters.fisiere_firma);
+            return std::nullopt;
+        });
+        if (ended) {
+            return ended;
+        }
+        totals.total_copiate = counters.total_copiate;
+        log_summary(out, QStringLiteral("FACTURI"), luna_minima, totals);
+        out.report(QStringLiteral("success"));
+        return std::nullopt;
+    });
+}
 
 }  // namespace arvesto

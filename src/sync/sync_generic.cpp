@@ -1,9 +1,147 @@
 #include "sync/sync_generic.h"
 
+#include "platform/file_ops.h"
+#include "platform/native_path.h"
+#include "platform/path_join.h"
+#include "settings/config_manager.h"
+#include "sync/matching.h"
+#include "sync/months.h"
+#include "sync/run_steps.h"
+
+#include <vector>
+
 namespace arvesto {
 
-// Placeholder until the run lands: does nothing.
-void sync_generic(ModuleContext&, const std::string&, const std::string&, const std::string&) {}
+namespace {
+
+// The PDF files under one month folder, flattened into one destination folder. A name
+// present there (or copied there earlier in the walk) is not copied again.
+void copy_month_flat(const RunOutput& out, const QString& month_src, const QString& dest_folder,
+                     const QString& firma, Counters& counters) {
+    PresenceSet fisiere_dest = list_destination(out, dest_folder);
+    walk_month(month_src, [&](const QString& folder, const QString&, const QStringList& files) {
+        for (const QString& fisier : files) {
+            if (!has_extension(fisier, QStringLiteral(".pdf")) || fisiere_dest.contains(fisier)) {
+                continue;
+            }
+            QString error;
+            if (copy_document(out, path_join(folder, fisier), dest_folder, fisier, firma, counters,
+                              error) == CopyOutcome::failed) {
+                log_file_error(out, firma, fisier, error);
+            } else {
+                fisiere_dest.insert(fisier);
+            }
+        }
+    });
+}
+
+}  // namespace
+
+void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::string& dest_key,
+                  const std::string& luna_key) {
+    ConfigManager& config = ctx.config;
+    if (!setting_is_on(config.get("sync_" + ctx.module_id.toStdString()))) {
+        return;
+    }
+    const QString module = ctx.module_id.toUpper();
+    const RunOutput out(ctx);
+    run_guarded(out, QStringLiteral("sync_generic(%1)").arg(ctx.module_id),
+                QStringLiteral("❌ Eroare: "), [&](RunSite& site) -> std::optional<Failure> {
+        site.pas = QStringLiteral("reading the settings");
+        const QString folder_src = config.get_text(folder_key);
+        const QString folder_dest = config.get_text("folder_dest");
+        const QString dest_path = config.get_text(dest_key);
+        const QString luna_minima = config.get_text(luna_key);
+        const SettingValue prag = config.get(luna_key);
+        out.report(QStringLiteral("running"));
+        log_header(out, QStringLiteral("🚀 SINCRONIZARE ") + module, folder_src, folder_dest,
+                   luna_minima);
+
+        site.pas = QStringLiteral("listing the source and destination roots");
+        Roots roots;
+        Failure failure;
+        switch (list_roots(out, folder_src, folder_dest, roots, failure)) {
+        case RootsOutcome::listed:
+            break;
+        case RootsOutcome::run_ended:
+            return std::nullopt;
+        case RootsOutcome::failed:
+            return failure;
+        }
+
+        RunTotals totals;
+        totals.firme = roots.firme.size();
+        Counters counters;
+        MatchingCache matching;
+        const std::optional<Failure> ended = for_each_company(
+            out, roots.firme, counters, [&](const QString& firma) -> std::optional<Failure> {
+            site.firma = firma;
+            site.luna.clear();
+            site.pas = QStringLiteral("matching the company with the client folders");
+            QStringList dest_matches;
+            for (const QString& dest : roots.destinatii_z) {
+                if (matching.denumiri_compatibile(firma, dest)) {
+                    dest_matches.append(dest);
+                }
+            }
+            if (dest_matches.isEmpty()) {
+                totals.firme_fara_dest.append(firma);
+                return std::nullopt;
+            }
+
+            site.pas = QStringLiteral("listing the company folder");
+            const QString company_folder = path_join(folder_src, firma);
+            std::vector<platform::DirEntry> entries;
+            platform::FsError fs_error;
+            if (!platform::list_directory(to_native(company_folder), entries, fs_error)) {
+                return std::nullopt;
+            }
+            QStringList luni;
+            for (const platform::DirEntry& entry : entries) {
+                const QString name = from_native(entry.name);
+                if (is_folder_entry(entry) && este_luna_valida(name, prag)) {
+                    luni.append(name);
+                }
+            }
+            if (luni.isEmpty()) {
+                return std::nullopt;
+            }
+
+            ++totals.firme_procesate;
+            counters.fisiere_firma = 0;
+            for (const QString& nume_luna : luni) {
+                site.luna = nume_luna;
+                site.pas = QStringLiteral("naming the destination month folder");
+                const AnLuna an_luna = an_luna_dupa_pozitie(nume_luna);
+                const std::optional<QString> an_luna_path =
+                    month_path(an_luna.an, an_luna.luna_nr, failure);
+                if (!an_luna_path) {
+                    return failure;
+                }
+                for (const QString& dest : dest_matches) {
+                    QString error;
+                    const std::optional<QString> dest_folder = month_destination(
+                        path_join(folder_dest, dest), dest_path, *an_luna_path, error);
+                    if (!dest_folder || !create_folder(out, *dest_folder, error)) {
+                        continue;
+                    }
+                    site.pas = QStringLiteral("copying the month's PDF files");
+                    copy_month_flat(out, path_join(company_folder, nume_luna), *dest_folder, firma,
+                                    counters);
+                }
+            }
+            log_company_total(out, firma, counters.fisiere_firma);
+            return std::nullopt;
+        });
+        if (ended) {
+            return ended;
+        }
+        totals.total_copiate = counters.total_copiate;
+        log_summary(out, module, luna_minima, totals);
+        out.report(QStringLiteral("success"));
+        return std::nullopt;
+    });
+}
 
 void sync_spv(ModuleContext& ctx) {
     sync_generic(ctx, "folder_spv", "dest_spv", "luna_minima_spv");

@@ -1,0 +1,298 @@
+#include "sync/run_steps.h"
+
+#include "platform/file_ops.h"
+#include "platform/fs_error_text.h"
+#include "platform/native_path.h"
+#include "platform/path_join.h"
+#include "sync/months.h"
+
+#include <cerrno>
+#include <exception>
+#include <system_error>
+#include <vector>
+
+namespace arvesto {
+
+namespace {
+
+const QString EQUALS_LINE = QString(60, QLatin1Char('='));
+const QString HYPHEN_LINE = QString(40, QLatin1Char('-'));
+
+QStringList document_files(const std::vector<platform::DirEntry>& entries) {
+    QStringList files;
+    for (const platform::DirEntry& entry : entries) {
+        if (entry.type == platform::EntryType::file && !platform::is_temporary_name(entry.name)) {
+            files.append(from_native(entry.name));
+        }
+    }
+    return files;
+}
+
+void walk_folder(const QString& folder, const QString& relative, const WalkVisit& visit) {
+    std::vector<platform::DirEntry> entries;
+    platform::FsError error;
+    if (!platform::list_directory(to_native(folder), entries, error)) {
+        return;
+    }
+    visit(folder, relative, document_files(entries));
+    for (const platform::DirEntry& entry : entries) {
+        if (entry.type == platform::EntryType::directory) {
+            const QString name = from_native(entry.name);
+            walk_folder(path_join(folder, name), relative.isEmpty() ? name : path_join(relative, name),
+                        visit);
+        }
+    }
+}
+
+}  // namespace
+
+bool setting_is_on(const SettingValue& value) {
+    if (value.is_boolean()) {
+        return value.get<bool>();
+    }
+    if (value.is_number()) {
+        return value.get<double>() != 0.0;
+    }
+    if (value.is_string() || value.is_array() || value.is_object()) {
+        return !value.empty() && !(value.is_string() && value.get_ref<const std::string&>().empty());
+    }
+    return false;  // null
+}
+
+void RunOutput::log(const QString& msg) const {
+    if (!ctx.options.dry_run) {
+        ctx.log(msg);
+    }
+}
+
+void RunOutput::plan(const QString& line) const {
+    if (ctx.options.plan) {
+        ctx.options.plan(line);
+    }
+}
+
+void RunOutput::report(const QString& status, const QString& message) const {
+    if (ctx.report) {
+        ctx.report(status, message);
+    }
+}
+
+void RunOutput::progress(int company_index, int company_count, int files_copied) const {
+    if (ctx.options.progress) {
+        ctx.options.progress(ctx.module_id, company_index, company_count, files_copied);
+    }
+}
+
+void log_header(const RunOutput& out, const QString& title, const QString& folder_src,
+                const QString& folder_dest, const QString& luna_minima) {
+    out.log(EQUALS_LINE);
+    out.log(title);
+    out.log(QStringLiteral("   Sursă: ") + folder_src);
+    out.log(QStringLiteral("   Destinație: ") + folder_dest);
+    out.log(QStringLiteral("   Luna minimă: ") + luna_minima);
+}
+
+void log_summary(const RunOutput& out, const QString& label, const QString& luna_minima,
+                 const RunTotals& totals) {
+    out.log(HYPHEN_LINE);
+    out.log(QStringLiteral("📈 REZUMAT ") + label + QStringLiteral(":"));
+    out.log(QStringLiteral("   Total firme în sursă: ") + QString::number(totals.firme));
+    out.log(QStringLiteral("   Firme procesate (cu luni >= ") + luna_minima + QStringLiteral("): ") +
+            QString::number(totals.firme_procesate));
+    const qsizetype fara = totals.firme_fara_dest.size();
+    out.log(QStringLiteral("   Firme fără folder în destinație: ") + QString::number(fara));
+    if (fara > 0) {
+        out.log(QString());
+        out.log(QStringLiteral("⚠️ FIRME FĂRĂ DESTINAȚIE (") + QString::number(fara) +
+                QStringLiteral("):"));
+        for (const QString& firma : totals.firme_fara_dest) {
+            out.log(QStringLiteral("   🚫 ") + firma);
+        }
+    }
+    out.log(QString());
+    out.log(QStringLiteral("✅ TOTAL ") + label + QStringLiteral(" COPIATE: ") +
+            QString::number(totals.total_copiate));
+    out.log(EQUALS_LINE);
+}
+
+void log_company_total(const RunOutput& out, const QString& firma, int fisiere_firma) {
+    if (fisiere_firma > 0) {
+        out.log(QStringLiteral("📊 [") + firma + QStringLiteral("] Total: ") +
+                QString::number(fisiere_firma) + QStringLiteral(" fișiere"));
+    } else {
+        out.log(QStringLiteral("⏭️ [") + firma +
+                QStringLiteral("] Fișiere deja existente sau nimic de copiat"));
+    }
+}
+
+RootsOutcome list_roots(const RunOutput& out, const QString& folder_src, const QString& folder_dest,
+                        Roots& roots, Failure& failure) {
+    if (folder_src.isEmpty() || !platform::path_exists(to_native(folder_src))) {
+        out.log(QStringLiteral("❌ Folder sursă nu există: ") + folder_src);
+        out.report(QStringLiteral("error"), QStringLiteral("Folder neconfigurat sau inexistent"));
+        return RootsOutcome::run_ended;
+    }
+
+    std::vector<platform::DirEntry> entries;
+    platform::FsError error;
+    if (!platform::list_directory(to_native(folder_src), entries, error)) {
+        failure = file_system_failure(error);
+        return RootsOutcome::failed;
+    }
+    for (const platform::DirEntry& entry : entries) {
+        const QString name = from_native(entry.name);
+        if (is_folder_entry(entry) && este_folder_firma(name)) {
+            roots.firme.append(name);
+        }
+    }
+    out.log(QStringLiteral("   Firme în sursă: ") + QString::number(roots.firme.size()));
+
+    entries.clear();
+    if (folder_dest.isEmpty()) {
+        // An empty root would name the working folder; it is no destination.
+        error = {ENOENT, std::generic_category().message(ENOENT), {}};
+    }
+    if (folder_dest.isEmpty() || !platform::list_directory(to_native(folder_dest), entries, error)) {
+        out.log(QStringLiteral("❌ Nu pot accesa destinația: ") + describe(error));
+        out.report(QStringLiteral("error"), QStringLiteral("Eroare acces destinație"));
+        return RootsOutcome::run_ended;
+    }
+    for (const platform::DirEntry& entry : entries) {
+        roots.destinatii_z.append(from_native(entry.name));
+    }
+    out.log(QStringLiteral("   Foldere în destinație: ") + QString::number(roots.destinatii_z.size()));
+    out.log(HYPHEN_LINE);
+    return RootsOutcome::listed;
+}
+
+std::optional<Failure> for_each_company(const RunOutput& out, const QStringList& firme,
+                                        const Counters& counters, const CompanyStep& company) {
+    const int count = static_cast<int>(firme.size());
+    for (int i = 0; i < count; ++i) {
+        out.progress(i + 1, count, counters.total_copiate);
+        if (!out.context().running.load()) {
+            out.log(QStringLiteral("⚠️ Sincronizare oprită"));
+            break;
+        }
+        if (std::optional<Failure> failure = company(firme.at(i))) {
+            return failure;
+        }
+    }
+    return std::nullopt;
+}
+
+bool is_folder_entry(const platform::DirEntry& entry) {
+    return entry.type == platform::EntryType::directory ||
+           entry.type == platform::EntryType::symlink_to_directory;
+}
+
+void walk_month(const QString& month_folder, const WalkVisit& visit) {
+    walk_folder(month_folder, QString(), visit);
+}
+
+PresenceSet list_destination(const RunOutput& out, const QString& folder) {
+    PresenceSet present;
+    const platform::NativePath native = to_native(folder);
+    std::vector<platform::DirEntry> entries;
+    platform::FsError error;
+    if (!platform::list_directory(native, entries, error)) {
+        return present;
+    }
+    if (!out.dry_run()) {
+        platform::remove_stale_temporaries(native, entries);
+    }
+    for (const platform::DirEntry& entry : entries) {
+        if (!platform::is_temporary_name(entry.name)) {
+            present.insert(from_native(entry.name));
+        }
+    }
+    return present;
+}
+
+CopyOutcome copy_document(const RunOutput& out, const QString& source, const QString& dest_folder,
+                          const QString& fisier, const QString& firma, Counters& counters,
+                          QString& error) {
+    const QString target = path_join(dest_folder, fisier);
+    if (out.dry_run()) {
+        out.plan(QStringLiteral("copy ") + source + QStringLiteral(" -> ") + target);
+        counters.add_one();
+        return CopyOutcome::copied;
+    }
+    platform::FsError fs_error;
+    switch (platform::copy_file_staged(to_native(source), to_native(target), fs_error)) {
+    case platform::Publish::done:
+        out.log(QStringLiteral("✔️ [") + firma + QStringLiteral("] Copiat: ") + fisier);
+        counters.add_one();
+        return CopyOutcome::copied;
+    case platform::Publish::name_taken:
+        // A file of that name appeared meanwhile: it is kept, and counts as present.
+        return CopyOutcome::present;
+    case platform::Publish::failed:
+        break;
+    }
+    error = describe(fs_error);
+    return CopyOutcome::failed;
+}
+
+void log_file_error(const RunOutput& out, const QString& firma, const QString& fisier,
+                    const QString& error) {
+    out.log(QStringLiteral("❌ [") + firma + QStringLiteral("] Eroare ") + fisier +
+            QStringLiteral(": ") + error);
+}
+
+bool has_extension(const QString& name, const QString& suffix) {
+    return name.endsWith(suffix, Qt::CaseInsensitive);
+}
+
+std::optional<QString> month_destination(const QString& base, const QString& sablon,
+                                         const QString& an_luna_path, QString& error) {
+    const std::optional<QString> cale = cale_relativa(sablon, an_luna_path);
+    if (!cale) {
+        error = QStringLiteral("the destination template leads out of the client folder: '%1'")
+                    .arg(sablon);
+        return std::nullopt;
+    }
+    return path_join(base, *cale);
+}
+
+std::optional<QString> month_path(const QString& an, const QString& luna_nr, Failure& failure) {
+    const std::optional<QString> luna = folder_luna(luna_nr);
+    if (!luna) {
+        failure = {QStringLiteral("MonthTextError"),
+                   QStringLiteral("month text '%1' is no whole number").arg(luna_nr)};
+        return std::nullopt;
+    }
+    return an_luna_path(an, *luna);
+}
+
+bool create_folder(const RunOutput& out, const QString& folder, QString& error) {
+    if (out.dry_run()) {
+        return true;
+    }
+    platform::FsError fs_error;
+    if (!platform::create_directories(to_native(folder), fs_error)) {
+        error = describe(fs_error);
+        return false;
+    }
+    return true;
+}
+
+void run_guarded(const RunOutput& out, const QString& run_name, const QString& prefix,
+                 const RunBody& body) {
+    RunSite site;
+    site.run = run_name;
+    std::optional<Failure> failure;
+    try {
+        failure = body(site);
+    } catch (const std::exception& e) {
+        failure = unexpected_failure(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        failure = unexpected_failure(QStringLiteral("unknown exception"));
+    }
+    if (failure) {
+        out.log(prefix + failure_report(site, *failure));
+        out.report(QStringLiteral("error"), failure->description);
+    }
+}
+
+}  // namespace arvesto

@@ -1,0 +1,137 @@
+#pragma once
+
+// The steps that the module runs share: the run's output (log, plan, status), the header
+// and summary, the listing of the two roots, the company loop, the walk of a month folder,
+// the destination listing and the copy of one document.
+
+#include "settings/config_manager.h"
+#include "sync/failure_report.h"
+#include "sync/module_context.h"
+#include "sync/presence.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace arvesto {
+
+// A setting that turns a module on: off when false, empty, zero, null or absent.
+bool setting_is_on(const SettingValue& value);
+
+// Files copied plus archive entries extracted: for the company under way and for the run.
+struct Counters {
+    int fisiere_firma = 0;
+    int total_copiate = 0;
+    void add_one() {
+        ++fisiere_firma;
+        ++total_copiate;
+    }
+};
+
+// What a run hands to the outside: log entries (none in a dry run), plan lines, statuses.
+class RunOutput {
+public:
+    explicit RunOutput(ModuleContext& context) : ctx(context) {}
+
+    bool dry_run() const { return ctx.options.dry_run; }
+    void log(const QString& msg) const;
+    void plan(const QString& line) const;
+    void report(const QString& status, const QString& message = {}) const;
+    void progress(int company_index, int company_count, int files_copied) const;
+
+    const ModuleContext& context() const { return ctx; }
+
+private:
+    ModuleContext& ctx;
+};
+
+// The header: the title line between the equals line and the three settings lines.
+void log_header(const RunOutput& out, const QString& title, const QString& folder_src,
+                const QString& folder_dest, const QString& luna_minima);
+
+struct RunTotals {
+    qsizetype firme = 0;
+    int firme_procesate = 0;
+    QStringList firme_fara_dest;
+    int total_copiate = 0;
+};
+// The summary; `label` names the module in "📈 REZUMAT {label}:" and "✅ TOTAL {label} COPIATE".
+void log_summary(const RunOutput& out, const QString& label, const QString& luna_minima,
+                 const RunTotals& totals);
+
+// The company's closing line: its total, or that nothing was new.
+void log_company_total(const RunOutput& out, const QString& firma, int fisiere_firma);
+
+// The two roots of a run, listed.
+struct Roots {
+    QStringList firme;         // company folders of the source, in listing order
+    QStringList destinatii_z;  // every entry name of the destination root, in listing order
+};
+enum class RootsOutcome { listed, run_ended, failed };
+// Checks and lists the source root, lists the destination root, logs their counts and the
+// hyphen line. A missing source or an unlistable destination is logged and reported here
+// (run_ended); a source that exists but cannot be listed gives `failure` (failed).
+RootsOutcome list_roots(const RunOutput& out, const QString& folder_src, const QString& folder_dest,
+                        Roots& roots, Failure& failure);
+
+// The company loop: before each company the progress call and the stop test ("⚠️
+// Sincronizare oprită" and the loop ends). A company that answers a failure ends the loop
+// with it.
+using CompanyStep = std::function<std::optional<Failure>(const QString& firma)>;
+std::optional<Failure> for_each_company(const RunOutput& out, const QStringList& firme,
+                                        const Counters& counters, const CompanyStep& company);
+
+// A folder entry that counts as a folder at the top levels of an archive: a folder, or a
+// link to one.
+bool is_folder_entry(const platform::DirEntry& entry);
+
+// The top-down, depth-first walk of a month folder: each folder's own document files
+// (temporary names left out) in listing order, then each sub-folder completely, in listing
+// order. Links to folders are not followed; a folder that cannot be listed is passed over.
+// `relative` is the folder's path below the month folder, empty for the month folder itself.
+using WalkVisit = std::function<void(const QString& folder, const QString& relative,
+                                     const QStringList& files)>;
+void walk_month(const QString& month_folder, const WalkVisit& visit);
+
+// The names present in a destination folder, temporary names left out; stale temporaries
+// there are removed first (not in a dry run). Empty when the folder cannot be listed.
+PresenceSet list_destination(const RunOutput& out, const QString& folder);
+
+// Copies one document into `dest_folder` under its own name and, when copied, logs
+// "✔️ [{firma}] Copiat: {fisier}" and counts it. In a dry run it only plans the copy.
+enum class CopyOutcome { copied, present, failed };
+CopyOutcome copy_document(const RunOutput& out, const QString& source, const QString& dest_folder,
+                          const QString& fisier, const QString& firma, Counters& counters,
+                          QString& error);
+
+// "❌ [{firma}] Eroare {fisier}: {e}"
+void log_file_error(const RunOutput& out, const QString& firma, const QString& fisier,
+                    const QString& error);
+
+// Whether the name ends in `suffix`, letter case ignored.
+bool has_extension(const QString& name, const QString& suffix);
+
+// The destination folder of one month: `base` joined with the template expanded for the
+// month. Answers none, with `error` set, when the template would leave `base`.
+std::optional<QString> month_destination(const QString& base, const QString& sablon,
+                                         const QString& an_luna_path, QString& error);
+
+// The month's path below a destination template, such as 2024\7 - IULIE; none, with `failure`
+// set, when the month text is no whole number.
+std::optional<QString> month_path(const QString& an, const QString& luna_nr, Failure& failure);
+
+// Creates a folder with its missing parents (not in a dry run); the failure's description
+// in `error`.
+bool create_folder(const RunOutput& out, const QString& folder, QString& error);
+
+// Runs the body of a module run, catching every failure: a failure that the body answers
+// or an exception from below is logged as `prefix` followed by its report and reported as
+// `error` with its description.
+using RunBody = std::function<std::optional<Failure>(RunSite& site)>;
+void run_guarded(const RunOutput& out, const QString& run_name, const QString& prefix,
+                 const RunBody& body);
+
+}  // namespace arvesto

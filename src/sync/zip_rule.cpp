@@ -1,0 +1,242 @@
+#include "sync/zip_rule.h"
+
+#include "platform/file_ops.h"
+#include "platform/fs_error_text.h"
+#include "platform/native_path.h"
+#include "platform/path_join.h"
+
+#include <zip.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace arvesto {
+
+namespace {
+
+const QChar SEP = QLatin1Char('\\');
+
+// What remains of a name written with "\" separators after its drive or UNC prefix,
+// as Windows tells them apart.
+QString without_drive(const QString& name) {
+    if (name.startsWith(QStringLiteral("\\\\"))) {
+        const qsizetype start =
+            name.left(8).compare(QStringLiteral("\\\\?\\UNC\\"), Qt::CaseInsensitive) == 0 ? 8 : 2;
+        const qsizetype server_end = name.indexOf(SEP, start);
+        if (server_end < 0) {
+            return {};
+        }
+        const qsizetype share_end = name.indexOf(SEP, server_end + 1);
+        return share_end < 0 ? QString() : name.mid(share_end);
+    }
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':')) {
+        return name.mid(2);
+    }
+    return name;
+}
+
+QString sanitized_component(QString component) {
+    for (QChar& c : component) {
+        if (QStringView(u":<>|\"?*").contains(c)) {
+            c = QLatin1Char('_');
+        }
+    }
+    qsizetype end = component.size();
+    while (end > 0 && (component.at(end - 1) == QLatin1Char('.') ||
+                       component.at(end - 1) == QLatin1Char(' '))) {
+        --end;
+    }
+    component.truncate(end);
+    return component;
+}
+
+QString join_all(const QString& folder, const QStringList& names, qsizetype count) {
+    QString path = folder;
+    for (qsizetype i = 0; i < count; ++i) {
+        path = path_join(path, names.at(i));
+    }
+    return path;
+}
+
+// A failure of libzip, described on one line with the archive's path.
+QString zip_failure(zip_error_t* error, const QString& arhiva) {
+    return QStringLiteral("[ZipError %1] %2: '%3'")
+        .arg(QString::number(zip_error_code_zip(error)),
+             QString::fromUtf8(zip_error_strerror(error)).simplified(), arhiva);
+}
+
+QString zip_failure(int code, const QString& arhiva) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    QString text = zip_failure(&error, arhiva);
+    zip_error_fini(&error);
+    return text;
+}
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct EntryCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+
+// Whether the target folder holds anything that decides the archive was unpacked already.
+// Temporary names left by a cut-short extraction do not count (and are removed).
+bool holds_anything(const RunOutput& out, const QString& folder) {
+    const platform::NativePath native = to_native(folder);
+    if (!platform::is_directory(native)) {
+        return false;
+    }
+    std::vector<platform::DirEntry> entries;
+    platform::FsError error;
+    if (!platform::list_directory(native, entries, error)) {
+        return false;
+    }
+    if (!out.dry_run()) {
+        platform::remove_stale_temporaries(native, entries);
+    }
+    for (const platform::DirEntry& entry : entries) {
+        if (!platform::is_temporary_name(entry.name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Writes the entry's decompressed content to `target`. Answers the failure, if any; a file
+// of that name that appeared meanwhile wins, and `published` stays false.
+std::optional<QString> extract_file(zip_t* archive, zip_uint64_t index, const QString& arhiva,
+                                    const QString& target, bool& published) {
+    Entry entry(zip_fopen_index(archive, index, 0));
+    if (!entry) {
+        return zip_failure(zip_get_error(archive), arhiva);
+    }
+    platform::StagedFile staged;
+    platform::FsError fs_error;
+    if (!staged.open(to_native(target), fs_error)) {
+        return describe(fs_error);
+    }
+    std::array<char, 64 * 1024> buffer;
+    for (;;) {
+        const zip_int64_t read = zip_fread(entry.get(), buffer.data(), buffer.size());
+        if (read < 0) {
+            return zip_failure(zip_file_get_error(entry.get()), arhiva);
+        }
+        if (read == 0) {
+            break;
+        }
+        if (!staged.write(buffer.data(), static_cast<std::size_t>(read), fs_error)) {
+            return describe(fs_error);
+        }
+    }
+    switch (staged.publish(nullptr, fs_error)) {
+    case platform::Publish::done:
+        published = true;
+        return std::nullopt;
+    case platform::Publish::name_taken:
+        return std::nullopt;
+    case platform::Publish::failed:
+        break;
+    }
+    return describe(fs_error);
+}
+
+}  // namespace
+
+QString folder_arhiva(const QString& fisier) {
+    const qsizetype dot = fisier.lastIndexOf(QLatin1Char('.'));
+    for (qsizetype i = 0; i < dot; ++i) {
+        if (fisier.at(i) != QLatin1Char('.')) {
+            return fisier.left(dot);
+        }
+    }
+    return fisier;
+}
+
+QStringList nume_sigur(const QString& nume_intrare) {
+    QString name = nume_intrare;
+    name.replace(QLatin1Char('/'), SEP);
+    QStringList safe;
+    for (const QString& part : without_drive(name).split(SEP)) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) {
+            continue;
+        }
+        const QString component = sanitized_component(part);
+        if (!component.isEmpty()) {
+            safe.append(component);
+        }
+    }
+    return safe;
+}
+
+std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& arhiva,
+                                         const QString& fisier, const QString& dest_folder,
+                                         const QString& firma, Counters& counters) {
+    const QString target_folder = path_join(dest_folder, folder_arhiva(fisier));
+    if (holds_anything(out, target_folder)) {
+        return std::nullopt;
+    }
+    if (out.dry_run()) {
+        out.plan(QStringLiteral("unpack ") + arhiva + QStringLiteral(" -> ") + target_folder);
+        return std::nullopt;
+    }
+
+    platform::FsError fs_error;
+    if (!platform::create_directories(to_native(target_folder), fs_error)) {
+        return describe(fs_error);
+    }
+
+    int open_error = 0;
+    // libzip takes the path in UTF-8 on Windows and as the system's bytes on POSIX.
+    const std::u8string path = to_native(arhiva).u8string();
+    Archive archive(zip_open(reinterpret_cast<const char*>(path.c_str()), ZIP_RDONLY, &open_error));
+    if (!archive) {
+        return zip_failure(open_error, arhiva);
+    }
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* stored = zip_get_name(archive.get(), index, ZIP_FL_ENC_STRICT);
+        if (stored == nullptr) {
+            return zip_failure(zip_get_error(archive.get()), arhiva);
+        }
+        const QString name = QString::fromUtf8(stored);
+        const QStringList safe = nume_sigur(name);
+        if (safe.isEmpty() || platform::is_temporary_name(to_native(safe.constLast()))) {
+            continue;
+        }
+        const QString target = join_all(target_folder, safe, safe.size());
+        if (platform::path_exists(to_native(target))) {
+            continue;
+        }
+        if (!platform::create_directories(to_native(join_all(target_folder, safe, safe.size() - 1)),
+                                          fs_error)) {
+            return describe(fs_error);
+        }
+        if (name.endsWith(QLatin1Char('/')) || name.endsWith(SEP)) {
+            if (!platform::create_directories(to_native(target), fs_error)) {
+                return describe(fs_error);
+            }
+        } else {
+            bool published = false;
+            if (std::optional<QString> failure =
+                    extract_file(archive.get(), index, arhiva, target, published)) {
+                return failure;
+            }
+            if (!published) {
+                continue;
+            }
+        }
+        out.log(QStringLiteral("✔️ [") + firma + QStringLiteral("] Extras: ") + fisier +
+                QStringLiteral(" → ") + name);
+        counters.add_one();
+    }
+    return std::nullopt;
+}
+
+}  // namespace arvesto

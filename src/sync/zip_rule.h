@@ -1,0 +1,31 @@
+#pragma once
+
+#include "sync/run_steps.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace arvesto {
+
+// The folder an archive is unpacked into: its file name without the last extension
+// (D112_07.zip gives D112_07; a name whose only leading dots precede the extension, such as
+// .zip, is used whole).
+QString folder_arhiva(const QString& fisier);
+
+// The folder names of an entry's name once made safe: "/" and "\" separate; a drive or UNC
+// prefix, empty, "." and ".." components are dropped; : < > | " ? * become "_"; trailing dots
+// and blanks are removed and components left empty dropped. Nothing of it can leave the
+// folder it is joined to.
+QStringList nume_sigur(const QString& nume_intrare);
+
+// Unpacks the archive `arhiva` (file name `fisier`) into its folder beside where it would have
+// been copied into `dest_folder`, unless that folder holds something already. Each entry
+// extracted is logged as "✔️ [{firma}] Extras: {fisier} → {name}" and counted. Answers the
+// one-line description of the failure that ended the handling of the archive, if any.
+std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& arhiva,
+                                         const QString& fisier, const QString& dest_folder,
+                                         const QString& firma, Counters& counters);
+
+}  // namespace arvesto
