@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Sync benchmarks on the medium office of make_office.py (its defaults: 300 companies, 1,200
+# client folders, ~173,000 archive files), each timed side by side with a reference command
+# in the same run:
+#   (a) a no-op cycle (everything copied already) against `find archive dest -printf ''`;
+#   (b) the first full sync against `cp -r --preserve=timestamps` of the four archives, both
+#       starting from a fresh scratch copy of the client drive;
+#   (c) the peak memory (maximum resident set) of the no-op cycle.
+# It also checks the first cycle's "✅ TOTAL ... COPIATE" entries against the manifest.
+#
+#   bench/sync.sh [OFFICE_DIR]        default /tmp/arvesto-bench-office, generated when absent
+#
+# Environment: ARVESTO_BUILD (build folder, default build), MAKE_OFFICE (the generator,
+# default ../shared/bench/make_office.py beside the repository), RUNS_FULL (default 3),
+# RUNS_NOOP (default 5). Needs hyperfine, GNU time and python3 (scripts/install-deps).
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${ARVESTO_BUILD:-$repo/build}"
+make_office="${MAKE_OFFICE:-$repo/../shared/bench/make_office.py}"
+runs_full="${RUNS_FULL:-3}"
+runs_noop="${RUNS_NOOP:-5}"
+office="$(mkdir -p "${1:-/tmp/arvesto-bench-office}" && cd "${1:-/tmp/arvesto-bench-office}" && pwd)"
+cli="$build/bin/arvesto-sync"
+scratch="$office/scratch"
+results="$scratch/results"
+
+case "$office/" in
+  "$repo"/*) echo "sync.sh: generate the office outside the repository" >&2; exit 2 ;;
+esac
+[ -x "$cli" ] || { echo "sync.sh: $cli not built (cmake --preset default && cmake --build --preset default)" >&2; exit 2; }
+
+if [ ! -e "$office/manifest.json" ]; then
+  echo "sync.sh: generating the office in $office"
+  python3 "$make_office" --out "$office"
+fi
+
+# The office's settings, with the client drive and the logs moved to the scratch folder.
+rm -rf "$scratch"
+mkdir -p "$results"
+python3 - "$office" "$scratch" <<'EOF'
+import json, os, sys
+office, scratch = sys.argv[1:]
+with open(os.path.join(office, "config.json"), encoding="utf-8") as f:
+    cfg = json.load(f)
+cfg["folder_dest"] = os.path.join(scratch, "dest")
+for mod in ("declaratii", "facturi", "spv", "etransport"):
+    cfg["log_" + mod] = os.path.join(scratch, "logs", "log_%s.txt" % mod)
+with open(os.path.join(scratch, "config.json"), "wb") as f:
+    f.write(json.dumps(cfg, indent=4, ensure_ascii=False).replace("\n", "\r\n").encode("utf-8"))
+EOF
+
+q() { printf '%q' "$1"; }
+S="$(q "$scratch")"
+O="$(q "$office")"
+# A pristine client drive, empty logs, an empty folder for the reference copy.
+reset_scratch="rm -rf $S/dest $S/appdata $S/logs $S/cp && cp -a $O/dest $S/dest && mkdir -p $S/appdata/Arvesto $S/logs $S/cp && cp $S/config.json $S/appdata/Arvesto/config.json"
+sync_once="APPDATA=$S/appdata $(q "$cli") once"
+copy_reference="cp -r --preserve=timestamps $O/archive/declaratii $O/archive/facturi $O/archive/spv $O/archive/etransport $S/cp/"
+list_reference="find $O/archive $S/dest -printf ''"
+
+echo "sync.sh: warming the caches"
+find "$office/archive" "$office/dest" -printf '' 
+find "$office/archive" -type f -print0 | xargs -0 cat >/dev/null
+
+echo "sync.sh: (b) first full sync against cp -r, $runs_full runs each"
+hyperfine --style basic --runs "$runs_full" --prepare "$reset_scratch" \
+  --export-json "$results/first_sync.json" -n "arvesto-sync once (first sync)" "$sync_once" \
+  -n "cp -r --preserve=timestamps" "$copy_reference"
+
+echo "sync.sh: first cycle once more, for its totals and its memory"
+bash -c "$reset_scratch"
+/usr/bin/time -v -o "$results/first_sync.time" bash -c "$sync_once" >"$results/first_sync.out"
+
+echo "sync.sh: (a) no-op cycle against find, $runs_noop runs each"
+hyperfine --style basic --warmup 1 --runs "$runs_noop" \
+  --export-json "$results/noop.json" -n "arvesto-sync once (no-op)" "$sync_once" \
+  -n "find archive dest -printf ''" "$list_reference"
+
+echo "sync.sh: (c) peak memory of the no-op cycle"
+/usr/bin/time -v -o "$results/noop.time" bash -c "$sync_once" >"$results/noop.out"
+
+python3 - "$office" "$scratch" "$results" <<'EOF'
+import json, os, re, sys
+office, scratch, results = sys.argv[1:]
+
+def medians(name):
+    with open(os.path.join(results, name)) as f:
+        return [r["median"] for r in json.load(f)["results"]]
+
+def max_rss_mb(name):
+    with open(os.path.join(results, name)) as f:
+        kb = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read()).group(1))
+    return kb / 1024
+
+full, cp = medians("first_sync.json")
+noop, find = medians("noop.json")
+rss_noop, rss_full = max_rss_mb("noop.time"), max_rss_mb("first_sync.time")
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+print()
+print("%-34s %10s %10s %8s  %s" % ("measure", "arvesto", "reference", "ratio", "target"))
+print("%-34s %9.2fs %9.2fs %8.2f  <= 2.0 vs cp -r: %s" % ("(b) first full sync", full, cp, full / cp, verdict(full <= 2 * cp)))
+print("%-34s %9.3fs %9.3fs %8.2f  <= 1.5 vs find: %s" % ("(a) no-op cycle", noop, find, noop / find, verdict(noop <= 1.5 * find)))
+print("%-34s %8.1fMB %10s %8s  <= 64 MB: %s" % ("(c) peak memory, no-op cycle", rss_noop, "", "", verdict(rss_noop <= 64)))
+print("%-34s %8.1fMB" % ("    peak memory, first sync", rss_full))
+
+with open(os.path.join(office, "manifest.json"), encoding="utf-8") as f:
+    expected = json.load(f)["first_cycle_expected"]
+print()
+print("first cycle, ✅ TOTAL entries against manifest.json first_cycle_expected:")
+all_equal = True
+for mod in ("declaratii", "facturi", "spv", "etransport"):
+    with open(os.path.join(scratch, "logs", "log_%s.txt" % mod), encoding="utf-8", errors="replace") as f:
+        totals = re.findall(r"✅ TOTAL .* COPIATE: (\d+)", f.read())
+    first = int(totals[0]) if totals else None
+    want = expected[mod]["total"]
+    all_equal &= first == want
+    print("  %-11s %8s  expected %8d  %s" % (mod, first, want, "equal" if first == want else "DIFFERENT"))
+sys.exit(0 if all_equal else 1)
+EOF

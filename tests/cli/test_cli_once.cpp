@@ -1,0 +1,285 @@
+// arvesto-sync once and run, end to end through the binary over a small office.
+#include "support/sync_cli.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+using arvesto::test::CliOffice;
+
+namespace {
+
+const QString FIRMA = QStringLiteral("ALFA CONSTRUCT SRL 12345678");
+const QString CLIENT = QStringLiteral("ALFA CONSTRUCT SRL");
+const QString MONTH = QStringLiteral("2025.01");
+const QStringList ALL_SUCCESS{QStringLiteral("declaratii: success"), QStringLiteral("facturi: success"),
+                              QStringLiteral("spv: success"), QStringLiteral("etransport: success")};
+
+QString month_folder(const CliOffice& office, const QString& module) {
+    return office.archive(module) + QLatin1Char('/') + FIRMA + QLatin1Char('/') + MONTH;
+}
+
+// One company in the four archives, with one client folder, and a company without one.
+void write_small_office(const CliOffice& office) {
+    using arvesto::test::write_file;
+    const QString decl = month_folder(office, QStringLiteral("declaratii"));
+    QVERIFY(write_file(decl + QStringLiteral("/D300/D300_202501.pdf"), "%PDF d300"));
+    QVERIFY(write_file(decl + QStringLiteral("/D300/D300_202501.xml"), "<d300/>"));
+    QVERIFY(arvesto::test::write_zip(decl + QStringLiteral("/D112/D112.zip"),
+                                     {{QStringLiteral("d112.pdf"), "%PDF d112"},
+                                      {QStringLiteral("recipisa.pdf"), "%PDF recipisa"}}));
+    const QString fact = month_folder(office, QStringLiteral("facturi"));
+    QVERIFY(write_file(fact + QStringLiteral("/P/factura_in.pdf"), "%PDF in"));
+    QVERIFY(write_file(fact + QStringLiteral("/T/factura_out.xml"), "<Invoice/>"));
+    const QString spv = month_folder(office, QStringLiteral("spv"));
+    QVERIFY(write_file(spv + QStringLiteral("/Mesaje/notificare.pdf"), "%PDF notificare"));
+    QVERIFY(write_file(spv + QStringLiteral("/Mesaje/notificare.xml"), "<mesaj/>"));
+    QVERIFY(write_file(month_folder(office, QStringLiteral("etransport")) + QStringLiteral("/UIT/uit_1.pdf"),
+                       "%PDF uit"));
+    QVERIFY(write_file(office.archive(QStringLiteral("spv")) + QStringLiteral("/BETA SERV SRL/2025.01/b.pdf"),
+                       "%PDF beta"));
+    QVERIFY(QDir().mkpath(office.dest() + QLatin1Char('/') + CLIENT + QStringLiteral("/01. Acte firma")));
+}
+
+// What a first cycle over the small office puts in the client folder.
+const QStringList& expected_copies() {
+    static const QStringList copies = [] {
+        QStringList list{
+            QStringLiteral("03. Contabilitate/03. Acte primare/2025/1 - IANUARIE/1. Intrari/1. eFacturi/factura_in.pdf"),
+            QStringLiteral("03. Contabilitate/03. Acte primare/2025/1 - IANUARIE/2. Iesiri/1. eFacturi/factura_out.xml"),
+            QStringLiteral("03. Contabilitate/04. Declaratii ANAF/2025/1 - IANUARIE/D112/D112/d112.pdf"),
+            QStringLiteral("03. Contabilitate/04. Declaratii ANAF/2025/1 - IANUARIE/D112/D112/recipisa.pdf"),
+            QStringLiteral("03. Contabilitate/04. Declaratii ANAF/2025/1 - IANUARIE/D300/D300_202501.pdf"),
+            QStringLiteral("03. Contabilitate/04. Declaratii ANAF/2025/1 - IANUARIE/D300/D300_202501.xml"),
+            QStringLiteral("03. Contabilitate/05. SPV/2025/1 - IANUARIE/notificare.pdf"),
+            QStringLiteral("03. Contabilitate/06. eTransport/2025/1 - IANUARIE/uit_1.pdf"),
+        };
+        list.sort();
+        return list;
+    }();
+    return copies;
+}
+
+QStringList lines_of(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+QString read_text(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The number in the last "✅ TOTAL ... COPIATE: n" entry of a log, or -1.
+int last_total(const QString& log) {
+    static const QRegularExpression total(QStringLiteral("✅ TOTAL .* COPIATE: (\\d+)"));
+    int found = -1;
+    auto it = total.globalMatch(log);
+    while (it.hasNext()) found = it.next().captured(1).toInt();
+    return found;
+}
+
+}  // namespace
+
+class TestCliOnce : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstCycleCopiesSecondCopiesNothing();
+    void modulesChosenAndDisabled_data();
+    void modulesChosenAndDisabled();
+    void failingModuleExitsOne();
+    void dryRunPlansAndTouchesNothing();
+    void usageErrorsExitTwo_data();
+    void usageErrorsExitTwo();
+    void stopRequestFinishesTheCompany_data();
+    void stopRequestFinishesTheCompany();
+};
+
+void TestCliOnce::firstCycleCopiesSecondCopiesNothing() {
+    QTemporaryDir dir;
+    CliOffice office(dir.path());
+    write_small_office(office);
+    QVERIFY(office.write_settings());
+    const QString client = office.dest() + QLatin1Char('/') + CLIENT;
+
+    const CliOffice::Result first = office.run({QStringLiteral("once")});
+    QCOMPARE(first.exit_code, 0);
+    QCOMPARE(lines_of(first.out), ALL_SUCCESS);
+    QCOMPARE(arvesto::test::files_under(client), expected_copies());
+    QCOMPARE(last_total(read_text(office.log_file(QStringLiteral("declaratii")))), 4);
+
+    const CliOffice::Result second = office.run({QStringLiteral("once")});
+    QCOMPARE(second.exit_code, 0);
+    QCOMPARE(lines_of(second.out), ALL_SUCCESS);
+    QCOMPARE(arvesto::test::files_under(client), expected_copies());
+    for (const QString& module : {QStringLiteral("declaratii"), QStringLiteral("facturi"), QStringLiteral("spv"),
+                                  QStringLiteral("etransport")})
+        QCOMPARE(last_total(read_text(office.log_file(module))), 0);
+}
+
+void TestCliOnce::modulesChosenAndDisabled_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("disabled");
+    QTest::addColumn<QStringList>("ran");
+
+    QTest::newRow("named, in cycle order")
+        << QStringList{QStringLiteral("--module"), QStringLiteral("etransport"), QStringLiteral("--module"),
+                       QStringLiteral("declaratii")}
+        << QStringList{} << QStringList{QStringLiteral("declaratii"), QStringLiteral("etransport")};
+    QTest::newRow("named twice")
+        << QStringList{QStringLiteral("--module"), QStringLiteral("spv"), QStringLiteral("--module"),
+                       QStringLiteral("spv")}
+        << QStringList{} << QStringList{QStringLiteral("spv")};
+    QTest::newRow("disabled module silent")
+        << QStringList{} << QStringList{QStringLiteral("facturi")}
+        << QStringList{QStringLiteral("declaratii"), QStringLiteral("spv"), QStringLiteral("etransport")};
+    QTest::newRow("disabled module named")
+        << QStringList{QStringLiteral("--module"), QStringLiteral("spv")} << QStringList{QStringLiteral("spv")}
+        << QStringList{};
+}
+
+void TestCliOnce::modulesChosenAndDisabled() {
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, disabled);
+    QFETCH(QStringList, ran);
+    QTemporaryDir dir;
+    CliOffice office(dir.path());
+    write_small_office(office);
+    for (const QString& module : disabled) office.set("sync_" + module.toStdString(), false);
+    QVERIFY(office.write_settings());
+
+    const CliOffice::Result result = office.run(QStringList{QStringLiteral("once")} + args);
+    QCOMPARE(result.exit_code, 0);
+    QStringList expected;
+    for (const QString& module : ran) expected.append(module + QStringLiteral(": success"));
+    QCOMPARE(lines_of(result.out), expected);
+    QStringList logs;
+    for (const QString& module : ran) logs.append(QStringLiteral("log_") + module + QStringLiteral(".txt"));
+    logs.sort();
+    QCOMPARE(arvesto::test::files_under(office.appdata() + QStringLiteral("/Arvesto/logs")), logs);
+}
+
+void TestCliOnce::failingModuleExitsOne() {
+    QTemporaryDir dir;
+    CliOffice office(dir.path());
+    write_small_office(office);
+    office.set("folder_facturi", (dir.path() + QStringLiteral("/no such archive")).toStdString());
+    QVERIFY(office.write_settings());
+
+    const CliOffice::Result result = office.run({QStringLiteral("once")});
+    QCOMPARE(result.exit_code, 1);
+    QCOMPARE(lines_of(result.out),
+             (QStringList{QStringLiteral("declaratii: success"),
+                          QStringLiteral("facturi: error: Folder neconfigurat sau inexistent"),
+                          QStringLiteral("spv: success"), QStringLiteral("etransport: success")}));
+}
+
+void TestCliOnce::dryRunPlansAndTouchesNothing() {
+    QTemporaryDir dir;
+    CliOffice office(dir.path());
+    write_small_office(office);
+    QVERIFY(office.write_settings());
+    const QStringList folders_before = arvesto::test::folders_under(office.dest());
+    const QStringList files_before = arvesto::test::files_under(office.dest());
+
+    const CliOffice::Result result = office.run({QStringLiteral("once"), QStringLiteral("--dry-run")});
+    QCOMPARE(result.exit_code, 0);
+    QCOMPARE(arvesto::test::folders_under(office.dest()), folders_before);
+    QCOMPARE(arvesto::test::files_under(office.dest()), files_before);
+    QCOMPARE(arvesto::test::files_under(office.appdata() + QStringLiteral("/Arvesto/logs")), QStringList{});
+
+    // One plan line per document to copy and per archive to unpack; each module's status
+    // line after its plan.
+    const QStringList lines = lines_of(result.out);
+    QStringList statuses;
+    QStringList plan;
+    for (const QString& line : lines) (ALL_SUCCESS.contains(line) ? statuses : plan).append(line);
+    QCOMPARE(statuses, ALL_SUCCESS);
+    QCOMPARE(lines.last(), ALL_SUCCESS.last());
+    const QStringList planned{QStringLiteral("D300_202501.pdf"), QStringLiteral("D300_202501.xml"),
+                              QStringLiteral("D112.zip"),        QStringLiteral("factura_in.pdf"),
+                              QStringLiteral("factura_out.xml"), QStringLiteral("notificare.pdf"),
+                              QStringLiteral("uit_1.pdf")};
+    QCOMPARE(plan.size(), planned.size());
+    for (const QString& name : planned)
+        QVERIFY2(plan.filter(name).size() == 1, qPrintable(name + QStringLiteral(" in:\n") + plan.join('\n')));
+}
+
+void TestCliOnce::usageErrorsExitTwo_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("unknown module") << QStringList{QStringLiteral("once"), QStringLiteral("--module"),
+                                                   QStringLiteral("toate")};
+    QTest::newRow("module id in capitals") << QStringList{QStringLiteral("once"), QStringLiteral("--module"),
+                                                          QStringLiteral("SPV")};
+    QTest::newRow("module without id") << QStringList{QStringLiteral("once"), QStringLiteral("--module")};
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("once"), QStringLiteral("--dry")};
+    QTest::newRow("bare argument") << QStringList{QStringLiteral("once"), QStringLiteral("spv")};
+    QTest::newRow("run with an argument") << QStringList{QStringLiteral("run"), QStringLiteral("--dry-run")};
+}
+
+void TestCliOnce::usageErrorsExitTwo() {
+    QFETCH(QStringList, args);
+    QTemporaryDir dir;
+    CliOffice office(dir.path());
+    write_small_office(office);
+    QVERIFY(office.write_settings());
+
+    const CliOffice::Result result = office.run(args);
+    QCOMPARE(result.exit_code, 2);
+    QCOMPARE(result.out, QString());
+    QVERIFY(result.err.startsWith(QStringLiteral("usage:")));
+    QVERIFY(!QFile::exists(office.log_file(QStringLiteral("declaratii"))));
+}
+
+void TestCliOnce::stopRequestFinishesTheCompany_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("once, SIGTERM") << QStringLiteral("once") << int(SIGTERM);
+    QTest::newRow("run, SIGINT") << QStringLiteral("run") << int(SIGINT);
+}
+
+// Many companies of two documents each: the stop comes while they are copied, the company
+// under way is finished and the run's summary is logged.
+void TestCliOnce::stopRequestFinishesTheCompany() {
+    QFETCH(QString, command);
+    QFETCH(int, signal);
+    constexpr int COMPANIES = 300;
+    QTemporaryDir dir;
+    CliOffice office(dir.path());
+    for (int i = 0; i < COMPANIES; ++i) {
+        const QString firma = QStringLiteral("FIRMA %1 SRL").arg(i, 3, 10, QLatin1Char('0'));
+        const QString month = office.archive(QStringLiteral("declaratii")) + QLatin1Char('/') + firma +
+                              QStringLiteral("/2025.01/D300/");
+        QVERIFY(arvesto::test::write_pattern_file(month + QStringLiteral("a.pdf"), 128 * 1024, i));
+        QVERIFY(arvesto::test::write_pattern_file(month + QStringLiteral("b.pdf"), 128 * 1024, i + COMPANIES));
+        QVERIFY(QDir().mkpath(office.dest() + QLatin1Char('/') + firma));
+    }
+    for (const char* module : {"facturi", "spv", "etransport"}) office.set(std::string("sync_") + module, false);
+    QVERIFY(office.write_settings());
+
+    const auto process = office.start({command});
+    const QString log = office.log_file(QStringLiteral("declaratii"));
+    QElapsedTimer waited;
+    waited.start();
+    while (!read_text(log).contains(QStringLiteral("Copiat:")) && waited.elapsed() < 60000) QTest::qWait(5);
+    QVERIFY(::kill(static_cast<pid_t>(process->processId()), signal) == 0);
+    QVERIFY(process->waitForFinished(60000));
+
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 0);
+    QCOMPARE(lines_of(QString::fromUtf8(process->readAllStandardOutput())),
+             QStringList{QStringLiteral("declaratii: success")});
+    const QString entries = read_text(log);
+    QVERIFY(entries.contains(QStringLiteral("⚠️ Sincronizare oprită")));
+    const int copied = last_total(entries);
+    QVERIFY2(copied > 0 && copied < 2 * COMPANIES, qPrintable(QString::number(copied)));
+    QCOMPARE(copied % 2, 0);
+    QCOMPARE(arvesto::test::files_under(office.dest()).size(), copied);
+    QCOMPARE(arvesto::test::temporaries_under(office.dest()), QStringList{});
+}
+
+QTEST_GUILESS_MAIN(TestCliOnce)
+#include "test_cli_once.moc"
