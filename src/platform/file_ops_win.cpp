@@ -1,0 +1,386 @@
+#include "platform/file_ops.h"
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace arvesto::platform {
+
+namespace {
+
+constexpr DWORD copy_buffer_size = 256 * 1024;
+constexpr DWORD write_chunk = 1U << 30;
+// Paths from this length on take the long form: a folder's path must leave room for an
+// 8.3 name within MAX_PATH, so CreateDirectoryW stops short of it.
+constexpr std::size_t long_path_from = MAX_PATH - 12;
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+std::intptr_t as_value(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+std::string utf8_from_wide(std::wstring_view text) {
+    if (text.empty()) return {};
+    const int wide_length = static_cast<int>(text.size());
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, result.data(), length, nullptr, nullptr);
+    return result;
+}
+
+// The system's text for the code on one line, without the trailing full stop.
+std::string system_message(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+        0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    std::wstring text = length > 0 ? std::wstring(buffer, length) : std::wstring();
+    LocalFree(buffer);
+    for (wchar_t& c : text) {
+        if (c == L'\r' || c == L'\n') c = L' ';
+    }
+    while (!text.empty() && (text.back() == L' ' || text.back() == L'.')) text.pop_back();
+    if (text.empty()) return "Unknown error " + std::to_string(code);
+    return utf8_from_wide(text);
+}
+
+FsError error_for(DWORD code, const NativePath& path) {
+    return FsError{static_cast<int>(code), system_message(code), path};
+}
+
+FsError last_error_for(const NativePath& path) { return error_for(GetLastError(), path); }
+
+bool starts_with(std::wstring_view text, std::wstring_view prefix) {
+    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+// The form of a path handed to the system. A long one becomes absolute and takes the
+// "\\?\" prefix ("\\?\UNC\" for a share), which lifts the MAX_PATH limit; the prefixed form
+// is taken literally by the system, so it is made from the full path, in which "/" has
+// become "\" and "." and ".." are resolved.
+std::wstring system_path(const NativePath& path) {
+    const std::wstring& text = path.native();
+    if (text.size() < long_path_from || starts_with(text, L"\\\\?\\") || starts_with(text, L"\\\\.\\")) {
+        return text;
+    }
+    std::wstring full(text.size() + MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(text.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return text;
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    if (starts_with(full, L"\\\\?\\") || starts_with(full, L"\\\\.\\")) return full;
+    if (starts_with(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// Opens whatever the path leads to, links followed, for reading its attributes and times.
+HANDLE open_for_attributes(const NativePath& path) {
+    return CreateFileW(system_path(path).c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The attributes of what a link leads to; INVALID_FILE_ATTRIBUTES when it leads nowhere.
+DWORD target_attributes(const NativePath& path) {
+    const HANDLE handle = open_for_attributes(path);
+    if (handle == INVALID_HANDLE_VALUE) return INVALID_FILE_ATTRIBUTES;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL known = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    return known ? info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
+}
+
+// Reparse points that stand for another name: symbolic links, junctions and the like.
+// Others (cloud placeholders, deduplicated files) hold their own data. A listing that names
+// no tag, as Wine's for a Unix symbolic link, is taken for a link.
+bool is_link_tag(DWORD tag) { return tag == 0 || IsReparseTagNameSurrogate(tag); }
+
+EntryType type_of(const NativePath& folder, const WIN32_FIND_DATAW& data) {
+    const DWORD attributes = data.dwFileAttributes;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && is_link_tag(data.dwReserved0)) {
+        const DWORD target = target_attributes(folder / data.cFileName);
+        if (target == INVALID_FILE_ATTRIBUTES) return EntryType::other;
+        return (target & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryType::symlink_to_directory : EntryType::file;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryType::other;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryType::directory : EntryType::file;
+}
+
+bool is_dot_or_dot_dot(const wchar_t* name) {
+    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+bool read_times(HANDLE handle, FILETIME (&times)[3]) {
+    return GetFileTime(handle, &times[0], &times[1], &times[2]) != 0;
+}
+
+bool apply_times(HANDLE handle, const FILETIME (&times)[3]) {
+    return SetFileTime(handle, &times[0], &times[1], &times[2]) != 0;
+}
+
+bool read_times(const NativePath& path, FILETIME (&times)[3]) {
+    const HANDLE handle = open_for_attributes(path);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool read = read_times(handle, times);
+    const DWORD code = GetLastError();
+    CloseHandle(handle);
+    SetLastError(code);
+    return read;
+}
+
+// Marks the open file for removal and closes it: the file removed is the one open here,
+// whatever has the name meanwhile.
+void remove_and_close(HANDLE handle) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition));
+    CloseHandle(handle);
+}
+
+// Gives `temp` the name `final_path` unless something already has it, in any letter case.
+Publish move_without_replacing(const NativePath& temp, const NativePath& final_path, FsError& error) {
+    if (MoveFileExW(system_path(temp).c_str(), system_path(final_path).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return Publish::done;
+    }
+    const DWORD code = GetLastError();
+    DeleteFileW(system_path(temp).c_str());
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return Publish::name_taken;
+    error = error_for(code, final_path);
+    return Publish::failed;
+}
+
+class SourceFile {
+public:
+    explicit SourceFile(const NativePath& path)
+        : handle_(CreateFileW(system_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+    ~SourceFile() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    HANDLE handle() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+bool copy_content(HANDLE source_handle, const NativePath& source, StagedFile& target, FsError& error) {
+    std::vector<char> buffer(copy_buffer_size);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(source_handle, buffer.data(), copy_buffer_size, &got, nullptr)) {
+            error = last_error_for(source);
+            return false;
+        }
+        if (got == 0) return true;
+        if (!target.write(buffer.data(), got, error)) return false;
+    }
+}
+
+}  // namespace
+
+bool list_directory(const NativePath& folder, std::vector<DirEntry>& entries, FsError& error) {
+    entries.clear();
+    if (folder.empty()) {
+        // The pattern would be a bare "*", which lists the current folder.
+        error = error_for(ERROR_PATH_NOT_FOUND, folder);
+        return false;
+    }
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = FindFirstFileExW(system_path(folder / L"*").c_str(), FindExInfoBasic, &data,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        // A drive's root has no "." entry, so an empty one matches nothing.
+        if (code == ERROR_FILE_NOT_FOUND && platform::is_directory(folder)) return true;
+        error = error_for(code, folder);
+        return false;
+    }
+    do {
+        if (!is_dot_or_dot_dot(data.cFileName)) {
+            entries.push_back(DirEntry{NativePath(data.cFileName), type_of(folder, data)});
+        }
+    } while (FindNextFileW(find, &data));
+    const DWORD code = GetLastError();
+    FindClose(find);
+    if (code != ERROR_NO_MORE_FILES) {
+        entries.clear();
+        error = error_for(code, folder);
+        return false;
+    }
+    return true;
+}
+
+bool path_exists(const NativePath& path) {
+    return !path.empty() && GetFileAttributesW(system_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool is_directory(const NativePath& path) {
+    if (path.empty()) return false;
+    DWORD attributes = GetFileAttributesW(system_path(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        attributes = target_attributes(path);
+    }
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool create_directories(const NativePath& folder, FsError& error) {
+    if (folder.empty()) {
+        error = error_for(ERROR_PATH_NOT_FOUND, folder);
+        return false;
+    }
+    if (GetFileAttributesW(system_path(folder).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (platform::is_directory(folder)) return true;
+        error = error_for(ERROR_ALREADY_EXISTS, folder);  // a file in the way
+        return false;
+    }
+    const DWORD missing = GetLastError();
+    if (missing != ERROR_FILE_NOT_FOUND && missing != ERROR_PATH_NOT_FOUND) {
+        error = error_for(missing, folder);
+        return false;
+    }
+    const NativePath parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && !create_directories(parent, error)) return false;
+    if (CreateDirectoryW(system_path(folder).c_str(), nullptr)) return true;
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS && platform::is_directory(folder)) return true;  // made meanwhile by someone else
+    error = error_for(code, folder);
+    return false;
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : final_path_(std::move(other.final_path_)),
+      temp_path_(std::move(other.temp_path_)),
+      handle_(std::exchange(other.handle_, -1)) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        final_path_ = std::move(other.final_path_);
+        temp_path_ = std::move(other.temp_path_);
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+StagedFile::~StagedFile() { discard(); }
+
+bool StagedFile::open(const NativePath& final_path, FsError& error) {
+    discard();
+    if (!final_path.has_filename()) {
+        error = error_for(ERROR_INVALID_NAME, final_path);
+        return false;
+    }
+    const NativePath temp = final_path.parent_path() / temporary_name_for(final_path.filename());
+    const std::wstring temp_text = system_path(temp);
+    // DELETE access lets a discard remove exactly this file; no sharing keeps others off it.
+    const auto create = [&temp_text] {
+        return CreateFileW(temp_text.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    };
+    HANDLE handle = create();
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && DeleteFileW(temp_text.c_str())) {
+        handle = create();
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error_for(final_path);
+        return false;
+    }
+    final_path_ = final_path;
+    temp_path_ = temp;
+    handle_ = as_value(handle);
+    return true;
+}
+
+bool StagedFile::write(const void* data, std::size_t size, FsError& error) {
+    if (handle_ == -1) {
+        error = error_for(ERROR_INVALID_HANDLE, final_path_);
+        return false;
+    }
+    const char* next = static_cast<const char*>(data);
+    while (size > 0) {
+        const DWORD chunk = size < write_chunk ? static_cast<DWORD>(size) : write_chunk;
+        DWORD written = 0;
+        if (!WriteFile(as_handle(handle_), next, chunk, &written, nullptr)) {
+            error = last_error_for(final_path_);
+            return false;
+        }
+        next += written;
+        size -= written;
+    }
+    return true;
+}
+
+Publish StagedFile::publish(const NativePath* times_from, FsError& error) {
+    if (handle_ == -1) {
+        error = error_for(ERROR_INVALID_HANDLE, final_path_);
+        return Publish::failed;
+    }
+    const HANDLE handle = as_handle(std::exchange(handle_, -1));
+    const NativePath temp = std::move(temp_path_);
+    const NativePath final_path = std::move(final_path_);
+    temp_path_.clear();
+    final_path_.clear();
+
+    // Times before the flush, so that one flush makes both data and times durable.
+    DWORD code = ERROR_SUCCESS;
+    NativePath failed_path = final_path;
+    if (times_from != nullptr) {
+        FILETIME times[3];
+        if (!read_times(*times_from, times)) {
+            code = GetLastError();
+            failed_path = *times_from;
+        } else if (!apply_times(handle, times)) {
+            code = GetLastError();
+        }
+    }
+    if (code == ERROR_SUCCESS && !FlushFileBuffers(handle)) code = GetLastError();
+    if (code != ERROR_SUCCESS) {
+        remove_and_close(handle);
+        error = error_for(code, failed_path);
+        return Publish::failed;
+    }
+    if (!CloseHandle(handle)) {
+        error = last_error_for(final_path);
+        DeleteFileW(system_path(temp).c_str());
+        return Publish::failed;
+    }
+    return move_without_replacing(temp, final_path, error);
+}
+
+void StagedFile::discard() {
+    if (handle_ != -1) remove_and_close(as_handle(std::exchange(handle_, -1)));
+    temp_path_.clear();
+    final_path_.clear();
+}
+
+Publish copy_file_staged(const NativePath& source, const NativePath& final_path, FsError& error) {
+    const SourceFile input(source);
+    if (input.handle() == INVALID_HANDLE_VALUE) {
+        error = last_error_for(source);
+        return Publish::failed;
+    }
+    // Reading may move the source's access time, so its times are taken first.
+    FILETIME times[3];
+    if (!read_times(input.handle(), times)) {
+        error = last_error_for(source);
+        return Publish::failed;
+    }
+    StagedFile target;
+    if (!target.open(final_path, error)) return Publish::failed;
+    if (!copy_content(input.handle(), source, target, error)) return Publish::failed;
+    if (!apply_times(as_handle(target.handle_), times)) {
+        error = last_error_for(final_path);
+        return Publish::failed;
+    }
+    return target.publish(nullptr, error);
+}
+
+}  // namespace arvesto::platform
