@@ -61,17 +61,21 @@ QString Office::dest() const { return dir.filePath(QStringLiteral("Z")); }
 
 void Office::run(const QString& module, const RunOptions& options) {
     for (const ModuleRun& row : standard_cycle()) {
-        if (row.id != module) {
-            continue;
+        if (row.id == module) {
+            with_context(module, row.run, options);
         }
-        ModuleContext ctx{row.id, *config_, *logger_, running,
-                          [this](const QString& status, const QString& message) {
-                              statuses.append(message.isEmpty() ? status
-                                                                : status + QStringLiteral(": ") + message);
-                          },
-                          options};
-        row.run(ctx);
     }
+}
+
+void Office::with_context(const QString& module, const std::function<void(ModuleContext&)>& body,
+                          const RunOptions& options) {
+    ModuleContext ctx{module, *config_, *logger_, running,
+                      [this](const QString& status, const QString& message) {
+                          statuses.append(message.isEmpty() ? status
+                                                            : status + QStringLiteral(": ") + message);
+                      },
+                      options};
+    body(ctx);
 }
 
 QStringList Office::log(const QString& module) const {

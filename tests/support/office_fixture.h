@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace arvesto::test {
@@ -33,6 +34,9 @@ public:
 
     // Runs the module's run of the standard cycle with this office's context.
     void run(const QString& module, const RunOptions& options = {});
+    // Calls `body` with this office's context for the module.
+    void with_context(const QString& module, const std::function<void(ModuleContext&)>& body,
+                      const RunOptions& options = {});
 
     std::atomic<bool> running{true};
     QStringList statuses;  // "running", "success", "error: <message>", in order

@@ -1,0 +1,272 @@
+#include "platform/file_ops.h"
+#include "platform/native_path.h"
+#include "support/office_fixture.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <vector>
+
+using namespace arvesto;
+using namespace arvesto::test;
+
+namespace {
+
+const QString EQUALS = QString(60, QLatin1Char('='));
+const QString HYPHENS = QString(40, QLatin1Char('-'));
+const QString MONTH = QStringLiteral("03. Contabilitate/04. Declaratii ANAF/2024/7 - IULIE/");
+
+// The sub-folder of `folder` that the system lists first among `names`.
+QString listed_first(const QString& folder, const QStringList& names) {
+    std::vector<platform::DirEntry> entries;
+    platform::FsError error;
+    platform::list_directory(to_native(folder), entries, error);
+    for (const platform::DirEntry& entry : entries) {
+        if (names.contains(from_native(entry.name))) {
+            return from_native(entry.name);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+class TestSyncDeclaratii : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void reproduces_the_structure_in_every_match();
+    void later_runs_skip_what_is_there();
+    void header_and_summary();
+    void month_entry_that_is_a_file();
+    void destination_month_folder_cannot_be_created();
+    void template_that_leaves_the_client_folder();
+    void damaged_archive_recurs_at_every_run();
+    void general_failures_data();
+    void general_failures();
+    void disabled_and_stopped();
+    void dry_run_plans_copies_and_archives();
+};
+
+void TestSyncDeclaratii::reproduces_the_structure_in_every_match() {
+    Office office;
+    const QString month = office.archive("declaratii") + "/ABC SRL 12345678/2024.07";
+    put(month + "/D112/recipisa.pdf", "D112");
+    put(month + "/D300/recipisa.pdf", "D300");
+    put(month + "/D300/rectificative/d300r.pdf");
+    put_folder(month + "/gol");
+    QVERIFY(put(month + "/D394.zip", zip_bytes({{"d394.pdf", "d394"}, {"recipisa.pdf", "in archive"}})));
+    put_folder(office.dest() + "/ABC SRL");
+    put_folder(office.dest() + "/ABC CONSULT SRL 12345678");
+    const QString first = listed_first(month, {"D112", "D300"});
+    const QString second = first == "D112" ? "D300" : "D112";
+
+    office.run("declaratii");
+
+    const QStringList expected{MONTH + "D112/",
+                               MONTH + "D300/",
+                               MONTH + "D300/rectificative/",
+                               MONTH + "D300/rectificative/d300r.pdf",
+                               MONTH + "D394/",
+                               MONTH + "D394/d394.pdf",
+                               MONTH + "D394/recipisa.pdf",
+                               MONTH + first + "/recipisa.pdf",
+                               MONTH + "gol/"};
+    for (const QString& client : {QStringLiteral("ABC SRL"), QStringLiteral("ABC CONSULT SRL 12345678")}) {
+        QStringList found = tree(office.dest() + "/" + client).filter(QRegularExpression("^03.*/2024/7 - IULIE/."));
+        QStringList wanted = expected;
+        wanted.sort();
+        QCOMPARE(found, wanted);
+        QCOMPARE(contents(office.dest() + "/" + client + "/" + MONTH + first + "/recipisa.pdf"), first.toUtf8());
+        QVERIFY(!QFile::exists(office.dest() + "/" + client + "/" + MONTH + second + "/recipisa.pdf"));
+    }
+    const QStringList body = office.body("declaratii");
+    const QString firma = "ABC SRL 12345678";
+    QCOMPARE(body.count("✔️ [" + firma + "] Copiat: recipisa.pdf"), 2);
+    QCOMPARE(body.count("✔️ [" + firma + "] Copiat: d300r.pdf"), 2);
+    QCOMPARE(body.count("✔️ [" + firma + "] Extras: D394.zip → d394.pdf"), 2);
+    QCOMPARE(body.count("✔️ [" + firma + "] Extras: D394.zip → recipisa.pdf"), 2);
+    QCOMPARE(body.size(), 9);
+    QCOMPARE(body.last(), "📊 [" + firma + "] Total: 8 fișiere");
+    QVERIFY(office.log("declaratii").contains("✅ TOTAL DECLARAȚII COPIATE: 8"));
+    QCOMPARE(office.statuses, QStringList({"running", "success"}));
+}
+
+void TestSyncDeclaratii::later_runs_skip_what_is_there() {
+    Office office;
+    const QString month = office.archive("declaratii") + "/ABC SRL/2024.07";
+    put(month + "/a.pdf", "source");
+    QVERIFY(put(month + "/D300.zip", zip_bytes({{"d300.pdf", "d300"}})));
+    const QString dest_month = office.dest() + "/ABC SRL/" + MONTH;
+    put(dest_month + "A.PDF", "kept");
+
+    office.run("declaratii");
+    QCOMPARE(contents(dest_month + "A.PDF"), QByteArray("kept"));
+    QVERIFY(!QFile::exists(dest_month + "a.pdf"));
+    QCOMPARE(office.body("declaratii"), QStringList({"✔️ [ABC SRL] Extras: D300.zip → d300.pdf",
+                                                     "📊 [ABC SRL] Total: 1 fișiere"}));
+
+    office.clear_log("declaratii");
+    office.run("declaratii");
+    QCOMPARE(office.body("declaratii"),
+             QStringList({"⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"}));
+    QVERIFY(office.log("declaratii").contains("✅ TOTAL DECLARAȚII COPIATE: 0"));
+}
+
+void TestSyncDeclaratii::header_and_summary() {
+    Office office;
+    put_folder(office.archive("declaratii") + "/ABC SRL/2024.07");
+    put_folder(office.archive("declaratii") + "/FARA SRL/2024.07");
+    put_folder(office.dest() + "/ABC SRL");
+
+    office.run("declaratii");
+
+    const QStringList log = office.log("declaratii");
+    QCOMPARE(log.mid(0, 8), QStringList({EQUALS, "🚀 SINCRONIZARE DECLARAȚII",
+                                         "   Sursă: " + office.archive("declaratii"),
+                                         "   Destinație: " + office.dest(), "   Luna minimă: ",
+                                         "   Firme în sursă: 2", "   Foldere în destinație: 1", HYPHENS}));
+    QCOMPARE(log.mid(log.lastIndexOf(HYPHENS)),
+             QStringList({HYPHENS, "📈 REZUMAT DECLARAȚII:", "   Total firme în sursă: 2",
+                          "   Firme procesate (cu luni >= ): 1", "   Firme fără folder în destinație: 1",
+                          "", "⚠️ FIRME FĂRĂ DESTINAȚIE (1):", "   🚫 FARA SRL", "",
+                          "✅ TOTAL DECLARAȚII COPIATE: 0", EQUALS}));
+    QVERIFY(QFileInfo(office.dest() + "/ABC SRL/" + MONTH).isDir());
+}
+
+void TestSyncDeclaratii::month_entry_that_is_a_file() {
+    Office office;
+    put(office.archive("declaratii") + "/ABC SRL/2024.07", "not a folder");
+    put_folder(office.dest() + "/ABC SRL");
+
+    office.run("declaratii");
+
+    QCOMPARE(office.body("declaratii"),
+             QStringList({"⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"}));
+    QVERIFY(office.log("declaratii").contains("   Firme procesate (cu luni >= ): 1"));
+    QCOMPARE(tree(office.dest()), QStringList({"ABC SRL/"}));
+}
+
+void TestSyncDeclaratii::destination_month_folder_cannot_be_created() {
+    Office office;
+    put(office.archive("declaratii") + "/ABC SRL/2024.07/a.pdf");
+    put(office.dest() + "/ABC SRL", "a file named like the client");
+    put_folder(office.dest() + "/ABC SRL 12345678");
+
+    office.run("declaratii");
+
+    const QStringList body = office.body("declaratii");
+    QCOMPARE(body.size(), 3);  // the two destinations in the order the root lists them
+    QVERIFY(body.contains("❌ [ABC SRL] Nu pot crea folder: [Errno 20] Not a directory: '" +
+                          office.dest() + "/ABC SRL'"));
+    QVERIFY(body.contains("✔️ [ABC SRL] Copiat: a.pdf"));
+    QCOMPARE(body.at(2), QString("📊 [ABC SRL] Total: 1 fișiere"));
+}
+
+void TestSyncDeclaratii::template_that_leaves_the_client_folder() {
+    Office office;
+    office.set("dest_declaratii", "..\\..\\{AN_LUNA}");
+    put(office.archive("declaratii") + "/ABC SRL/2024.07/a.pdf");
+    put_folder(office.dest() + "/ABC SRL");
+
+    office.run("declaratii");
+
+    const QStringList body = office.body("declaratii");
+    QCOMPARE(body.size(), 2);
+    QVERIFY2(body.at(0).startsWith("❌ [ABC SRL] Nu pot crea folder: "), qPrintable(body.at(0)));
+    QCOMPARE(tree(office.root() + "/Z"), QStringList({"ABC SRL/"}));
+    QVERIFY(!QFile::exists(office.root() + "/2024"));
+}
+
+void TestSyncDeclaratii::damaged_archive_recurs_at_every_run() {
+    Office office;
+    const QString month = office.archive("declaratii") + "/ABC SRL/2024.07";
+    QVERIFY(put(month + "/D300.zip", "no archive inside"));
+    put_folder(office.dest() + "/ABC SRL");
+
+    for (int run = 0; run < 2; ++run) {
+        office.clear_log("declaratii");
+        office.run("declaratii");
+        const QStringList body = office.body("declaratii");
+        QCOMPARE(body.size(), 2);
+        QCOMPARE(body.at(0), "❌ [ABC SRL] Eroare D300.zip: [ZipError 19] Not a zip archive: '" + month +
+                                 "/D300.zip'");
+        QCOMPARE(tree(office.dest() + "/ABC SRL/" + MONTH + "D300"), QStringList());
+        QVERIFY(QFileInfo(office.dest() + "/ABC SRL/" + MONTH + "D300").isDir());
+    }
+}
+
+void TestSyncDeclaratii::general_failures_data() {
+    QTest::addColumn<bool>("source_is_file");
+    QTest::addColumn<QString>("kind_line");
+    QTest::newRow("source is a file") << true << "FileSystemError: [Errno 20] Not a directory: '";
+    QTest::newRow("month text") << false << "MonthTextError: month text '.07' is no whole number\n";
+}
+
+void TestSyncDeclaratii::general_failures() {
+    QFETCH(bool, source_is_file);
+    QFETCH(QString, kind_line);
+    Office office;
+    if (source_is_file) {
+        put(office.root() + "/sursa");
+        office.set("folder_declaratii", (office.root() + "/sursa").toStdString());
+    } else {
+        put(office.archive("declaratii") + "/ABC SRL/02024.07/a.pdf");
+        put(office.archive("declaratii") + "/BETA SRL/2024.07/a.pdf");
+        put_folder(office.dest() + "/ABC SRL");
+        put_folder(office.dest() + "/BETA SRL");
+    }
+
+    office.run("declaratii");
+
+    const QString entry = office.log("declaratii").last();
+    QVERIFY2(entry.startsWith("❌ Eroare generală: "), qPrintable(entry));
+    QVERIFY(entry.contains("sync_declaratii"));
+    QVERIFY2(entry.contains("\n" + kind_line), qPrintable(entry));
+    QVERIFY(entry.endsWith("\n"));
+    QCOMPARE(office.statuses.size(), 2);
+    QVERIFY(office.statuses.at(1).startsWith("error: "));
+    QVERIFY(!office.log("declaratii").contains("📈 REZUMAT DECLARAȚII:"));
+}
+
+void TestSyncDeclaratii::disabled_and_stopped() {
+    Office office;
+    put(office.archive("declaratii") + "/ABC SRL/2024.07/a.pdf");
+    put_folder(office.dest() + "/ABC SRL");
+    office.set("sync_declaratii", false);
+    office.run("declaratii");
+    QVERIFY(office.log("declaratii").isEmpty());
+    QVERIFY(office.statuses.isEmpty());
+
+    office.set("sync_declaratii", true);
+    office.running = false;
+    office.run("declaratii");
+    QCOMPARE(office.body("declaratii"), QStringList({"⚠️ Sincronizare oprită"}));
+    QVERIFY(office.log("declaratii").contains("   Firme procesate (cu luni >= ): 0"));
+    QCOMPARE(office.statuses, QStringList({"running", "success"}));
+    QCOMPARE(tree(office.dest()), QStringList({"ABC SRL/"}));
+}
+
+void TestSyncDeclaratii::dry_run_plans_copies_and_archives() {
+    Office office;
+    const QString month = office.archive("declaratii") + "/ABC SRL/2024.07";
+    put(month + "/sub/a.pdf");
+    put(month + "/D300.zip", zip_bytes({{"d300.pdf", "d300"}}));
+    put_folder(office.dest() + "/ABC SRL");
+    RunOptions options;
+    options.dry_run = true;
+    QStringList plan;
+    options.plan = [&](const QString& line) { plan.append(line); };
+
+    office.run("declaratii", options);
+
+    const QString dest_month = office.dest() + "/ABC SRL/" + MONTH;
+    QCOMPARE(plan, QStringList({"unpack " + month + "/D300.zip -> " + dest_month + "D300",
+                                "copy " + month + "/sub/a.pdf -> " + dest_month + "sub/a.pdf"}));
+    QCOMPARE(tree(office.dest()), QStringList({"ABC SRL/"}));
+    QVERIFY(office.log("declaratii").isEmpty());
+    QCOMPARE(office.statuses, QStringList({"running", "success"}));
+}
+
+QTEST_GUILESS_MAIN(TestSyncDeclaratii)
+#include "test_sync_declaratii.moc"

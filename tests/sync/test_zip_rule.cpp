@@ -1,0 +1,309 @@
+#include "platform/file_ops.h"
+#include "platform/native_path.h"
+#include "support/office_fixture.h"
+#include "support/sync_cli.h"
+#include "sync/run_steps.h"
+#include "sync/zip_rule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <optional>
+
+using namespace arvesto;
+using namespace arvesto::test;
+
+namespace {
+
+struct Unpacked {
+    std::optional<QString> error;
+    Counters counters;
+};
+
+// The ZIP rule applied to `archive` for the company ABC SRL, with `dest` as the folder the
+// archive would have been copied into.
+Unpacked unpack(Office& office, const QString& archive, const QString& dest,
+                const RunOptions& options = {}) {
+    Unpacked result;
+    office.with_context(QStringLiteral("declaratii"), [&](ModuleContext& ctx) {
+        const RunOutput out(ctx);
+        result.error = aplica_regula_zip(out, archive, QFileInfo(archive).fileName(), dest,
+                                         QStringLiteral("ABC SRL"), result.counters);
+    }, options);
+    return result;
+}
+
+QString extras(const QString& fisier, const QString& name) {
+    return QStringLiteral("✔️ [ABC SRL] Extras: ") + fisier + QStringLiteral(" → ") + name;
+}
+
+}  // namespace
+
+class TestZipRule : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void safe_names_data();
+    void safe_names();
+    void archive_folder_names_data();
+    void archive_folder_names();
+
+    void unpacks_once_into_its_own_folder();
+    void folder_entries_are_extracted_and_counted();
+    void entry_names_never_leave_the_target_folder();
+    void names_follow_the_utf8_flag();
+    void failing_archives_data();
+    void failing_archives();
+    void entries_before_a_damaged_one_stay();
+    void encrypted_archive_fails();
+    void target_folder_held_by_a_file();
+    void stale_temporaries_do_not_count_as_unpacked();
+    void dry_run_plans_the_unpacking();
+};
+
+void TestZipRule::safe_names_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("safe");
+    QTest::newRow("plain") << "d300.pdf" << QStringList{"d300.pdf"};
+    QTest::newRow("sub-folder") << "acte/x.pdf" << QStringList{"acte", "x.pdf"};
+    QTest::newRow("folder entry") << "acte/" << QStringList{"acte"};
+    QTest::newRow("parent") << "../x.pdf" << QStringList{"x.pdf"};
+    QTest::newRow("parents inside") << "a/../../b/./x.pdf" << QStringList{"a", "b", "x.pdf"};
+    QTest::newRow("absolute") << "/etc/x.pdf" << QStringList{"etc", "x.pdf"};
+    QTest::newRow("drive slash") << "C:/x.pdf" << QStringList{"x.pdf"};
+    QTest::newRow("drive relative") << "C:x.pdf" << QStringList{"x.pdf"};
+    QTest::newRow("drive backslash") << "D:\\acte\\x.pdf" << QStringList{"acte", "x.pdf"};
+    QTest::newRow("unc") << "//server/share/dir/x.pdf" << QStringList{"dir", "x.pdf"};
+    QTest::newRow("unc backslash") << "\\\\server\\share\\x.pdf" << QStringList{"x.pdf"};
+    QTest::newRow("unc without share") << "//server" << QStringList{};
+    QTest::newRow("long unc") << "\\\\?\\UNC\\srv\\share\\x.pdf" << QStringList{"x.pdf"};
+    QTest::newRow("device drive") << "\\\\?\\C:\\x.pdf" << QStringList{"x.pdf"};
+    QTest::newRow("reserved signs") << "ab:c<d>e|f\"g?h*.pdf" << QStringList{"ab_c_d_e_f_g_h_.pdf"};
+    QTest::newRow("trailing dots and blanks") << "dir. /x.pdf. " << QStringList{"dir", "x.pdf"};
+    QTest::newRow("only dots") << "... /.../x" << QStringList{"x"};
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("only separators") << "//" << QStringList{};
+}
+
+void TestZipRule::safe_names() {
+    QFETCH(QString, stored);
+    QFETCH(QStringList, safe);
+    QCOMPARE(nume_sigur(stored), safe);
+}
+
+void TestZipRule::archive_folder_names_data() {
+    QTest::addColumn<QString>("fisier");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("plain") << "D112_07.zip" << "D112_07";
+    QTest::newRow("two dots") << "a.b.zip" << "a.b";
+    QTest::newRow("capitals") << "X.ZIP" << "X";
+    QTest::newRow("only an extension") << ".zip" << ".zip";
+    QTest::newRow("leading dots only") << "..zip" << "..zip";
+    QTest::newRow("hidden name") << ".a.zip" << ".a";
+}
+
+void TestZipRule::archive_folder_names() {
+    QFETCH(QString, fisier);
+    QFETCH(QString, folder);
+    QCOMPARE(folder_arhiva(fisier), folder);
+}
+
+void TestZipRule::unpacks_once_into_its_own_folder() {
+    Office office;
+    const QString archive = office.root() + "/src/D300.zip";
+    QVERIFY(write_zip(archive, {{"d300.pdf", "declaratie"}, {"recipisa.pdf", "recipisa"}}));
+    const QString dest = office.dest() + "/ABC SRL/luna";
+
+    Unpacked first = unpack(office, archive, dest);
+    QVERIFY(!first.error);
+    QCOMPARE(first.counters.fisiere_firma, 2);
+    QCOMPARE(first.counters.total_copiate, 2);
+    QCOMPARE(tree(dest), QStringList({"D300/", "D300/d300.pdf", "D300/recipisa.pdf"}));
+    QCOMPARE(contents(dest + "/D300/d300.pdf"), QByteArray("declaratie"));
+    QStringList log = office.log("declaratii");
+    log.sort();
+    QCOMPARE(log, QStringList({extras("D300.zip", "d300.pdf"), extras("D300.zip", "recipisa.pdf")}));
+
+    // Once its folder holds anything, the archive is passed over, even with entries missing.
+    QFile::remove(dest + "/D300/d300.pdf");
+    Unpacked second = unpack(office, archive, dest);
+    QVERIFY(!second.error);
+    QCOMPARE(second.counters.total_copiate, 0);
+    QCOMPARE(office.log("declaratii").size(), 2);
+    QCOMPARE(tree(dest), QStringList({"D300/", "D300/recipisa.pdf"}));
+}
+
+void TestZipRule::folder_entries_are_extracted_and_counted() {
+    Office office;
+    const QString archive = office.root() + "/src/acte.zip";
+    QVERIFY(put(archive, zip_bytes({{"acte/", ""}, {"acte/x.pdf", "x"}, {"gol/", ""}})));
+    const QString dest = office.dest() + "/luna";
+
+    const Unpacked result = unpack(office, archive, dest);
+    QVERIFY(!result.error);
+    QCOMPARE(result.counters.total_copiate, 3);
+    QCOMPARE(tree(dest), QStringList({"acte/", "acte/acte/", "acte/acte/x.pdf", "acte/gol/"}));
+    QCOMPARE(office.log("declaratii"), QStringList({extras("acte.zip", "acte/"),
+                                                    extras("acte.zip", "acte/x.pdf"),
+                                                    extras("acte.zip", "gol/")}));
+}
+
+void TestZipRule::entry_names_never_leave_the_target_folder() {
+    Office office;
+    const QString archive = office.root() + "/src/rau.zip";
+    QVERIFY(put(archive, zip_bytes({{"../a.pdf", "a"},
+                                    {"C:/b.pdf", "b"},
+                                    {"/c.pdf", "c"},
+                                    {"//server/share/d.pdf", "d"},
+                                    {"C:\\..\\e.pdf", "e"},
+                                    {"x/../../../f.pdf", "f"},
+                                    {"a.pdf", "the same safe name as ../a.pdf"},
+                                    {"..", "nothing left of the name"}})));
+    const QString dest = office.dest() + "/client/luna";
+
+    const Unpacked result = unpack(office, archive, dest);
+    QVERIFY(!result.error);
+    QCOMPARE(tree(office.dest()),
+             QStringList({"client/", "client/luna/", "client/luna/rau/", "client/luna/rau/a.pdf",
+                          "client/luna/rau/b.pdf", "client/luna/rau/c.pdf", "client/luna/rau/d.pdf",
+                          "client/luna/rau/e.pdf", "client/luna/rau/x/", "client/luna/rau/x/f.pdf"}));
+    QCOMPARE(tree(office.root() + "/src"), QStringList({"rau.zip"}));
+    QCOMPARE(contents(dest + "/rau/a.pdf"), QByteArray("a"));
+    QCOMPARE(office.log("declaratii"),
+             QStringList({extras("rau.zip", "../a.pdf"), extras("rau.zip", "C:/b.pdf"),
+                          extras("rau.zip", "/c.pdf"), extras("rau.zip", "//server/share/d.pdf"),
+                          extras("rau.zip", "C:\\..\\e.pdf"), extras("rau.zip", "x/../../../f.pdf")}));
+    QCOMPARE(result.counters.total_copiate, 6);
+}
+
+void TestZipRule::names_follow_the_utf8_flag() {
+    Office office;
+    const QString archive = office.root() + "/src/nume.zip";
+    const QByteArray utf8 = QStringLiteral("Declarație ș.pdf").toUtf8();
+    QVERIFY(put(archive, zip_bytes({{utf8, "flagged", true},
+                                    {QByteArray("caf\x82.pdf"), "cp437"},
+                                    {QByteArray("\xc8\x99.pdf"), "utf-8 bytes without the flag"}})));
+    const QString dest = office.dest() + "/luna";
+
+    QVERIFY(!unpack(office, archive, dest).error);
+    QVERIFY(QFile::exists(dest + "/nume/Declarație ș.pdf"));
+    QVERIFY(QFile::exists(dest + "/nume/café.pdf"));
+    QVERIFY(QFile::exists(dest + QStringLiteral("/nume/\u255a\u00d6.pdf")));  // read as code page 437
+    QCOMPARE(office.log("declaratii").at(0), extras("nume.zip", "Declarație ș.pdf"));
+    QCOMPARE(office.log("declaratii").at(1), extras("nume.zip", "café.pdf"));
+}
+
+void TestZipRule::failing_archives_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error_start");
+    QTest::newRow("no zip archive") << QByteArray("just some text, no archive at all")
+                                    << "[ZipError 19] Not a zip archive: '";
+    QTest::newRow("empty file") << QByteArray() << "[ZipError 19] Not a zip archive: '";
+    QTest::newRow("bad checksum") << zip_bytes({{"a.pdf", "content", false, 0, true}})
+                                  << "[ZipError 7] CRC error: '";
+    QTest::newRow("unknown method") << zip_bytes({{"a.pdf", "content", false, 97}})
+                                    << "[ZipError 16] Compression method not supported: '";
+    QByteArray truncated = zip_bytes({{"a.pdf", "content"}});
+    truncated.chop(10);
+    QTest::newRow("cut short") << truncated << "[ZipError 19] Not a zip archive: '";
+}
+
+void TestZipRule::failing_archives() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error_start);
+    Office office;
+    const QString archive = office.root() + "/src/D300.zip";
+    QVERIFY(put(archive, bytes));
+    const QString dest = office.dest() + "/luna";
+
+    for (int run = 0; run < 2; ++run) {  // an empty target folder: tried again, failing again
+        const Unpacked result = unpack(office, archive, dest);
+        QVERIFY(result.error);
+        QVERIFY2(result.error->startsWith(error_start), qPrintable(*result.error));
+        QVERIFY(result.error->endsWith(archive + "'"));
+        QCOMPARE(result.counters.total_copiate, 0);
+        QCOMPARE(tree(dest), QStringList({"D300/"}));
+    }
+    QVERIFY(office.log("declaratii").isEmpty());
+}
+
+void TestZipRule::entries_before_a_damaged_one_stay() {
+    Office office;
+    const QString archive = office.root() + "/src/D300.zip";
+    QVERIFY(put(archive, zip_bytes({{"bun.pdf", "good"}, {"rau.pdf", "bad", false, 0, true}, {"dupa.pdf", "after"}})));
+    const QString dest = office.dest() + "/luna";
+
+    const Unpacked result = unpack(office, archive, dest);
+    QVERIFY(result.error);
+    QCOMPARE(result.counters.total_copiate, 1);
+    QCOMPARE(tree(dest), QStringList({"D300/", "D300/bun.pdf"}));
+    QCOMPARE(office.log("declaratii"), QStringList({extras("D300.zip", "bun.pdf")}));
+}
+
+void TestZipRule::encrypted_archive_fails() {
+    Office office;
+    const QString folder = office.root() + "/src";
+    QVERIFY(put(folder + "/secret.pdf", "secret"));
+    QProcess zip;
+    zip.setWorkingDirectory(folder);
+    zip.start("zip", {"-q", "-P", "parola", "D300.zip", "secret.pdf"});
+    if (!zip.waitForFinished(30000) || zip.exitCode() != 0) {
+        QSKIP("the zip tool is not available");
+    }
+    const QString dest = office.dest() + "/luna";
+
+    const Unpacked result = unpack(office, folder + "/D300.zip", dest);
+    QVERIFY(result.error);
+    QVERIFY2(result.error->startsWith("[ZipError 26] No password provided: '"), qPrintable(*result.error));
+    QCOMPARE(tree(dest), QStringList({"D300/"}));
+}
+
+void TestZipRule::target_folder_held_by_a_file() {
+    Office office;
+    const QString archive = office.root() + "/src/D300.zip";
+    QVERIFY(put(archive, zip_bytes({{"a.pdf", "a"}})));
+    const QString dest = office.dest() + "/luna";
+    QVERIFY(put(dest + "/D300", "a file in the way"));
+
+    const Unpacked result = unpack(office, archive, dest);
+    QVERIFY(result.error);
+    QVERIFY2(result.error->startsWith("[Errno "), qPrintable(*result.error));
+    QCOMPARE(contents(dest + "/D300"), QByteArray("a file in the way"));
+}
+
+void TestZipRule::stale_temporaries_do_not_count_as_unpacked() {
+    Office office;
+    const QString archive = office.root() + "/src/D300.zip";
+    QVERIFY(put(archive, zip_bytes({{"d300.pdf", "complete"}})));
+    const QString dest = office.dest() + "/luna";
+    const QString stale =
+        dest + "/D300/" + from_native(platform::temporary_name_for(to_native("d300.pdf")));
+    QVERIFY(put(stale, "cut short"));
+
+    const Unpacked result = unpack(office, archive, dest);
+    QVERIFY(!result.error);
+    QCOMPARE(tree(dest), QStringList({"D300/", "D300/d300.pdf"}));
+    QCOMPARE(contents(dest + "/D300/d300.pdf"), QByteArray("complete"));
+}
+
+void TestZipRule::dry_run_plans_the_unpacking() {
+    Office office;
+    const QString archive = office.root() + "/src/D300.zip";
+    QVERIFY(put(archive, zip_bytes({{"a.pdf", "a"}})));
+    const QString dest = office.dest() + "/luna";
+    RunOptions options;
+    options.dry_run = true;
+    QStringList plan;
+    options.plan = [&](const QString& line) { plan.append(line); };
+
+    const Unpacked result = unpack(office, archive, dest, options);
+    QVERIFY(!result.error);
+    QCOMPARE(plan, QStringList({"unpack " + archive + " -> " + dest + "/D300"}));
+    QCOMPARE(tree(office.dest()), QStringList());
+    QVERIFY(office.log("declaratii").isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestZipRule)
+#include "test_zip_rule.moc"
