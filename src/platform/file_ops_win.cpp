@@ -274,7 +274,8 @@ StagedFile::~StagedFile() { discard(); }
 
 bool StagedFile::open(const NativePath& final_path, FsError& error) {
     discard();
-    if (!final_path.has_filename()) {
+    // A temporary name as final name would be its own temporary.
+    if (!final_path.has_filename() || is_temporary_name(final_path.filename())) {
         error = error_for(ERROR_INVALID_NAME, final_path);
         return false;
     }

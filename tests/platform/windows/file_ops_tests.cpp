@@ -158,7 +158,8 @@ WIN_TEST(staged_file_left_unpublished_leaves_nothing) {
     CHECK(system_listing(temp.path()).empty());
 }
 
-// A temporary left by a crash is replaced; a missing folder fails with the final path.
+// A temporary left by a crash is replaced; a missing folder or a temporary name as final
+// name fails with the final path.
 WIN_TEST(staged_file_open_takes_over_a_stale_temporary) {
     const TempFolder temp;
     const Path final_path = temp / L"recipisa.pdf";
@@ -171,10 +172,22 @@ WIN_TEST(staged_file_open_takes_over_a_stale_temporary) {
     CHECK_EQ(joined(system_listing(temp.path())), joined({L"recipisa.pdf"}));
     CHECK_EQ(read_file(final_path).value_or(""), std::string("intreg"));
 
-    StagedFile nowhere;
-    error = FsError{};
-    CHECK(!nowhere.open(temp / L"lipsa" / L"x.pdf", error));
-    check_error(error, ERROR_PATH_NOT_FOUND, temp / L"lipsa" / L"x.pdf");
+    struct Case {
+        Path final_path;
+        DWORD code;
+    };
+    const Case refused[] = {
+        {temp / L"lipsa" / L"x.pdf", ERROR_PATH_NOT_FOUND},
+        {temp / L".~arvx.pdf", ERROR_INVALID_NAME},  // a temporary name would be its own temporary
+        {temp / L".~ARVx.pdf", ERROR_INVALID_NAME},
+    };
+    for (const Case& c : refused) {
+        StagedFile nowhere;
+        error = FsError{};
+        CHECK(!nowhere.open(c.final_path, error));
+        check_error(error, c.code, c.final_path);
+    }
+    CHECK_EQ(joined(system_listing(temp.path())), joined({L"recipisa.pdf"}));
 }
 
 // The system refuses to replace even when only the letter case differs: the file already
@@ -328,4 +341,21 @@ WIN_TEST(directory_links_are_listed_as_links) {
     std::vector<DirEntry> inside;
     REQUIRE(list_directory(folder / L"legatura", inside, error));
     CHECK_EQ(joined(names_of(inside)), joined({L"inauntru.pdf"}));
+}
+
+// Leftovers of an interrupted copy go, whatever the letter case of the marker; folders and
+// documents stay.
+WIN_TEST(stale_temporaries_are_removed_from_a_listing) {
+    const TempFolder temp;
+    REQUIRE(write_file(temp / L".~arvur\u0103 1.pdf", "partial"));
+    REQUIRE(write_file(temp / L".~ARVx.pdf", "partial"));
+    REQUIRE(write_file(temp / L"factur\u0103.pdf", "document"));
+    REQUIRE(make_folder(temp / L".~arvdosar"));
+    std::vector<DirEntry> entries;
+    FsError error;
+    REQUIRE(list_directory(temp.path(), entries, error));
+    remove_stale_temporaries(temp.path(), entries);
+    std::vector<std::wstring> left = system_listing(temp.path());
+    std::sort(left.begin(), left.end());
+    CHECK_EQ(joined(left), joined({L".~arvdosar", L"factur\u0103.pdf"}));
 }
