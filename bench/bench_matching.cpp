@@ -138,9 +138,22 @@ int main(int argc, char** argv) {
         return found;
     };
 
+    // The same pairs again through a cache that already holds every name: the part of the
+    // decision that is not the one normalization of each name.
+    arvesto::MatchingCache warm_cache;
+    const auto warm_decision = [&] {
+        long long found = 0;
+        for (const QString& sursa : *sources)
+            for (const QString& dest : *clients) found += warm_cache.denumiri_compatibile(sursa, dest) ? 1 : 0;
+        return found;
+    };
+    long long warm_found = 0;
+    seconds_of(warm_decision, warm_found);
+
     std::vector<double> qstring_times;
     std::vector<double> bytes_times;
     std::vector<double> decision_times;
+    std::vector<double> warm_times;
     long long qstring_found = 0;
     long long bytes_found = 0;
     long long matches = 0;
@@ -148,6 +161,7 @@ int main(int argc, char** argv) {
         qstring_times.push_back(seconds_of(substring_qstring, qstring_found));
         bytes_times.push_back(seconds_of(substring_bytes, bytes_found));
         decision_times.push_back(seconds_of(decision, matches));
+        warm_times.push_back(seconds_of(warm_decision, warm_found));
     }
 
     const double qstring_median = median(qstring_times);
@@ -163,6 +177,7 @@ int main(int argc, char** argv) {
                 bytes_median * 1000, bytes_found);
     std::printf("decision through MatchingCache:      %8.1f ms  (%lld matching pairs)\n", decision_median * 1000,
                 matches);
+    std::printf("  the same with every name cached:  %8.1f ms\n", median(warm_times) * 1000);
     std::printf("ratio decision / faster substring loop: %.2f (target at most 1.50)\n", decision_median / reference);
 
     bool good = sample_agrees(*sources, *clients);

@@ -200,17 +200,20 @@ QStringList sorteaza_candidati(const QString& firma_sursa, const QStringList& ca
     return sorted;
 }
 
-// One name as the cache keeps it: every part of the rules that depends on this name alone.
-// Texts are interned to numbers per cache, so that equal texts compare as equal numbers.
-struct MatchingCache::Name {
-    QString den;
+// One name as the cache keeps it: every part of the rules that depends on this name alone,
+// the fields that every decision reads first, on one cache line. Texts are interned to numbers per cache, so
+// that equal texts compare as equal numbers.
+struct alignas(64) MatchingCache::Name {
     bool empty = true;
     int cui = -1;                     // -1: no CUI
-    std::string normalized;           // ASCII: A-Z, 0-9, "&" and blanks
     int normalized_id = -1;
+    int normalized_length = 0;
     std::uint64_t characters = 0;     // one bit for each character that occurs in `normalized`
     int first_specific_word = -1;     // -1: no word outside CUVINTE_GENERICE
     int specific_word_count = 0;      // with repeats
+    Name* next_dest = nullptr;        // the destination name asked right after this one
+    QString den;
+    std::string normalized;           // ASCII: A-Z, 0-9, "&" and blanks
     std::vector<int> specific_words;  // distinct, sorted
     std::vector<int> all_words;       // distinct, sorted, generic words included
 };
@@ -247,6 +250,12 @@ std::size_t common_count(const std::vector<int>& a, const std::vector<int>& b) {
     return common;
 }
 
+// Equal texts. Two views of the same characters in memory are equal without a comparison,
+// which is the common case: a run hands in the strings of one listing for every source.
+bool same_text(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 void sort_distinct(std::vector<int>& ids) {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -262,7 +271,7 @@ int MatchingCache::intern(std::unordered_map<std::string, int>& table, std::stri
     return table.try_emplace(std::move(text), next).first->second;
 }
 
-std::shared_ptr<const MatchingCache::Name> MatchingCache::prepare(const QString& den) {
+std::shared_ptr<MatchingCache::Name> MatchingCache::prepare(const QString& den) {
     auto prepared = std::make_shared<Name>();
     prepared->den = den;
     prepared->empty = den.isEmpty();
@@ -270,6 +279,7 @@ std::shared_ptr<const MatchingCache::Name> MatchingCache::prepare(const QString&
     const QString normalized = normalize_denumire(den);
     prepared->normalized = normalized.toStdString();
     prepared->normalized_id = intern(normalized_names, prepared->normalized);
+    prepared->normalized_length = static_cast<int>(prepared->normalized.size());
     prepared->characters = character_mask(prepared->normalized);
     for (const QString& word : words_of(normalized)) {
         const int id = intern(words, word.toStdString());
@@ -284,35 +294,60 @@ std::shared_ptr<const MatchingCache::Name> MatchingCache::prepare(const QString&
     return prepared;
 }
 
-const MatchingCache::Name& MatchingCache::name(const QString& den) {
+MatchingCache::Name& MatchingCache::lookup(const QString& den) {
     auto found = names.find(den);
     if (found == names.end()) found = names.insert(den, prepare(den));
     return *found.value();
 }
 
+const MatchingCache::Name& MatchingCache::name(const QString& den) { return lookup(den); }
+
+inline const MatchingCache::Name& MatchingCache::source_name(const QString& den) {
+    if (source == nullptr || !same_text(source->den, den)) {
+        source = &lookup(den);
+        previous_dest = nullptr;
+    }
+    return *source;
+}
+
+inline MatchingCache::Name& MatchingCache::dest_name(const QString& den) {
+    Name* const guess = previous_dest != nullptr ? previous_dest->next_dest : first_dest;
+    if (guess != nullptr && same_text(guess->den, den)) {
+        previous_dest = guess;
+        return *guess;
+    }
+    Name& found = lookup(den);
+    if (previous_dest != nullptr) {
+        previous_dest->next_dest = &found;
+    } else {
+        first_dest = &found;
+    }
+    previous_dest = &found;
+    return found;
+}
+
 MatchDecision MatchingCache::decide(const QString& firma_sursa, const QString& firma_dest) {
-    if (last_source == nullptr || last_source->den != firma_sursa) last_source = &name(firma_sursa);
-    const Name& sursa = *last_source;
-    const Name& dest = name(firma_dest);
+    const Name& sursa = source_name(firma_sursa);
+    const Name& dest = dest_name(firma_dest);
     if (sursa.empty || dest.empty) return {false, MatchRule::empty_name};
     if (sursa.cui >= 0 && dest.cui >= 0) {
         if (sursa.cui == dest.cui) return {true, MatchRule::same_cui};
         return {false, MatchRule::different_cui};
     }
-    if (sursa.normalized.empty() || dest.normalized.empty()) return {false, MatchRule::empty_normalized};
+    if (sursa.normalized_length == 0 || dest.normalized_length == 0) return {false, MatchRule::empty_normalized};
     if (sursa.normalized_id == dest.normalized_id) return {true, MatchRule::equal_names};
-    const std::size_t sursa_length = sursa.normalized.size();
-    const std::size_t dest_length = dest.normalized.size();
-    if (sursa_length >= MIN_SUBSTRING_LENGTH && dest_length >= MIN_SUBSTRING_LENGTH && sursa_length != dest_length) {
-        const bool sursa_shorter = sursa_length < dest_length;
+    // A substring is shorter than the text that holds it, and has none of its own characters.
+    if (sursa.normalized_length >= MIN_SUBSTRING_LENGTH && dest.normalized_length >= MIN_SUBSTRING_LENGTH &&
+        sursa.normalized_length != dest.normalized_length) {
+        const bool sursa_shorter = sursa.normalized_length < dest.normalized_length;
         const Name& inner = sursa_shorter ? sursa : dest;
         const Name& outer = sursa_shorter ? dest : sursa;
         if ((inner.characters & ~outer.characters) == 0 &&
             std::string_view(outer.normalized).find(inner.normalized) != std::string_view::npos)
             return {true, MatchRule::substring};
     }
-    if (sursa.specific_word_count >= 2 && dest.specific_word_count >= 2 &&
-        sursa.first_specific_word == dest.first_specific_word) {
+    if (sursa.first_specific_word >= 0 && sursa.first_specific_word == dest.first_specific_word &&
+        sursa.specific_word_count >= 2 && dest.specific_word_count >= 2) {
         const auto common = static_cast<qsizetype>(common_count(sursa.specific_words, dest.specific_words));
         const auto either = static_cast<qsizetype>(sursa.specific_words.size() + dest.specific_words.size()) - common;
         if (word_counts_pass(common, sursa.specific_word_count, either)) return {true, MatchRule::words};

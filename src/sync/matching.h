@@ -56,13 +56,21 @@ public:
 
 private:
     struct Name;
+    Name& lookup(const QString& den);
     const Name& name(const QString& den);
-    std::shared_ptr<const Name> prepare(const QString& den);
+    const Name& source_name(const QString& den);
+    Name& dest_name(const QString& den);
+    std::shared_ptr<Name> prepare(const QString& den);
     int intern(std::unordered_map<std::string, int>& table, std::string text);
     int score(const Name& sursa, const Name& candidat) const;
 
-    QHash<QString, std::shared_ptr<const Name>> names;
-    const Name* last_source = nullptr;  // the name that the previous decide() was asked about first
+    QHash<QString, std::shared_ptr<Name>> names;
+    // A run asks about one source against the destination names in listing order, and then
+    // about the next source against the same listing: each name remembers the destination
+    // name asked after it, and a lookup first checks that guess.
+    const Name* source = nullptr;     // the source of the previous decide()
+    Name* previous_dest = nullptr;    // its destination; none when the source has just changed
+    Name* first_dest = nullptr;       // the destination asked first after a change of source
     std::unordered_map<std::string, int> cuis;
     std::unordered_map<std::string, int> normalized_names;
     std::unordered_map<std::string, int> words;

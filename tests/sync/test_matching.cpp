@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 using arvesto::MatchDecision;
@@ -300,14 +301,17 @@ void TestMatching::sorts_candidates() {
     QCOMPARE(cache.sorteaza_candidati(sursa, candidati), sorted);
 }
 
-// Every ordered pair of a varied set, asked in an order that reuses cached names both as
-// source and as destination.
+// Every ordered pair of a varied set, asked as a run asks (each source against the listing
+// in order), then again with the listing reversed, so that the cache's guess of the next
+// destination name fails throughout.
 void TestMatching::cache_answers_as_the_rules() {
     const QStringList names = varied_names();
+    QStringList reversed = names;
+    std::reverse(reversed.begin(), reversed.end());
     arvesto::MatchingCache cache;
-    for (int pass = 0; pass < 2; ++pass) {
+    for (const QStringList& listing : {names, names, reversed}) {
         for (const QString& sursa : names) {
-            for (const QString& dest : names) {
+            for (const QString& dest : listing) {
                 const MatchDecision expected = arvesto::decide_match(sursa, dest);
                 const MatchDecision cached = cache.decide(sursa, dest);
                 if (!(cached == expected))
