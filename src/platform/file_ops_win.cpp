@@ -56,13 +56,14 @@ bool starts_with(std::wstring_view text, std::wstring_view prefix) {
     return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
 }
 
-// The form of a path handed to the system. A long one becomes absolute and takes the
-// "\\?\" prefix ("\\?\UNC\" for a share), which lifts the MAX_PATH limit; the prefixed form
-// is taken literally by the system, so it is made from the full path, in which "/" has
-// become "\" and "." and ".." are resolved.
+// The form of a path handed to the system. One whose full path is long takes the "\\?\"
+// prefix ("\\?\UNC\" for a share), which lifts the MAX_PATH limit; the prefixed form is taken
+// literally by the system, so it is made from the full path, in which "/" has become "\" and
+// "." and ".." are resolved.
 std::wstring system_path(const NativePath& path) {
     const std::wstring& text = path.native();
-    if (text.size() < long_path_from || starts_with(text, L"\\\\?\\") || starts_with(text, L"\\\\.\\")) {
+    if ((text.size() < long_path_from && path.is_absolute()) || starts_with(text, L"\\\\?\\") ||
+        starts_with(text, L"\\\\.\\")) {
         return text;
     }
     std::wstring full(text.size() + MAX_PATH, L'\0');
@@ -75,6 +76,7 @@ std::wstring system_path(const NativePath& path) {
         }
         full.resize(length);
     }
+    if (full.size() < long_path_from) return text;
     if (starts_with(full, L"\\\\?\\") || starts_with(full, L"\\\\.\\")) return full;
     if (starts_with(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
