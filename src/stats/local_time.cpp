@@ -1,0 +1,77 @@
+#include "stats/local_time.h"
+
+#include <QDateTime>
+
+#include <array>
+#include <cstdio>
+
+namespace arvesto {
+namespace {
+
+constexpr qsizetype TIMESTAMP_LENGTH = 19;
+
+// The decimal value of text[from, from + count), or -1 when a character is not an ASCII digit.
+int digits_value(QByteArrayView text, qsizetype from, qsizetype count) {
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+LocalDateTime local_now() {
+    using namespace std::chrono;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    const local_days day{year{date.year()} / date.month() / date.day()};
+    return day + hours{time.hour()} + minutes{time.minute()} + seconds{time.second()} +
+           microseconds{static_cast<qint64>(time.msec()) * 1000};
+}
+
+QByteArray format_timestamp(LocalDateTime when) {
+    using namespace std::chrono;
+    const local_days day = floor<days>(when);
+    const year_month_day date{day};
+    const hh_mm_ss time{floor<seconds>(when - day)};
+    std::array<char, 64> text{};  // room for any value of the fields
+    std::snprintf(text.data(), text.size(), "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return QByteArray(text.data(), TIMESTAMP_LENGTH);
+}
+
+std::optional<std::chrono::local_seconds> parse_timestamp(QByteArrayView text) {
+    using namespace std::chrono;
+    if (text.size() != TIMESTAMP_LENGTH) return std::nullopt;
+    if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    const int y = digits_value(text, 0, 4);
+    const int mo = digits_value(text, 5, 2);
+    const int d = digits_value(text, 8, 2);
+    const int h = digits_value(text, 11, 2);
+    const int mi = digits_value(text, 14, 2);
+    const int s = digits_value(text, 17, 2);
+    if (y < 1 || mo < 0 || d < 0 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return std::nullopt;
+    const year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (!date.ok()) return std::nullopt;
+    return local_days{date} + hours{h} + minutes{mi} + seconds{s};
+}
+
+std::optional<std::chrono::local_seconds> parse_timestamp(QStringView text) {
+    if (text.size() != TIMESTAMP_LENGTH) return std::nullopt;
+    std::array<char, TIMESTAMP_LENGTH> ascii{};
+    for (qsizetype i = 0; i < TIMESTAMP_LENGTH; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > 0x7F) return std::nullopt;
+        ascii[static_cast<std::size_t>(i)] = static_cast<char>(c);
+    }
+    return parse_timestamp(QByteArrayView(ascii.data(), TIMESTAMP_LENGTH));
+}
+
+}  // namespace arvesto

@@ -1,0 +1,371 @@
+#include "stats/log_stats.h"
+
+#include "settings/config_manager.h"
+#include "stats/entry_patterns.h"
+#include "stats/log_text.h"
+#include "stats/recent_lines.h"
+#include "stats/side_by_side.h"
+#include "stats/transfer_lines.h"
+
+#include <QFileInfo>
+#include <QHashFunctions>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace arvesto {
+namespace {
+
+constexpr std::size_t RECENT_CAPACITY = 500;
+constexpr qsizetype TIMESTAMP_LENGTH = 19;
+
+struct Module {
+    const char* id;
+    QStringView label;
+    qint64 StatisticsRecord::*count;
+};
+
+const std::array<Module, 4> MODULES = {{
+    {"declaratii", u"Declarații", &StatisticsRecord::declaratii},
+    {"facturi", u"eFacturi", &StatisticsRecord::facturi},
+    {"spv", u"SPV", &StatisticsRecord::spv},
+    {"etransport", u"e-Transport", &StatisticsRecord::etransport},
+}};
+
+constexpr QStringView ALL = u"Toate";
+
+// The first folders of an older entry's source path under which the second folder is the company.
+constexpr std::array<QStringView, 7> ARCHIVE_FOLDERS = {
+    u"SPV", u"ARHIVA", u"FACTURI", u"EFACTURI", u"DECLARATII", u"ETRANSPORT", u"E-FACTURI",
+};
+
+// Between a source and its destination, tried in this order. The second is what is left of
+// the arrow when its UTF-8 bytes have been read as Windows-1252 ("â†’").
+constexpr std::array<QStringView, 3> SEPARATORS = {u"\u2192", u"\u2019", u"->"};
+
+std::vector<const Module*> selected_modules(const QString& module_filter) {
+    std::vector<const Module*> modules;
+    for (const Module& module : MODULES)
+        if (module_filter == ALL || module_filter == module.label || module_filter == QLatin1String(module.id))
+            modules.push_back(&module);
+    return modules;
+}
+
+// The log path of a module: its setting when that is a non-empty text.
+QString log_path(const ConfigManager& config, const Module& module) {
+    const SettingValue value = config.get(std::string("log_") + module.id);
+    if (!value.is_string()) return {};
+    return QString::fromStdString(value.get<std::string>());
+}
+
+struct Separator {
+    qsizetype at = -1;
+    qsizetype length = 0;
+};
+
+Separator first_separator(QStringView line) {
+    for (const QStringView separator : SEPARATORS) {
+        const qsizetype at = line.indexOf(separator);
+        if (at >= 0) return {at, separator.size()};
+    }
+    return {};
+}
+
+QStringView last_path_component(QStringView path) {
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    return path.sliced(cut + 1);
+}
+
+QStringView last_word(QStringView text) {
+    qsizetype end = text.size();
+    while (end > 0 && is_white_space(text[end - 1])) --end;
+    qsizetype start = end;
+    while (start > 0 && !is_white_space(text[start - 1])) --start;
+    return text.sliced(start, end - start);
+}
+
+qsizetype code_point_count(QStringView text) {
+    qsizetype count = 0;
+    for (const QChar c : text)
+        if (!c.isLowSurrogate()) ++count;
+    return count;
+}
+
+// The company and file name that a transfer entry names.
+struct Transfer {
+    std::optional<QStringView> firma;
+    QStringView fisier;
+};
+
+// "✔️ [{firma}] Copiat: {fisier}" and "✔️ [{firma}] Extras: {fisier} → {name}" (then the
+// file name is the extracted member).
+Transfer read_current_entry(QStringView line, QStringView group) {
+    Transfer transfer{group.trimmed(), {}};
+    const qsizetype copiat = line.indexOf(u"Copiat:");
+    if (copiat >= 0) {
+        transfer.fisier = line.sliced(copiat + 7).trimmed();
+        return transfer;
+    }
+    const Separator separator = first_separator(line);
+    if (separator.at >= 0)
+        transfer.fisier = line.sliced(separator.at + separator.length).trimmed();
+    else
+        transfer.fisier = last_word(line.sliced(line.indexOf(u"Extras:") + 7));
+    return transfer;
+}
+
+// "✔️ Copiat: {sursa} → {dest}" and "✔️ Extras: {zip_path} → {dest_file}": the file name is
+// the destination's last component, the company the folder after an archive folder that
+// follows the source's drive.
+Transfer read_older_entry(QStringView line) {
+    Transfer transfer;
+    const Separator separator = first_separator(line);
+    if (separator.at < 0) return transfer;
+    transfer.fisier = last_path_component(line.sliced(separator.at + separator.length).trimmed());
+    const QStringView source = line.first(separator.at);
+    const qsizetype drive = find_drive(source);
+    if (drive < 0) return transfer;
+    const QStringView folders = source.sliced(drive + 3);
+    const auto is_separator = [](QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); };
+    const auto first_end = std::find_if(folders.begin(), folders.end(), is_separator);
+    if (first_end == folders.end()) return transfer;
+    const QString archive = QStringView(folders.begin(), first_end).toString().toUpper();
+    if (std::find(ARCHIVE_FOLDERS.begin(), ARCHIVE_FOLDERS.end(), archive) == ARCHIVE_FOLDERS.end()) return transfer;
+    const auto second_end = std::find_if(first_end + 1, folders.end(), is_separator);
+    transfer.firma = QStringView(first_end + 1, second_end);
+    return transfer;
+}
+
+Transfer read_transfer(QStringView line) {
+    if (const auto group = find_company_group(line)) return read_current_entry(line, *group);
+    return read_older_entry(line);
+}
+
+// Files that are not counted. The case-insensitive comparisons here are exact for the
+// upper- and lower-case forms: no letter but "X", "M", "L" lowers to "x", "m", "l", and none
+// but "r" upper-cases to "R".
+bool is_excluded(const Transfer& transfer, const Module& module) {
+    if (transfer.fisier.endsWith(u".xml", Qt::CaseInsensitive)) return true;
+    return module.count == &StatisticsRecord::declaratii &&
+           last_path_component(transfer.fisier).startsWith(u"R_", Qt::CaseInsensitive);
+}
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(QStringView text) const noexcept { return qHash(text); }
+};
+struct TextEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+};
+
+// Which lines count: the start of the period and the company filter.
+struct Filter {
+    Filter(LocalDateTime start, const QString& firma)
+        : start_date(start), start_text(format_timestamp(start)), selected_firma(firma), every_firma(firma == ALL) {}
+
+    LocalDateTime start_date;
+    QByteArray start_text;
+    QString selected_firma;
+    bool every_firma;
+};
+
+// The time stamp of a transfer line that is not a failure and lies in the period. The tests
+// on the bytes are those on the text: the characters compared are ASCII, and any other
+// character is above them and fails the parse.
+std::optional<std::chrono::local_seconds> stamp_in_period(QByteArrayView line, const Filter& filter) {
+    if (!line.startsWith('[')) return std::nullopt;
+    const std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
+    if (text.find("Eroare") != std::string_view::npos) return std::nullopt;
+    const std::string_view stamp_text = text.substr(1, TIMESTAMP_LENGTH);
+    if (stamp_text < std::string_view(filter.start_text.constData(), TIMESTAMP_LENGTH)) return std::nullopt;
+    const auto stamp = parse_timestamp(line.sliced(1, static_cast<qsizetype>(stamp_text.size())));
+    if (!stamp || *stamp < filter.start_date) return std::nullopt;
+    return stamp;
+}
+
+// The counts of the lines read so far, in reading order.
+class Tally {
+public:
+    Tally() : recent_(RECENT_CAPACITY) {}
+
+    // Counts the lines of `bytes`, a stretch of whole lines of the log of `module`.
+    void read(QByteArrayView bytes, LogEncoding encoding, const Module& module, const Filter& filter) {
+        LineDecoder decoder(encoding);
+        TransferLines lines(bytes);
+        while (const auto line = lines.next()) {
+            const auto stamp = stamp_in_period(*line, filter);
+            if (!stamp) continue;
+            const Transfer transfer = read_transfer(decoder.decode(*line));
+            if (is_excluded(transfer, module)) continue;
+            if (transfer.firma && code_point_count(*transfer.firma) > 2) note_firma(*transfer.firma);
+            if (!filter.every_firma && !(transfer.firma && *transfer.firma == filter.selected_firma)) continue;
+            ++record_.total;
+            ++(record_.*module.count);
+            if (transfer.firma && !transfer.firma->isEmpty()) ++firma_count(*transfer.firma);
+            recent_.offer(*stamp, *line);
+        }
+    }
+
+    // Adds the counts of `later`, whose lines were read after this one's.
+    void append(Tally&& later) {
+        record_.total += later.record_.total;
+        for (const Module& module : MODULES) record_.*module.count += later.record_.*module.count;
+        for (const auto& [firma, count] : later.record_.per_firma) firma_count(firma) += count;
+        for (const QString& firma : later.record_.all_firme) note_firma(firma);
+        recent_.append(std::move(later.recent_));
+    }
+
+    // Gives the recent lines still held as views into `bytes` their trimmed text.
+    void resolve_recent(LogEncoding encoding) {
+        LineDecoder decoder(encoding);
+        recent_.resolve([&decoder](QByteArrayView line) { return decoder.decode(line).trimmed().toString(); });
+    }
+
+    StatisticsRecord finish() && {
+        record_.recent = recent_.ascending();
+        return std::move(record_);
+    }
+
+private:
+    void note_firma(QStringView firma) {
+        if (known_firme_.contains(firma)) return;
+        known_firme_.emplace(firma.toString());
+        record_.all_firme.append(firma.toString());
+    }
+
+    qint64& firma_count(QStringView firma) {
+        auto found = firma_index_.find(firma);
+        if (found == firma_index_.end()) {
+            found = firma_index_.emplace(firma.toString(), record_.per_firma.size()).first;
+            record_.per_firma.append({firma.toString(), 0});
+        }
+        return record_.per_firma[found->second].second;
+    }
+
+    StatisticsRecord record_;
+    std::unordered_map<QString, qsizetype, TextHash, TextEqual> firma_index_;
+    std::unordered_set<QString, TextHash, TextEqual> known_firme_;
+    RecentLines recent_;
+};
+
+// Cuts `bytes` into up to `count` stretches of whole lines of about equal size.
+std::vector<QByteArrayView> split_at_lines(QByteArrayView bytes, qsizetype count) {
+    std::vector<QByteArrayView> stretches;
+    qsizetype start = 0;
+    for (qsizetype i = 1; i <= count && start < bytes.size(); ++i) {
+        qsizetype end = bytes.size();
+        if (i < count) {
+            const qsizetype feed = bytes.indexOf('\n', std::max(start, bytes.size() / count * i));
+            if (feed >= 0) end = feed + 1;
+        }
+        stretches.push_back(bytes.sliced(start, end - start));
+        start = end;
+    }
+    return stretches;
+}
+
+// The log of one module, its stretches counted side by side on threads of their own.
+// Every stretch is whole lines, so the bytes are UTF-8 when every stretch is; when one is
+// not, the log is counted again in the Windows code page.
+class LogReader {
+public:
+    LogReader(const Module& module, const Filter& filter) : module_(module), filter_(filter) {}
+
+    void read(QByteArrayView bytes, Tally& tally) const {
+        const std::vector<QByteArrayView> stretches = split_at_lines(bytes, side_by_side_parts(bytes.size()));
+        std::vector<StretchTally> counted = count_all(stretches, LogEncoding::Utf8);
+        LogEncoding encoding = LogEncoding::Utf8;
+        if (!std::all_of(counted.begin(), counted.end(), [](const StretchTally& t) { return t.utf8; })) {
+            encoding = LogEncoding::Windows1252;
+            counted = count_all(stretches, encoding);
+        }
+        for (StretchTally& stretch : counted) tally.append(std::move(stretch.tally));
+        tally.resolve_recent(encoding);
+    }
+
+private:
+    struct StretchTally {
+        bool utf8 = true;
+        Tally tally;
+    };
+
+    std::vector<StretchTally> count_all(const std::vector<QByteArrayView>& stretches, LogEncoding encoding) const {
+        std::vector<StretchTally> counted(stretches.size());
+        run_side_by_side(static_cast<qsizetype>(stretches.size()), [&](qsizetype part) {
+            const QByteArrayView stretch = stretches[static_cast<std::size_t>(part)];
+            StretchTally& result = counted[static_cast<std::size_t>(part)];
+            if (encoding == LogEncoding::Utf8) result.utf8 = is_utf8(stretch);
+            result.tally.read(stretch, encoding, module_, filter_);
+        });
+        return counted;
+    }
+
+    const Module& module_;
+    const Filter& filter_;
+};
+
+int compare_code_points(const QList<uint>& a, const QList<uint>& b) {
+    const auto [at_a, at_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (at_a == a.end()) return at_b == b.end() ? 0 : -1;
+    if (at_b == b.end()) return 1;
+    return *at_a < *at_b ? -1 : 1;
+}
+
+}  // namespace
+
+QStringList module_labels() {
+    QStringList labels{ALL.toString()};
+    for (const Module& module : MODULES) labels.append(module.label.toString());
+    return labels;
+}
+
+std::optional<StatisticsRecord> parse_logs(const ConfigManager& config, LocalDateTime start_date,
+                                           const QString& module_filter, const QString& selected_firma) {
+    try {
+        std::vector<std::pair<const Module*, QString>> logs;
+        qint64 largest = 0;
+        for (const Module* module : selected_modules(module_filter)) {
+            QString path = log_path(config, *module);
+            if (path.isEmpty()) continue;
+            largest = std::max(largest, QFileInfo(path).size());
+            logs.emplace_back(module, std::move(path));
+        }
+        // One buffer for the logs one after the other, as large as the largest.
+        QByteArray bytes;
+        bytes.reserve(static_cast<qsizetype>(largest));
+        const Filter filter(start_date, selected_firma);
+        Tally tally;
+        for (const auto& [module, path] : logs)
+            if (read_log_bytes(path, bytes)) LogReader(*module, filter).read(bytes, tally);
+        return std::move(tally).finish();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QList<std::pair<QString, qint64>> top_firme(const StatisticsRecord& record, qsizetype count) {
+    QList<std::pair<QString, qint64>> ranked = record.per_firma;
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (ranked.size() > count) ranked.resize(count);
+    return ranked;
+}
+
+QStringList sorted_firme(const QStringList& names) {
+    std::vector<std::pair<QList<uint>, QString>> keyed;
+    keyed.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names) keyed.emplace_back(name.toUpper().toUcs4(), name);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return compare_code_points(a.first, b.first) < 0; });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (auto& [key, name] : keyed) sorted.append(std::move(name));
+    return sorted;
+}
+
+}  // namespace arvesto

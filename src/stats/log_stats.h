@@ -1,0 +1,47 @@
+#pragma once
+
+#include "stats/local_time.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+namespace arvesto {
+
+class ConfigManager;
+
+// What the module logs say was transferred in a period.
+struct StatisticsRecord {
+    qint64 total = 0;  // counted entries of the selected modules together
+    qint64 declaratii = 0;
+    qint64 facturi = 0;
+    qint64 spv = 0;
+    qint64 etransport = 0;
+    QList<std::pair<QString, qint64>> per_firma;  // counted entries per company, first counted first
+    QStringList all_firme;                        // every company longer than 2 characters in the period, once
+    QStringList recent;                           // the newest 500 counted lines, trimmed, oldest first
+};
+
+// The module labels of the statistics, "Toate" (all four modules) first.
+QStringList module_labels();
+
+// Reads the module logs named by the settings log_<id> and counts the files copied or
+// extracted from `start_date` on, for the module of `module_filter` (a module label, "Toate"
+// or a module id) and the company `selected_firma` ("Toate" for every company, otherwise
+// compared exactly). A module without a readable log counts 0. None when the reading fails
+// in any other way.
+std::optional<StatisticsRecord> parse_logs(const ConfigManager& config, LocalDateTime start_date,
+                                           const QString& module_filter,
+                                           const QString& selected_firma = QStringLiteral("Toate"));
+
+// The `count` companies with the most entries, equal counts in the order first counted.
+QList<std::pair<QString, qint64>> top_firme(const StatisticsRecord& record, qsizetype count);
+
+// The names sorted by their upper-case forms, code point by code point; names with equal
+// upper-case forms keep their order.
+QStringList sorted_firme(const QStringList& names);
+
+}  // namespace arvesto

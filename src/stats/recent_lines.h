@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace arvesto {
+
+// Keeps, of all the lines offered, the `capacity` with the latest time stamps; of lines with
+// equal stamps the later offered win. It never holds more than `capacity` lines. A line is
+// held first as a view into the log being read and gets its text before that log goes.
+class RecentLines {
+public:
+    explicit RecentLines(std::size_t capacity) : capacity_(capacity) {}
+
+    void offer(std::chrono::local_seconds stamp, QByteArrayView line);
+
+    // Takes over the lines of `later`, as if they had been offered here after all of this
+    // one's, in the order in which they were offered there.
+    void append(RecentLines&& later);
+
+    // Gives every line still held as a view its text, made by `text_of`.
+    void resolve(const std::function<QString(QByteArrayView)>& text_of);
+
+    // The lines held, oldest first, equal stamps in the order offered.
+    QStringList ascending() const;
+
+private:
+    struct Entry {
+        std::chrono::local_seconds stamp;
+        std::uint64_t order;
+        QByteArrayView pending;  // the line in its log, until it has its text
+        QString text;
+    };
+    static bool newer(const Entry& a, const Entry& b);
+    void keep(Entry entry);
+
+    std::size_t capacity_;
+    std::uint64_t offered_ = 0;
+    std::vector<Entry> heap_;  // the oldest entry at the front
+};
+
+}  // namespace arvesto

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <optional>
+
+namespace arvesto {
+
+// Walks, first to last, the lines of a log's bytes that hold "Copiat:" or "Extras:", the
+// words that mark a transfer entry. A line ends at LF, CR LF or a lone CR and is given
+// without its line end. The bytes may be UTF-8 or Windows-1252: in both an ASCII word
+// occurs in the bytes exactly where it occurs in the text.
+class TransferLines {
+public:
+    explicit TransferLines(QByteArrayView text) : text_(text) {}
+
+    // The next such line, or none after the last.
+    std::optional<QByteArrayView> next();
+
+private:
+    QByteArrayView text_;
+    qsizetype position_ = 0;  // where the search goes on: the end of the line last given
+};
+
+// The index of the first "Copiat:" or "Extras:" at or after `from`, or -1.
+qsizetype find_transfer_word(QByteArrayView text, qsizetype from);
+
+}  // namespace arvesto
