@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <optional>
@@ -37,6 +38,24 @@ Unpacked unpack(Office& office, const QString& archive, const QString& dest,
 
 QString extras(const QString& fisier, const QString& name) {
     return QStringLiteral("✔️ [ABC SRL] Extras: ") + fisier + QStringLiteral(" → ") + name;
+}
+
+// A deflated archive written by another tool, with bytes of its compressed data changed.
+QByteArray damaged_deflated_archive() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("d.zip"));
+    QByteArray content;
+    for (int i = 0; i < 20000; ++i) {
+        content.append(static_cast<char>((i * 7919 + i / 13) & 0xFF));
+    }
+    if (!write_zip(path, {{QStringLiteral("a.pdf"), content}})) {
+        return {};
+    }
+    QByteArray bytes = contents(path);
+    for (int i = 200; i < 240; ++i) {
+        bytes[i] = static_cast<char>(~bytes[i]);
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -205,6 +224,7 @@ void TestZipRule::failing_archives_data() {
                                   << "[ZipError 7] CRC error: '";
     QTest::newRow("unknown method") << zip_bytes({{"a.pdf", "content", false, 97}})
                                     << "[ZipError 16] Compression method not supported: '";
+    QTest::newRow("damaged deflated data") << damaged_deflated_archive() << "[ZipError ";
     QByteArray truncated = zip_bytes({{"a.pdf", "content"}});
     truncated.chop(10);
     QTest::newRow("cut short") << truncated << "[ZipError 19] Not a zip archive: '";
