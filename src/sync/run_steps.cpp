@@ -28,22 +28,6 @@ QStringList document_files(const std::vector<platform::DirEntry>& entries) {
     return files;
 }
 
-void walk_folder(const QString& folder, const QString& relative, const WalkVisit& visit) {
-    std::vector<platform::DirEntry> entries;
-    platform::FsError error;
-    if (!platform::list_directory(to_native(folder), entries, error)) {
-        return;
-    }
-    visit(folder, relative, document_files(entries));
-    for (const platform::DirEntry& entry : entries) {
-        if (entry.type == platform::EntryType::directory) {
-            const QString name = from_native(entry.name);
-            walk_folder(path_join(folder, name), relative.isEmpty() ? name : path_join(relative, name),
-                        visit);
-        }
-    }
-}
-
 }  // namespace
 
 bool setting_is_on(const SettingValue& value) {
@@ -187,7 +171,31 @@ bool is_folder_entry(const platform::DirEntry& entry) {
 }
 
 void walk_month(const QString& month_folder, const WalkVisit& visit) {
-    walk_folder(month_folder, QString(), visit);
+    // Folders still to visit, the next one last; an explicit stack keeps deep trees off the
+    // thread's own stack.
+    struct Pending {
+        QString folder;
+        QString relative;
+    };
+    std::vector<Pending> pending{{month_folder, QString()}};
+    while (!pending.empty()) {
+        const Pending current = std::move(pending.back());
+        pending.pop_back();
+        std::vector<platform::DirEntry> entries;
+        platform::FsError error;
+        if (!platform::list_directory(to_native(current.folder), entries, error)) {
+            continue;
+        }
+        visit(current.folder, current.relative, document_files(entries));
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+            if (entry->type == platform::EntryType::directory) {
+                const QString name = from_native(entry->name);
+                pending.push_back({path_join(current.folder, name),
+                                   current.relative.isEmpty() ? name
+                                                              : path_join(current.relative, name)});
+            }
+        }
+    }
 }
 
 PresenceSet list_destination(const RunOutput& out, const QString& folder) {

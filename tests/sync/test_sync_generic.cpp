@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <vector>
+
 using namespace arvesto;
 using namespace arvesto::test;
 
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void copies_pdfs_flat_into_every_match();
     void second_run_copies_nothing();
     void present_names_ignore_letter_case();
+    void walk_is_depth_first();
     void header_and_summary_with_empty_starting_month();
     void companies_without_destination_or_months();
     void etransport_uses_its_own_keys();
@@ -97,6 +100,26 @@ void TestSyncGeneric::present_names_ignore_letter_case() {
     QVERIFY(!QFile::exists(dest_month + "ärger.PDF"));
     QCOMPARE(office.body("spv"), QStringList({"✔️ [ABC SRL] Copiat: Ärger.pdf",
                                               "📊 [ABC SRL] Total: 1 fișiere"}));
+}
+
+void TestSyncGeneric::walk_is_depth_first() {
+    Office office;
+    const QString month = office.archive("spv") + "/ABC SRL/2024.07";
+    put_folder(month + "/A");
+    put_folder(month + "/B");
+    std::vector<platform::DirEntry> entries;
+    platform::FsError error;
+    QVERIFY(platform::list_directory(to_native(month), entries, error));
+    const QString first = from_native(entries.at(0).name);
+    const QString second = from_native(entries.at(1).name);
+    // The first sub-folder is walked completely, its own sub-folders included, before the next.
+    put(month + "/" + first + "/adanc/n.pdf", "deep in the first");
+    put(month + "/" + second + "/n.pdf", "top of the second");
+    put_folder(office.dest() + "/ABC SRL");
+
+    office.run("spv");
+
+    QCOMPARE(contents(office.dest() + "/ABC SRL/" + SPV_MONTH + "n.pdf"), QByteArray("deep in the first"));
 }
 
 void TestSyncGeneric::header_and_summary_with_empty_starting_month() {
