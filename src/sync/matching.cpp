@@ -200,22 +200,34 @@ QStringList sorteaza_candidati(const QString& firma_sursa, const QStringList& ca
     return sorted;
 }
 
-// One name as the cache keeps it: every part of the rules that depends on this name alone,
-// the fields that every decision reads first, on one cache line. Texts are interned to numbers per cache, so
+// The parts of a name that decide most pairs. Texts are interned to numbers per cache, so
 // that equal texts compare as equal numbers.
-struct alignas(64) MatchingCache::Name {
-    bool empty = true;
-    int cui = -1;                     // -1: no CUI
+struct MatchingCache::Key {
+    std::uint64_t characters = 0;  // one bit for each character that occurs in the normalized name
+    std::uint64_t pairs = 0;       // one bit for each pair of neighbouring characters, by a hash
+    int cui = -1;                  // -1: no CUI
     int normalized_id = -1;
     int normalized_length = 0;
-    std::uint64_t characters = 0;     // one bit for each character that occurs in `normalized`
-    int first_specific_word = -1;     // -1: no word outside CUVINTE_GENERICE
-    int specific_word_count = 0;      // with repeats
-    Name* next_dest = nullptr;        // the destination name asked right after this one
+    int first_specific_word = -1;  // -1: no word outside CUVINTE_GENERICE
+    int specific_word_count = 0;   // with repeats
+    bool empty = true;
+};
+
+// One name as the cache keeps it: every part of the rules that depends on this name alone.
+struct MatchingCache::Name {
+    Key key;
     QString den;
     std::string normalized;           // ASCII: A-Z, 0-9, "&" and blanks
     std::vector<int> specific_words;  // distinct, sorted
     std::vector<int> all_words;       // distinct, sorted, generic words included
+};
+
+// One place of the listing: the name handed in there (kept, so that its characters stay
+// where they are), its key by value and the rest of it.
+struct MatchingCache::ListedName {
+    QString den;
+    Key key;
+    const Name* name = nullptr;
 };
 
 namespace {
@@ -229,6 +241,13 @@ int character_bit(char c) {
 std::uint64_t character_mask(std::string_view text) {
     std::uint64_t mask = 0;
     for (const char c : text) mask |= std::uint64_t{1} << character_bit(c);
+    return mask;
+}
+
+std::uint64_t pair_mask(std::string_view text) {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        mask |= std::uint64_t{1} << ((character_bit(text[i - 1]) * 38 + character_bit(text[i])) % 64);
     return mask;
 }
 
@@ -273,20 +292,22 @@ int MatchingCache::intern(std::unordered_map<std::string, int>& table, std::stri
 
 std::shared_ptr<MatchingCache::Name> MatchingCache::prepare(const QString& den) {
     auto prepared = std::make_shared<Name>();
+    Key& key = prepared->key;
     prepared->den = den;
-    prepared->empty = den.isEmpty();
-    if (const std::optional<QString> cui = extrage_cui(den).cui) prepared->cui = intern(cuis, cui->toStdString());
+    key.empty = den.isEmpty();
+    if (const std::optional<QString> cui = extrage_cui(den).cui) key.cui = intern(cuis, cui->toStdString());
     const QString normalized = normalize_denumire(den);
     prepared->normalized = normalized.toStdString();
-    prepared->normalized_id = intern(normalized_names, prepared->normalized);
-    prepared->normalized_length = static_cast<int>(prepared->normalized.size());
-    prepared->characters = character_mask(prepared->normalized);
+    key.normalized_id = intern(normalized_names, prepared->normalized);
+    key.normalized_length = static_cast<int>(prepared->normalized.size());
+    key.characters = character_mask(prepared->normalized);
+    key.pairs = pair_mask(prepared->normalized);
     for (const QString& word : words_of(normalized)) {
         const int id = intern(words, word.toStdString());
         prepared->all_words.push_back(id);
         if (generic_word_set().contains(word)) continue;
-        if (prepared->first_specific_word < 0) prepared->first_specific_word = id;
-        ++prepared->specific_word_count;
+        if (key.first_specific_word < 0) key.first_specific_word = id;
+        ++key.specific_word_count;
         prepared->specific_words.push_back(id);
     }
     sort_distinct(prepared->all_words);
@@ -294,41 +315,45 @@ std::shared_ptr<MatchingCache::Name> MatchingCache::prepare(const QString& den) 
     return prepared;
 }
 
-MatchingCache::Name& MatchingCache::lookup(const QString& den) {
+const MatchingCache::Name& MatchingCache::name(const QString& den) {
     auto found = names.find(den);
     if (found == names.end()) found = names.insert(den, prepare(den));
     return *found.value();
 }
 
-const MatchingCache::Name& MatchingCache::name(const QString& den) { return lookup(den); }
-
 inline const MatchingCache::Name& MatchingCache::source_name(const QString& den) {
     if (source == nullptr || !same_text(source->den, den)) {
-        source = &lookup(den);
-        previous_dest = nullptr;
+        source = &name(den);
+        position = 0;
     }
     return *source;
 }
 
-inline MatchingCache::Name& MatchingCache::dest_name(const QString& den) {
-    Name* const guess = previous_dest != nullptr ? previous_dest->next_dest : first_dest;
-    if (guess != nullptr && same_text(guess->den, den)) {
-        previous_dest = guess;
-        return *guess;
-    }
-    Name& found = lookup(den);
-    if (previous_dest != nullptr) {
-        previous_dest->next_dest = &found;
-    } else {
-        first_dest = &found;
-    }
-    previous_dest = &found;
-    return found;
+// The name at the next place of the listing: the one handed in at that place before, when
+// it is the same text, else looked up and remembered there.
+inline const MatchingCache::ListedName& MatchingCache::dest_name(const QString& den) {
+    if (position < listing.size() && same_text(listing[position].den, den)) return listing[position++];
+    return list_dest_name(den);
 }
 
-MatchDecision MatchingCache::decide(const QString& firma_sursa, const QString& firma_dest) {
-    const Name& sursa = source_name(firma_sursa);
-    const Name& dest = dest_name(firma_dest);
+// The listing grows no longer than the number of distinct names; past that it starts again
+// at its first place.
+const MatchingCache::ListedName& MatchingCache::list_dest_name(const QString& den) {
+    const Name& found = name(den);
+    ListedName entry{den, found.key, &found};
+    if (position == listing.size() && listing.size() < static_cast<std::size_t>(names.size())) {
+        listing.push_back(std::move(entry));
+    } else {
+        if (position == listing.size()) position = 0;
+        listing[position] = std::move(entry);
+    }
+    return listing[position++];
+}
+
+// The rules in their order, on two names that the cache has prepared.
+MatchDecision MatchingCache::decide_by_rules(const Name& sursa_name, const Name& dest_name) {
+    const Key& sursa = sursa_name.key;
+    const Key& dest = dest_name.key;
     if (sursa.empty || dest.empty) return {false, MatchRule::empty_name};
     if (sursa.cui >= 0 && dest.cui >= 0) {
         if (sursa.cui == dest.cui) return {true, MatchRule::same_cui};
@@ -336,27 +361,48 @@ MatchDecision MatchingCache::decide(const QString& firma_sursa, const QString& f
     }
     if (sursa.normalized_length == 0 || dest.normalized_length == 0) return {false, MatchRule::empty_normalized};
     if (sursa.normalized_id == dest.normalized_id) return {true, MatchRule::equal_names};
-    // A substring is shorter than the text that holds it, and has none of its own characters.
     if (sursa.normalized_length >= MIN_SUBSTRING_LENGTH && dest.normalized_length >= MIN_SUBSTRING_LENGTH &&
-        sursa.normalized_length != dest.normalized_length) {
-        const bool sursa_shorter = sursa.normalized_length < dest.normalized_length;
-        const Name& inner = sursa_shorter ? sursa : dest;
-        const Name& outer = sursa_shorter ? dest : sursa;
-        if ((inner.characters & ~outer.characters) == 0 &&
-            std::string_view(outer.normalized).find(inner.normalized) != std::string_view::npos)
-            return {true, MatchRule::substring};
-    }
-    if (sursa.first_specific_word >= 0 && sursa.first_specific_word == dest.first_specific_word &&
-        sursa.specific_word_count >= 2 && dest.specific_word_count >= 2) {
-        const auto common = static_cast<qsizetype>(common_count(sursa.specific_words, dest.specific_words));
-        const auto either = static_cast<qsizetype>(sursa.specific_words.size() + dest.specific_words.size()) - common;
+        (std::string_view(dest_name.normalized).find(sursa_name.normalized) != std::string_view::npos ||
+         std::string_view(sursa_name.normalized).find(dest_name.normalized) != std::string_view::npos))
+        return {true, MatchRule::substring};
+    if (sursa.specific_word_count >= 2 && dest.specific_word_count >= 2 &&
+        sursa.first_specific_word == dest.first_specific_word) {
+        const auto common = static_cast<qsizetype>(common_count(sursa_name.specific_words, dest_name.specific_words));
+        const auto either =
+            static_cast<qsizetype>(sursa_name.specific_words.size() + dest_name.specific_words.size()) - common;
         if (word_counts_pass(common, sursa.specific_word_count, either)) return {true, MatchRule::words};
     }
     return {false, MatchRule::none};
 }
 
+// Whether the names of a pair could match by any rule after the CUI. False for most pairs,
+// which then answer "none" at once; computed without a branch on the names. A substring is
+// shorter than the text that holds it and has no character, nor pair of neighbouring
+// characters, of its own.
+inline bool MatchingCache::may_match_by_name(const Key& a, const Key& b) {
+    const bool needs_a_look = a.empty | b.empty | (a.normalized_length == 0) | (b.normalized_length == 0);
+    const bool equal = a.normalized_id == b.normalized_id;
+    const bool long_enough = (a.normalized_length >= MIN_SUBSTRING_LENGTH) & (b.normalized_length >= MIN_SUBSTRING_LENGTH);
+    const bool a_inside = (a.normalized_length < b.normalized_length) & ((a.characters & ~b.characters) == 0) &
+                          ((a.pairs & ~b.pairs) == 0);
+    const bool b_inside = (b.normalized_length < a.normalized_length) & ((b.characters & ~a.characters) == 0) &
+                          ((b.pairs & ~a.pairs) == 0);
+    const bool same_first_word = (a.first_specific_word >= 0) & (a.first_specific_word == b.first_specific_word);
+    return needs_a_look | equal | (long_enough & (a_inside | b_inside)) | same_first_word;
+}
+
+MatchDecision MatchingCache::decide(const QString& firma_sursa, const QString& firma_dest) {
+    const Name& sursa = source_name(firma_sursa);
+    const ListedName& dest = dest_name(firma_dest);
+    // Two CUIs decide alone; a name with a CUI is never empty.
+    const bool both_cui = (sursa.key.cui >= 0) & (dest.key.cui >= 0);
+    if (!both_cui & may_match_by_name(sursa.key, dest.key)) return decide_by_rules(sursa, *dest.name);
+    const bool same_cui = both_cui & (sursa.key.cui == dest.key.cui);
+    return {same_cui, both_cui ? (same_cui ? MatchRule::same_cui : MatchRule::different_cui) : MatchRule::none};
+}
+
 int MatchingCache::score(const Name& sursa, const Name& candidat) const {
-    if (sursa.normalized_id == candidat.normalized_id) return SCOR_EGAL;
+    if (sursa.key.normalized_id == candidat.key.normalized_id) return SCOR_EGAL;
     return static_cast<int>(common_count(sursa.all_words, candidat.all_words));
 }
 

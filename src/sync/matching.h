@@ -55,25 +55,29 @@ public:
     QStringList sorteaza_candidati(const QString& firma_sursa, const QStringList& candidati);
 
 private:
+    struct Key;
     struct Name;
-    Name& lookup(const QString& den);
+    struct ListedName;
     const Name& name(const QString& den);
     const Name& source_name(const QString& den);
-    Name& dest_name(const QString& den);
+    const ListedName& dest_name(const QString& den);
+    const ListedName& list_dest_name(const QString& den);
     std::shared_ptr<Name> prepare(const QString& den);
     int intern(std::unordered_map<std::string, int>& table, std::string text);
     int score(const Name& sursa, const Name& candidat) const;
+    static MatchDecision decide_by_rules(const Name& sursa, const Name& dest);
+    static bool may_match_by_name(const Key& a, const Key& b);
 
     QHash<QString, std::shared_ptr<Name>> names;
-    // A run asks about one source against the destination names in listing order, and then
-    // about the next source against the same listing: each name remembers the destination
-    // name asked after it, and a lookup first checks that guess.
-    const Name* source = nullptr;     // the source of the previous decide()
-    Name* previous_dest = nullptr;    // its destination; none when the source has just changed
-    Name* first_dest = nullptr;       // the destination asked first after a change of source
     std::unordered_map<std::string, int> cuis;
     std::unordered_map<std::string, int> normalized_names;
     std::unordered_map<std::string, int> words;
+    // A run asks about one source against the destination names in listing order, then about
+    // the next source against the same listing: the names of the previous listing, by place,
+    // are the first guess.
+    const Name* source = nullptr;  // the source of the previous decide()
+    std::size_t position = 0;      // the place in the listing of the next destination name
+    std::vector<ListedName> listing;
 };
 
 }  // namespace arvesto
