@@ -70,8 +70,12 @@ enum class Publish {
 //   renames it to the final name without replacing anything (POSIX: renameat2 with
 //   RENAME_NOREPLACE, or link and unlink where the file system has no such rename; Windows:
 //   MoveFileExW without MOVEFILE_REPLACE_EXISTING). It never falls back to a replacing rename.
-//   If the final name appeared meanwhile, the existing file wins: name_taken. After publish
-//   (whatever its outcome) the object is empty.
+//   If the final name appeared meanwhile, the existing file wins: name_taken. If another
+//   writer took the temporary for a stale one and put its own file there, publish fails
+//   (POSIX: EBUSY) and leaves that file alone. The folder itself is not flushed after the
+//   rename: a power loss may undo the rename, never expose incomplete data under the final
+//   name, and the next run copies the file again. After publish (whatever its outcome) the
+//   object is empty.
 // discard: closes and removes the temporary; the object is empty afterwards.
 //
 // Failures of open and write leave the object as it was before the call (open: empty), so
@@ -107,8 +111,9 @@ private:
 Publish copy_file_staged(const NativePath& source, const NativePath& final_path, FsError& error);
 
 // The temporary name used beside `final_name`: the marker ".~arv" followed by the final
-// name's characters from the sixth on, so exactly as long as the final name when that has
-// more than five characters and the bare marker otherwise. Characters are code points
+// name's characters from the sixth on, so as long as the final name when that has more than
+// five characters (shorter when some of its first five take several units) and the bare
+// marker otherwise, then up to four units longer than the final name. Characters are code points
 // (POSIX: UTF-8 sequences, a stray byte counting as one; Windows: UTF-16 units, a surrogate
 // pair counting as one), so in the system's own units the temporary is never longer than
 // a final name of five characters or more.
