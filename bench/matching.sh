@@ -37,9 +37,9 @@ if [[ ! -f "$lists/expected_matches" ]]; then
   python3 - "$generators" "$lists" "$seed" "$companies" "$clients" <<'PY'
 import importlib.util, os, sys
 generators, out, seed, n_companies, n_clients = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
-spec = importlib.util.spec_from_file_location("make_office", os.path.join(generators, "make_office.py"))
-office = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(office)
+loader_spec = importlib.util.spec_from_file_location("make_office", os.path.join(generators, "make_office.py"))
+office = importlib.util.module_from_spec(loader_spec)
+loader_spec.loader.exec_module(office)
 companies, extras = office.build_names(seed, n_companies, n_clients)
 # The client folders in the order the office generator creates them on the drive.
 clients = [c for comp in companies for c in comp["clients"] + comp["near"]] + extras

@@ -351,9 +351,9 @@ const MatchingCache::ListedName& MatchingCache::list_dest_name(const QString& de
 }
 
 // The rules in their order, on two names that the cache has prepared.
-MatchDecision MatchingCache::decide_by_rules(const Name& sursa_name, const Name& dest_name) {
-    const Key& sursa = sursa_name.key;
-    const Key& dest = dest_name.key;
+MatchDecision MatchingCache::decide_by_rules(const Name& sursa_prepared, const Name& dest_prepared) {
+    const Key& sursa = sursa_prepared.key;
+    const Key& dest = dest_prepared.key;
     if (sursa.empty || dest.empty) return {false, MatchRule::empty_name};
     if (sursa.cui >= 0 && dest.cui >= 0) {
         if (sursa.cui == dest.cui) return {true, MatchRule::same_cui};
@@ -362,14 +362,14 @@ MatchDecision MatchingCache::decide_by_rules(const Name& sursa_name, const Name&
     if (sursa.normalized_length == 0 || dest.normalized_length == 0) return {false, MatchRule::empty_normalized};
     if (sursa.normalized_id == dest.normalized_id) return {true, MatchRule::equal_names};
     if (sursa.normalized_length >= MIN_SUBSTRING_LENGTH && dest.normalized_length >= MIN_SUBSTRING_LENGTH &&
-        (std::string_view(dest_name.normalized).find(sursa_name.normalized) != std::string_view::npos ||
-         std::string_view(sursa_name.normalized).find(dest_name.normalized) != std::string_view::npos))
+        (std::string_view(dest_prepared.normalized).find(sursa_prepared.normalized) != std::string_view::npos ||
+         std::string_view(sursa_prepared.normalized).find(dest_prepared.normalized) != std::string_view::npos))
         return {true, MatchRule::substring};
     if (sursa.specific_word_count >= 2 && dest.specific_word_count >= 2 &&
         sursa.first_specific_word == dest.first_specific_word) {
-        const auto common = static_cast<qsizetype>(common_count(sursa_name.specific_words, dest_name.specific_words));
+        const auto common = static_cast<qsizetype>(common_count(sursa_prepared.specific_words, dest_prepared.specific_words));
         const auto either =
-            static_cast<qsizetype>(sursa_name.specific_words.size() + dest_name.specific_words.size()) - common;
+            static_cast<qsizetype>(sursa_prepared.specific_words.size() + dest_prepared.specific_words.size()) - common;
         if (word_counts_pass(common, sursa.specific_word_count, either)) return {true, MatchRule::words};
     }
     return {false, MatchRule::none};
