@@ -34,6 +34,24 @@ QString to_qstring(std::u32string_view text) {
     return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Where the run of code points that pass `test` and end at `end` begins, and their number.
+template <typename Test>
+std::pair<qsizetype, qsizetype> start_of_trailing_run(const QString& text, qsizetype end, Test test) {
+    qsizetype count = 0;
+    while (end > 0) {
+        qsizetype begin = end - 1;
+        char32_t c = text[begin].unicode();
+        if (text[begin].isLowSurrogate() && begin > 0 && text[begin - 1].isHighSurrogate()) {
+            --begin;
+            c = QChar::surrogateToUcs4(text[begin], text[end - 1]);
+        }
+        if (!test(c)) break;
+        end = begin;
+        ++count;
+    }
+    return {end, count};
+}
+
 bool word_character_at(const CodePoints& text, std::size_t i) {
     return i < text.size() && is_word_character(text[i]);
 }
@@ -136,18 +154,15 @@ const QStringList& CUVINTE_GENERICE() {
 }
 
 // "\s+(\d{6,10})\s*$": trailing white space, before it a run of 6 to 10 decimal digits, and
-// before that at least one white-space character.
+// before that at least one white-space character. The name is cut in place, so that it
+// keeps every character of `den`.
 CuiSplit extrage_cui(const QString& den) {
     if (den.isEmpty()) return {};
-    const CodePoints text = code_points(den);
-    std::size_t digits_end = text.size();
-    while (digits_end > 0 && is_white_space(text[digits_end - 1])) --digits_end;
-    std::size_t digits_begin = digits_end;
-    while (digits_begin > 0 && is_decimal_digit(text[digits_begin - 1])) --digits_begin;
-    const std::size_t length = digits_end - digits_begin;
-    if (length < 6 || length > 10 || digits_begin == 0 || !is_white_space(text[digits_begin - 1])) return {den, {}};
-    const std::u32string_view view(text);
-    return {to_qstring(view.substr(0, digits_begin)).trimmed(), to_qstring(view.substr(digits_begin, length))};
+    const qsizetype digits_end = start_of_trailing_run(den, den.size(), is_white_space).first;
+    const auto [digits_begin, digit_count] = start_of_trailing_run(den, digits_end, is_decimal_digit);
+    if (digit_count < 6 || digit_count > 10) return {den, {}};
+    if (start_of_trailing_run(den, digits_begin, is_white_space).second == 0) return {den, {}};
+    return {den.left(digits_begin).trimmed(), den.mid(digits_begin, digits_end - digits_begin)};
 }
 
 QString normalize_denumire(const QString& den) {

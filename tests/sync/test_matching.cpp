@@ -116,6 +116,11 @@ void TestMatching::normalizes_names_data() {
         QStringLiteral("ALFA"));
     row(QStringLiteral("Alfa 12345678901"), NO_CUI, same, QStringLiteral("ALFA"));
     row(QStringLiteral("Alfa ١٢٣٤٥٦٧٨"), QStringLiteral("١٢٣٤٥٦٧٨"), QStringLiteral("Alfa"), QStringLiteral("ALFA"));
+    row(QStringLiteral("Alfa \U0001D7D1\U0001D7D0\U0001D7D1\U0001D7D0\U0001D7D1\U0001D7D0"),
+        QStringLiteral("\U0001D7D1\U0001D7D0\U0001D7D1\U0001D7D0\U0001D7D1\U0001D7D0"), QStringLiteral("Alfa"),
+        QStringLiteral("ALFA"));
+    row(QStringLiteral("Alfa ") + QChar(0xDC00) + QStringLiteral(" 12345678"), QStringLiteral("12345678"),
+        QStringLiteral("Alfa ") + QChar(0xDC00), QStringLiteral("ALFA"));
     row(QStringLiteral("12345678"), NO_CUI, same, QString());
     row(QStringLiteral("  12345678"), QStringLiteral("12345678"), QString(), QString());
 
