@@ -1,12 +1,16 @@
 #include "stats/log_text.h"
 
+#include "stats/side_by_side.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace arvesto {
 namespace {
@@ -28,12 +32,15 @@ char16_t windows_1252(unsigned char byte) {
     return byte;
 }
 
-bool all_ascii(const unsigned char* p) {
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
-    std::memcpy(&a, p, 8);
-    std::memcpy(&b, p + 8, 8);
-    return ((a | b) & 0x8080808080808080ULL) == 0;
+// Reads bytes [from, to) of `file` into `into` + from; false when they cannot all be read.
+bool read_range(QFile& file, char* into, qsizetype from, qsizetype to) {
+    if (!file.seek(from)) return false;
+    while (from < to) {
+        const qint64 read = file.read(into + from, to - from);
+        if (read <= 0) return false;
+        from += static_cast<qsizetype>(read);
+    }
+    return true;
 }
 
 }  // namespace
@@ -42,16 +49,22 @@ bool read_log_bytes(const QString& path, QByteArray& bytes) {
     if (!QFileInfo::exists(path)) return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
-    // The size it has now, then whatever has been appended since, up to the end of the file.
-    bytes.resize(static_cast<qsizetype>(file.size()));
-    qsizetype size = 0;
-    while (size < bytes.size()) {
-        const qint64 read = file.read(bytes.data() + size, bytes.size() - size);
-        if (read < 0) return false;
-        if (read == 0) break;
-        size += static_cast<qsizetype>(read);
-    }
+    // The size it has now, in ranges read side by side through handles of their own (which
+    // spreads the cost of first touching fresh memory over the processors), then whatever
+    // has been appended since.
+    const qsizetype size = static_cast<qsizetype>(file.size());
     bytes.resize(size);
+    const qsizetype parts = side_by_side_parts(size);
+    std::vector<char> complete(static_cast<std::size_t>(parts), 0);
+    run_side_by_side(parts, [&](qsizetype part) {
+        const qsizetype from = size / parts * part;
+        const qsizetype to = part + 1 == parts ? size : size / parts * (part + 1);
+        QFile range(path);
+        complete[static_cast<std::size_t>(part)] =
+            range.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && read_range(range, bytes.data(), from, to);
+    });
+    if (std::find(complete.begin(), complete.end(), 0) != complete.end()) return false;
+    if (!file.seek(size)) return false;
     std::array<char, READ_STEP> appended;
     for (;;) {
         const qint64 read = file.read(appended.data(), READ_STEP);
@@ -66,12 +79,21 @@ bool is_utf8(QByteArrayView bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const unsigned char* const end = p + bytes.size();
     while (p < end) {
-        if (end - p >= 16 && all_ascii(p)) {
-            p += 16;
+        // Past ASCII eight bytes at a time, up to the first byte with its top bit set.
+        if (end - p >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t top_bits = word & 0x8080808080808080ULL;
+            if (top_bits == 0) {
+                p += 8;
+                continue;
+            }
+            p += std::countr_zero(top_bits) / 8;
+        } else if (*p < 0x80) {
+            ++p;
             continue;
         }
         const unsigned char lead = *p++;
-        if (lead < 0x80) continue;
         // The well-formed sequences: the lead byte fixes the length and the range of the
         // second byte (which rules out overlong forms, surrogates and values past U+10FFFF).
         int continuation = 0;
