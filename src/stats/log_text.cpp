@@ -43,6 +43,19 @@ bool read_range(QFile& file, char* into, qsizetype from, qsizetype to) {
     return true;
 }
 
+// The length of a UTF-8 sequence begun but not finished at the end of `bytes`, or 0.
+qsizetype incomplete_tail(QByteArrayView bytes) {
+    for (qsizetype back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if (byte < 0x80) return 0;
+        if (byte >= 0xC0) {
+            const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+            return length > back ? back : 0;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool read_log_bytes(const QString& path, QByteArray& bytes) {
@@ -132,7 +145,10 @@ QStringView LineDecoder::decode(QByteArrayView line) {
     QChar* const begin = buffer_.data();
     QChar* end = begin;
     if (encoding_ == LogEncoding::Utf8) {
-        end = utf8_.appendToBuffer(begin, line);
+        // A sequence cut short by the end of the log reads as one U+FFFD.
+        const qsizetype cut = incomplete_tail(line);
+        end = utf8_.appendToBuffer(begin, line.first(line.size() - cut));
+        if (cut > 0) *end++ = QChar(REPLACEMENT);
     } else {
         for (const char byte : line) *end++ = QChar(windows_1252(static_cast<unsigned char>(byte)));
     }
