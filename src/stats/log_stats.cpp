@@ -104,9 +104,8 @@ struct Transfer {
 
 // "✔️ [{firma}] Copiat: {fisier}" and "✔️ [{firma}] Extras: {fisier} → {name}" (then the
 // file name is the extracted member).
-Transfer read_current_entry(QStringView line, QStringView group) {
+Transfer read_current_entry(QStringView line, QStringView group, qsizetype copiat) {
     Transfer transfer{group.trimmed(), {}};
-    const qsizetype copiat = line.indexOf(u"Copiat:");
     if (copiat >= 0) {
         transfer.fisier = line.sliced(copiat + 7).trimmed();
         return transfer;
@@ -141,8 +140,9 @@ Transfer read_older_entry(QStringView line) {
     return transfer;
 }
 
-Transfer read_transfer(QStringView line) {
-    if (const auto group = find_company_group(line)) return read_current_entry(line, *group);
+// `copiat` is where the first "Copiat:" of the line begins, or -1.
+Transfer read_transfer(QStringView line, qsizetype copiat) {
+    if (const auto group = find_company_group(line)) return read_current_entry(line, *group, copiat);
     return read_older_entry(line);
 }
 
@@ -199,16 +199,18 @@ public:
         LineDecoder decoder(encoding);
         TransferLines lines(bytes);
         while (const auto line = lines.next()) {
-            const auto stamp = stamp_in_period(*line, filter);
+            const auto stamp = stamp_in_period(line->text, filter);
             if (!stamp) continue;
-            const Transfer transfer = read_transfer(decoder.decode(*line));
+            qsizetype copiat = line->copiat;
+            const QStringView text = decoder.decode(line->text, &copiat);
+            const Transfer transfer = read_transfer(text, copiat);
             if (is_excluded(transfer, module)) continue;
             if (transfer.firma && code_point_count(*transfer.firma) > 2) note_firma(*transfer.firma);
             if (!filter.every_firma && !(transfer.firma && *transfer.firma == filter.selected_firma)) continue;
             ++record_.total;
             ++(record_.*module.count);
             if (transfer.firma && !transfer.firma->isEmpty()) ++firma_count(*transfer.firma);
-            recent_.offer(*stamp, *line);
+            recent_.offer(*stamp, line->text);
         }
     }
 

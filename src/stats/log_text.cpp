@@ -140,19 +140,37 @@ LineDecoder::LineDecoder(LogEncoding encoding)
       utf8_(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom) {}
 
 QStringView LineDecoder::decode(QByteArrayView line) {
+    qsizetype none = -1;
+    return decode(line, &none);
+}
+
+QStringView LineDecoder::decode(QByteArrayView line, qsizetype* mark) {
     // Neither reading gives more UTF-16 units than there are bytes.
     if (buffer_.size() < line.size()) buffer_.resize(line.size());
     QChar* const begin = buffer_.data();
     QChar* end = begin;
-    if (encoding_ == LogEncoding::Utf8) {
-        // A sequence cut short by the end of the log reads as one U+FFFD.
-        const qsizetype cut = incomplete_tail(line);
-        end = utf8_.appendToBuffer(begin, line.first(line.size() - cut));
-        if (cut > 0) *end++ = QChar(REPLACEMENT);
+    if (*mark < 0) {
+        end = append(end, line);
     } else {
-        for (const char byte : line) *end++ = QChar(windows_1252(static_cast<unsigned char>(byte)));
+        // Cut at an ASCII byte, which stands alone in either reading.
+        const qsizetype byte = *mark;
+        end = append(end, line.first(byte));
+        *mark = end - begin;
+        end = append(end, line.sliced(byte));
     }
     return QStringView(begin, end - begin);
+}
+
+QChar* LineDecoder::append(QChar* out, QByteArrayView bytes) {
+    if (encoding_ == LogEncoding::Windows1252) {
+        for (const char byte : bytes) *out++ = QChar(windows_1252(static_cast<unsigned char>(byte)));
+        return out;
+    }
+    // A sequence cut short by the end of the log reads as one U+FFFD.
+    const qsizetype cut = incomplete_tail(bytes);
+    out = utf8_.appendToBuffer(out, bytes.first(bytes.size() - cut));
+    if (cut > 0) *out++ = QChar(REPLACEMENT);
+    return out;
 }
 
 }  // namespace arvesto

@@ -27,8 +27,13 @@ public:
 
     // The text of `line`, valid until the next call.
     QStringView decode(QByteArrayView line);
+    // The same, and in *mark the place in the text of the byte at `mark` (an ASCII byte), or
+    // -1 when `mark` is -1.
+    QStringView decode(QByteArrayView line, qsizetype* mark);
 
 private:
+    QChar* append(QChar* out, QByteArrayView bytes);
+
     LogEncoding encoding_;
     QStringDecoder utf8_;
     QString buffer_;

@@ -1,40 +1,38 @@
 #include "stats/recent_lines.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace arvesto {
-
-bool RecentLines::newer(const Entry& a, const Entry& b) {
-    return a.stamp != b.stamp ? a.stamp > b.stamp : a.order > b.order;
-}
 
 void RecentLines::offer(std::chrono::local_seconds stamp, QByteArrayView line) { keep({stamp, 0, line, {}}); }
 
 void RecentLines::keep(Entry entry) {
     if (capacity_ == 0) return;
+    // A later offer with the same stamp is newer than any held, so only an earlier stamp
+    // than the oldest held loses.
+    if (kept_.size() == capacity_ && entry.stamp < kept_.front().stamp) return;
     entry.order = offered_++;
-    if (heap_.size() < capacity_) {
-        heap_.push_back(std::move(entry));
-        std::push_heap(heap_.begin(), heap_.end(), newer);
-        return;
+    // Logs are mostly in time order: the place is nearly always at the back.
+    if (kept_.empty() || kept_.back().stamp <= entry.stamp) {
+        kept_.push_back(std::move(entry));
+    } else {
+        const auto place = std::upper_bound(kept_.begin(), kept_.end(), entry.stamp,
+                                            [](auto stamp, const Entry& held) { return stamp < held.stamp; });
+        kept_.insert(place, std::move(entry));
     }
-    // A later offer with the same stamp is newer than the oldest held, so only an earlier
-    // stamp loses.
-    if (entry.stamp < heap_.front().stamp) return;
-    std::pop_heap(heap_.begin(), heap_.end(), newer);
-    heap_.back() = std::move(entry);
-    std::push_heap(heap_.begin(), heap_.end(), newer);
+    if (kept_.size() > capacity_) kept_.pop_front();
 }
 
 void RecentLines::append(RecentLines&& later) {
-    std::vector<Entry> entries = std::move(later.heap_);
-    later.heap_.clear();
+    std::vector<Entry> entries(std::make_move_iterator(later.kept_.begin()), std::make_move_iterator(later.kept_.end()));
+    later.kept_.clear();
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
     for (Entry& entry : entries) keep(std::move(entry));
 }
 
 void RecentLines::resolve(const std::function<QString(QByteArrayView)>& text_of) {
-    for (Entry& entry : heap_) {
+    for (Entry& entry : kept_) {
         if (entry.pending.isNull()) continue;
         entry.text = text_of(entry.pending);
         entry.pending = {};
@@ -42,13 +40,9 @@ void RecentLines::resolve(const std::function<QString(QByteArrayView)>& text_of)
 }
 
 QStringList RecentLines::ascending() const {
-    std::vector<const Entry*> order;
-    order.reserve(heap_.size());
-    for (const Entry& entry : heap_) order.push_back(&entry);
-    std::sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) { return newer(*b, *a); });
     QStringList lines;
-    lines.reserve(static_cast<qsizetype>(order.size()));
-    for (const Entry* entry : order) lines.append(entry->text);
+    lines.reserve(static_cast<qsizetype>(kept_.size()));
+    for (const Entry& entry : kept_) lines.append(entry.text);
     return lines;
 }
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <deque>
 
 namespace arvesto {
 
@@ -37,12 +37,11 @@ private:
         QByteArrayView pending;  // the line in its log, until it has its text
         QString text;
     };
-    static bool newer(const Entry& a, const Entry& b);
     void keep(Entry entry);
 
     std::size_t capacity_;
     std::uint64_t offered_ = 0;
-    std::vector<Entry> heap_;  // the oldest entry at the front
+    std::deque<Entry> kept_;  // by stamp, equal stamps in the order offered
 };
 
 }  // namespace arvesto

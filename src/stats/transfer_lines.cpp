@@ -56,7 +56,7 @@ qsizetype find_transfer_word(QByteArrayView text, qsizetype from) {
     return -1;
 }
 
-std::optional<QByteArrayView> TransferLines::next() {
+std::optional<TransferLines::Line> TransferLines::next() {
     const qsizetype word = find_transfer_word(text_, position_);
     if (word < 0) {
         position_ = text_.size();
@@ -71,7 +71,13 @@ std::optional<QByteArrayView> TransferLines::next() {
     if (const void* carriage = std::memchr(begin + after_word, '\r', static_cast<std::size_t>(line_end - after_word)))
         line_end = static_cast<const char*>(carriage) - begin;
     position_ = line_end;
-    return text_.sliced(line_start, line_end - line_start);
+    const QByteArrayView line = text_.sliced(line_start, line_end - line_start);
+    qsizetype copiat = word - line_start;
+    if (std::memcmp(begin + word, "Copiat:", WORD_LENGTH) != 0) {
+        const qsizetype later = line.sliced(copiat + WORD_LENGTH).indexOf("Copiat:");
+        copiat = later < 0 ? -1 : copiat + WORD_LENGTH + later;
+    }
+    return Line{line, copiat};
 }
 
 }  // namespace arvesto

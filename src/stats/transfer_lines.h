@@ -14,8 +14,13 @@ class TransferLines {
 public:
     explicit TransferLines(QByteArrayView text) : text_(text) {}
 
+    struct Line {
+        QByteArrayView text;
+        qsizetype copiat;  // where the first "Copiat:" of the line begins, or -1
+    };
+
     // The next such line, or none after the last.
-    std::optional<QByteArrayView> next();
+    std::optional<Line> next();
 
 private:
     QByteArrayView text_;

@@ -113,7 +113,10 @@ private Q_SLOTS:
             for (int j = 0; j < count; ++j) text += pieces[static_cast<int>(random.bounded(pieces.size()))];
             QList<QByteArray> actual;
             arvesto::TransferLines lines(text);
-            while (const auto line = lines.next()) actual.append(line->toByteArray());
+            while (const auto line = lines.next()) {
+                actual.append(line->text.toByteArray());
+                if (line->copiat != line->text.indexOf("Copiat:")) QFAIL(qPrintable("Copiat: misplaced in " + text.toPercentEncoding()));
+            }
             if (actual != expected_transfer_lines(text)) QFAIL(qPrintable("differs on " + text.toPercentEncoding()));
         }
     }

@@ -49,6 +49,9 @@ private Q_SLOTS:
         arvesto::LineDecoder decoder(arvesto::LogEncoding::Utf8);
         QCOMPARE(decoder.decode("\xEF\xBB\xBF[a]").toString(), QChar(0xFEFF) + QStringLiteral("[a]"));
         QCOMPARE(decoder.decode("ab\xE2\x86").toString(), QString::fromUtf16(u"ab\uFFFD"));
+        qsizetype mark = 7;  // the colon after "Ș😀x", in bytes
+        QCOMPARE(decoder.decode("\xC8\x98\xF0\x9F\x98\x80x: y", &mark).toString(), QString::fromUtf16(u"Ș😀x: y"));
+        QCOMPARE(mark, qsizetype{4});
     }
 
     // Large enough to be read in several ranges; the reused buffer holds more than the file.
