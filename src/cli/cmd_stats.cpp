@@ -128,7 +128,8 @@ const bool registered = register_command({
                    "                                         files copied or extracted, from the module logs\n"
                    "                                         (period: Astăzi, Ultima săptămână, Ultima lună,\n"
                    "                                         Ultimele 3 luni, An curent, Toate; module: Toate,\n"
-                   "                                         Declarații, eFacturi, SPV, e-Transport)"),
+                   "                                         Declarații, eFacturi, SPV, e-Transport; by default\n"
+                   "                                         Ultima lună, every module, every company)"),
     run_stats,
 });
 
