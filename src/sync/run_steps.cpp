@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <filesystem>
 #include <system_error>
 #include <vector>
 
@@ -26,6 +27,13 @@ QStringList document_files(const std::vector<platform::DirEntry>& entries) {
         }
     }
     return files;
+}
+
+// Whether a file or a folder is at the path, links followed: a link that leads nowhere is
+// no source.
+bool source_exists(const QString& folder_src) {
+    std::error_code ignored;
+    return std::filesystem::exists(to_native(folder_src), ignored);
 }
 
 }  // namespace
@@ -111,7 +119,7 @@ void log_company_total(const RunOutput& out, const QString& firma, int fisiere_f
 
 RootsOutcome list_roots(const RunOutput& out, const QString& folder_src, const QString& folder_dest,
                         Roots& roots, Failure& failure) {
-    if (folder_src.isEmpty() || !platform::path_exists(to_native(folder_src))) {
+    if (folder_src.isEmpty() || !source_exists(folder_src)) {
         out.log(QStringLiteral("❌ Folder sursă nu există: ") + folder_src);
         out.report(QStringLiteral("error"), QStringLiteral("Folder neconfigurat sau inexistent"));
         return RootsOutcome::run_ended;

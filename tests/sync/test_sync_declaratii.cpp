@@ -36,6 +36,8 @@ class TestSyncDeclaratii : public QObject {
 
 private Q_SLOTS:
     void reproduces_the_structure_in_every_match();
+    void name_met_twice_in_a_month_data();
+    void name_met_twice_in_a_month();
     void later_runs_skip_what_is_there();
     void header_and_summary();
     void month_entry_that_is_a_file();
@@ -90,6 +92,52 @@ void TestSyncDeclaratii::reproduces_the_structure_in_every_match() {
     QCOMPARE(body.last(), "📊 [" + firma + "] Total: 8 fișiere");
     QVERIFY(office.log("declaratii").contains("✅ TOTAL DECLARAȚII COPIATE: 8"));
     QCOMPARE(office.statuses, QStringList({"running", "success"}));
+}
+
+void TestSyncDeclaratii::name_met_twice_in_a_month_data() {
+    QTest::addColumn<QString>("first_outcome");
+    QTest::newRow("first copied") << "copied";
+    QTest::newRow("first present") << "present";
+    QTest::newRow("first failed") << "failed";
+    QTest::newRow("first an archive") << "archive";
+}
+
+void TestSyncDeclaratii::name_met_twice_in_a_month() {
+    QFETCH(QString, first_outcome);
+    Office office;
+    const QString company = office.archive("declaratii") + "/ABC SRL";
+    put_folder(company + "/2024.07/D112");
+    put_folder(company + "/2024.07/D300");
+    const QString first = listed_first(company + "/2024.07", {"D112", "D300"});
+    const QString second = first == "D112" ? "D300" : "D112";
+    const bool archive = first_outcome == "archive";
+    const QString fisier = archive ? "recipisa.zip" : "recipisa.pdf";
+    const QByteArray content = archive ? zip_bytes({{"r.pdf", "r"}}) : QByteArray("x");
+    QVERIFY(put(company + "/2024.07/" + first + "/" + fisier, content));
+    QVERIFY(put(company + "/2024.07/" + second + "/" + fisier, content));
+    QVERIFY(put(company + "/2024.08/" + second + "/" + fisier, content));
+    put_folder(office.dest() + "/ABC SRL");
+    const QString july = office.dest() + "/ABC SRL/" + MONTH;
+    if (first_outcome == "present") {
+        put(july + first + "/" + fisier, "kept");
+    } else if (first_outcome == "failed") {
+        // A folder where the copy's temporary file would go makes the copy fail.
+        put_folder(july + first + "/" + from_native(platform::temporary_name_for(to_native(fisier))) + "/x");
+    }
+
+    office.run("declaratii");
+
+    // Whatever became of the first, the second is never handled for this destination.
+    const QString placed = archive ? "recipisa" : fisier;
+    QVERIFY(QFileInfo(july + second).isDir());
+    QVERIFY(!QFile::exists(july + second + "/" + placed));
+    // The next month starts with its own set of names.
+    const QString august = office.dest() + "/ABC SRL/03. Contabilitate/04. Declaratii ANAF/2024/8 - AUGUST/";
+    QVERIFY(QFile::exists(august + second + "/" + placed));
+    const QStringList body = office.body("declaratii");
+    const QString handled = archive ? "✔️ [ABC SRL] Extras: recipisa.zip → r.pdf" : "✔️ [ABC SRL] Copiat: recipisa.pdf";
+    QCOMPARE(body.count(handled), first_outcome == "copied" || archive ? 2 : 1);
+    QCOMPARE(body.filter("❌ [ABC SRL] Eroare recipisa.pdf: ").size(), first_outcome == "failed" ? 1 : 0);
 }
 
 void TestSyncDeclaratii::later_runs_skip_what_is_there() {

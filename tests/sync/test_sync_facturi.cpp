@@ -46,6 +46,7 @@ private Q_SLOTS:
     void present_names_and_later_runs();
     void kind_folder_cannot_be_created();
     void general_failure_stop_and_disabled();
+    void dry_run_plans_without_touching_anything();
 };
 
 void TestSyncFacturi::candidate_list_form_data() {
@@ -215,6 +216,30 @@ void TestSyncFacturi::general_failure_stop_and_disabled() {
     office.run("facturi");
     QVERIFY(office.log("facturi").isEmpty());
     QVERIFY(office.statuses.isEmpty());
+}
+
+void TestSyncFacturi::dry_run_plans_without_touching_anything() {
+    Office office;
+    const QString month = office.archive("facturi") + "/ABC SRL/2024.07";
+    put(month + "/P/f.pdf");
+    QVERIFY(put(month + "/T/facturi.zip", zip_bytes({{"g.pdf", "g"}})));
+    const QString intrari = office.dest() + "/ABC SRL/" + INTRARI;
+    const QString stale = intrari + from_native(platform::temporary_name_for(to_native("old.pdf")));
+    put(stale, "left by a crash");
+    const QStringList before = tree(office.dest());
+    RunOptions options;
+    options.dry_run = true;
+    QStringList plan;
+    options.plan = [&](const QString& line) { plan.append(line); };
+
+    office.run("facturi", options);
+
+    QCOMPARE(plan, QStringList({"copy " + month + "/P/f.pdf -> " + intrari + "f.pdf",
+                                "unpack " + month + "/T/facturi.zip -> " + office.dest() + "/ABC SRL/" +
+                                    IESIRI + "facturi"}));
+    QCOMPARE(tree(office.dest()), before);
+    QVERIFY(office.log("facturi").isEmpty());
+    QCOMPARE(office.statuses, QStringList({"running", "success"}));
 }
 
 QTEST_GUILESS_MAIN(TestSyncFacturi)

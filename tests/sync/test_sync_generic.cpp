@@ -30,6 +30,7 @@ private Q_SLOTS:
     void header_and_summary_with_empty_starting_month();
     void companies_without_destination_or_months();
     void etransport_uses_its_own_keys();
+    void source_missing_or_empty_data();
     void source_missing_or_empty();
     void destination_root_unlistable();
     void source_that_is_a_file_ends_the_run();
@@ -192,16 +193,26 @@ void TestSyncGeneric::etransport_uses_its_own_keys() {
     QVERIFY(office.log("spv").isEmpty() || !office.log("spv").contains("🚀 SINCRONIZARE ETRANSPORT"));
 }
 
+void TestSyncGeneric::source_missing_or_empty_data() {
+    QTest::addColumn<QString>("source");  // "@" stands for the office's root
+    QTest::newRow("empty") << QString();
+    QTest::newRow("missing") << "/nu/exista/deloc";
+    QTest::newRow("link that leads nowhere") << "@/legatura";
+}
+
 void TestSyncGeneric::source_missing_or_empty() {
-    for (const QString& source : {QString(), QStringLiteral("/nu/exista/deloc")}) {
-        Office office;
-        office.set("folder_spv", source.toStdString());
-        office.run("spv");
-        const QStringList log = office.log("spv");
-        QCOMPARE(log.size(), 6);
-        QCOMPARE(log.last(), "❌ Folder sursă nu există: " + source);
-        QCOMPARE(office.statuses, QStringList({"running", "error: Folder neconfigurat sau inexistent"}));
+    QFETCH(QString, source);
+    Office office;
+    source.replace("@", office.root());
+    if (source.endsWith("/legatura")) {
+        QVERIFY(QFile::link(office.root() + "/nu-exista", source));
     }
+    office.set("folder_spv", source.toStdString());
+    office.run("spv");
+    const QStringList log = office.log("spv");
+    QCOMPARE(log.size(), 6);
+    QCOMPARE(log.last(), "❌ Folder sursă nu există: " + source);
+    QCOMPARE(office.statuses, QStringList({"running", "error: Folder neconfigurat sau inexistent"}));
 }
 
 void TestSyncGeneric::destination_root_unlistable() {
@@ -249,7 +260,7 @@ void TestSyncGeneric::month_text_that_is_no_number_ends_the_run() {
 }
 
 void TestSyncGeneric::disabled_module_does_nothing() {
-    const QList<SettingValue> off{false, "", nullptr, 0};
+    const QList<SettingValue> off{false, "", nullptr, 0, SettingValue::array(), SettingValue::object()};
     for (const SettingValue& value : off) {
         Office office;
         put(office.archive("spv") + "/ABC SRL/2024.07/a.pdf");
