@@ -59,7 +59,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QByteArray content;
-        for (int i = 0; content.size() < 9 * 1024 * 1024 + 17; ++i) content += QByteArray::number(i * 7919) + '\n';
+        for (qint64 i = 0; content.size() < 9 * 1024 * 1024 + 17; ++i) content += QByteArray::number(i * 7919) + '\n';
         const QString path = dir.filePath("log.txt");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
