@@ -15,7 +15,6 @@
 #include <exception>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace arvesto {
@@ -164,6 +163,31 @@ struct TextEqual {
     bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
 };
 
+// Where a company stands in the record being built.
+struct FirmaSlot {
+    qsizetype counted = -1;  // its place in per_firma, once counted
+    bool noted = false;      // whether it is in all_firme
+};
+
+// The companies met so far. Entries of one company mostly come in runs, so the last one
+// looked up is kept at hand.
+class FirmaTable {
+public:
+    FirmaSlot& slot(QStringView firma) {
+        if (last_ != nullptr && last_name_ == firma) return *last_;
+        auto found = slots_.find(firma);
+        if (found == slots_.end()) found = slots_.emplace(firma.toString(), FirmaSlot{}).first;
+        last_name_ = found->first;  // the map's nodes, and so their keys, stay in place
+        last_ = &found->second;
+        return *last_;
+    }
+
+private:
+    std::unordered_map<QString, FirmaSlot, TextHash, TextEqual> slots_;
+    QStringView last_name_;
+    FirmaSlot* last_ = nullptr;
+};
+
 // Which lines count: the start of the period and the company filter.
 struct Filter {
     Filter(LocalDateTime start, const QString& firma)
@@ -236,23 +260,23 @@ public:
 
 private:
     void note_firma(QStringView firma) {
-        if (known_firme_.contains(firma)) return;
-        known_firme_.emplace(firma.toString());
+        FirmaSlot& slot = firme_.slot(firma);
+        if (slot.noted) return;
+        slot.noted = true;
         record_.all_firme.append(firma.toString());
     }
 
     qint64& firma_count(QStringView firma) {
-        auto found = firma_index_.find(firma);
-        if (found == firma_index_.end()) {
-            found = firma_index_.emplace(firma.toString(), record_.per_firma.size()).first;
+        FirmaSlot& slot = firme_.slot(firma);
+        if (slot.counted < 0) {
+            slot.counted = record_.per_firma.size();
             record_.per_firma.append({firma.toString(), 0});
         }
-        return record_.per_firma[found->second].second;
+        return record_.per_firma[slot.counted].second;
     }
 
     StatisticsRecord record_;
-    std::unordered_map<QString, qsizetype, TextHash, TextEqual> firma_index_;
-    std::unordered_set<QString, TextHash, TextEqual> known_firme_;
+    FirmaTable firme_;
     RecentLines recent_;
 };
 
