@@ -37,6 +37,8 @@ const std::array<Module, 4> MODULES = {{
 }};
 
 constexpr QStringView ALL = u"Toate";
+constexpr QStringView COPIAT = u"Copiat:";
+constexpr QStringView EXTRAS = u"Extras:";
 
 // The first folders of an older entry's source path under which the second folder is the company.
 constexpr std::array<QStringView, 7> ARCHIVE_FOLDERS = {
@@ -106,14 +108,14 @@ struct Transfer {
 Transfer read_current_entry(QStringView line, QStringView group, qsizetype copiat) {
     Transfer transfer{group.trimmed(), {}};
     if (copiat >= 0) {
-        transfer.fisier = line.sliced(copiat + 7).trimmed();
+        transfer.fisier = line.sliced(copiat + COPIAT.size()).trimmed();
         return transfer;
     }
     const Separator separator = first_separator(line);
     if (separator.at >= 0)
         transfer.fisier = line.sliced(separator.at + separator.length).trimmed();
     else
-        transfer.fisier = last_word(line.sliced(line.indexOf(u"Extras:") + 7));
+        transfer.fisier = last_word(line.sliced(line.indexOf(EXTRAS) + EXTRAS.size()));
     return transfer;
 }
 
@@ -247,7 +249,7 @@ public:
         recent_.append(std::move(later.recent_));
     }
 
-    // Gives the recent lines still held as views into `bytes` their trimmed text.
+    // Gives the recent lines still held as views into the log just read their trimmed text.
     void resolve_recent(LogEncoding encoding) {
         LineDecoder decoder(encoding);
         recent_.resolve([&decoder](QByteArrayView line) { return decoder.decode(line).trimmed().toString(); });
@@ -336,13 +338,6 @@ private:
     const Filter& filter_;
 };
 
-int compare_code_points(const QList<uint>& a, const QList<uint>& b) {
-    const auto [at_a, at_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-    if (at_a == a.end()) return at_b == b.end() ? 0 : -1;
-    if (at_b == b.end()) return 1;
-    return *at_a < *at_b ? -1 : 1;
-}
-
 }  // namespace
 
 QStringList module_labels() {
@@ -386,8 +381,9 @@ QStringList sorted_firme(const QStringList& names) {
     std::vector<std::pair<QList<uint>, QString>> keyed;
     keyed.reserve(static_cast<std::size_t>(names.size()));
     for (const QString& name : names) keyed.emplace_back(name.toUpper().toUcs4(), name);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return compare_code_points(a.first, b.first) < 0; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end());
+    });
     QStringList sorted;
     sorted.reserve(names.size());
     for (auto& [key, name] : keyed) sorted.append(std::move(name));
