@@ -51,15 +51,17 @@ modules=(declaratii facturi spv etransport)
 files=()
 for module in "${modules[@]}"; do files+=("$logs/log_$module.txt"); done
 
+# Settings whose log_* name the four files; the store supplies every other key.
 appdata="$work/appdata"
 mkdir -p "$appdata/Arvesto"
-{
-  printf '{\r\n'
-  for module in "${modules[@]}"; do
-    printf '    "log_%s": "%s",\r\n' "$module" "$logs/log_$module.txt"
-  done
-  printf '    "first_run": false\r\n}'
-} > "$appdata/Arvesto/config.json"
+python3 - "$appdata/Arvesto/config.json" "$logs" "${modules[@]}" <<'PY'
+import json, os, sys
+target, logs, modules = sys.argv[1], sys.argv[2], sys.argv[3:]
+settings = {f"log_{m}": os.path.join(logs, f"log_{m}.txt") for m in modules}
+settings["first_run"] = False
+with open(target, "w", encoding="utf-8", newline="\r\n") as f:
+    f.write(json.dumps(settings, indent=4, ensure_ascii=False))
+PY
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/arvesto-stats-run.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
