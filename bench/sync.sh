@@ -10,6 +10,9 @@
 #
 #   bench/sync.sh [OFFICE_DIR]        default /tmp/arvesto-bench-office, generated when absent
 #
+# It works in OFFICE_DIR/scratch (removed and made anew at each start); the hyperfine exports
+# and GNU time reports stay in OFFICE_DIR/scratch/results.
+#
 # Environment: ARVESTO_BUILD (build folder, default build), MAKE_OFFICE (the generator,
 # default ../shared/bench/make_office.py beside the repository), RUNS_FULL (default 3),
 # RUNS_NOOP (default 5). Needs hyperfine, GNU time and python3 (scripts/install-deps).
