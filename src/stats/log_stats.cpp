@@ -46,7 +46,8 @@ constexpr std::array<QStringView, 7> ARCHIVE_FOLDERS = {
 };
 
 // Between a source and its destination, tried in this order. The second is what is left of
-// the arrow when its UTF-8 bytes have been read as Windows-1252 ("â†’").
+// the arrow in lines whose text once passed through Windows-1252, which turned its UTF-8
+// bytes into "â†’".
 constexpr std::array<QStringView, 3> SEPARATORS = {u"\u2192", u"\u2019", u"->"};
 
 std::vector<const Module*> selected_modules(const QString& module_filter) {
@@ -202,8 +203,9 @@ struct Filter {
 };
 
 // The time stamp of a transfer line that is not a failure and lies in the period. The tests
-// on the bytes are those on the text: the characters compared are ASCII, and any other
-// character is above them and fails the parse.
+// on the bytes are those on the text: the characters compared are ASCII, an ASCII byte is
+// the same character in the text, and any other byte, like any other character (U+FFFD
+// included), is above them and fails the parse.
 std::optional<std::chrono::local_seconds> stamp_in_period(QByteArrayView line, const Filter& filter) {
     if (!line.startsWith('[')) return std::nullopt;
     const std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
@@ -221,8 +223,8 @@ public:
     Tally() : recent_(RECENT_CAPACITY) {}
 
     // Counts the lines of `bytes`, a stretch of whole lines of the log of `module`.
-    void read(QByteArrayView bytes, LogEncoding encoding, const Module& module, const Filter& filter) {
-        LineDecoder decoder(encoding);
+    void read(QByteArrayView bytes, const Module& module, const Filter& filter) {
+        LineDecoder decoder;
         TransferLines lines(bytes);
         while (const auto line = lines.next()) {
             const auto stamp = stamp_in_period(line->text, filter);
@@ -250,8 +252,8 @@ public:
     }
 
     // Gives the recent lines still held as views into the log just read their trimmed text.
-    void resolve_recent(LogEncoding encoding) {
-        LineDecoder decoder(encoding);
+    void resolve_recent() {
+        LineDecoder decoder;
         recent_.resolve([&decoder](QByteArrayView line) { return decoder.decode(line).trimmed().toString(); });
     }
 
@@ -298,45 +300,17 @@ std::vector<QByteArrayView> split_at_lines(QByteArrayView bytes, qsizetype count
     return stretches;
 }
 
-// The log of one module, its stretches counted side by side on threads of their own.
-// Every stretch is whole lines, so the bytes are UTF-8 when every stretch is; when one is
-// not, the log is counted again in the Windows code page.
-class LogReader {
-public:
-    LogReader(const Module& module, const Filter& filter) : module_(module), filter_(filter) {}
-
-    void read(QByteArrayView bytes, Tally& tally) const {
-        const std::vector<QByteArrayView> stretches = split_at_lines(bytes, side_by_side_parts(bytes.size()));
-        std::vector<StretchTally> counted = count_all(stretches, LogEncoding::Utf8);
-        LogEncoding encoding = LogEncoding::Utf8;
-        if (!std::all_of(counted.begin(), counted.end(), [](const StretchTally& t) { return t.utf8; })) {
-            encoding = LogEncoding::Windows1252;
-            counted = count_all(stretches, encoding);
-        }
-        for (StretchTally& stretch : counted) tally.append(std::move(stretch.tally));
-        tally.resolve_recent(encoding);
-    }
-
-private:
-    struct StretchTally {
-        bool utf8 = true;
-        Tally tally;
-    };
-
-    std::vector<StretchTally> count_all(const std::vector<QByteArrayView>& stretches, LogEncoding encoding) const {
-        std::vector<StretchTally> counted(stretches.size());
-        run_side_by_side(static_cast<qsizetype>(stretches.size()), [&](qsizetype part) {
-            const QByteArrayView stretch = stretches[static_cast<std::size_t>(part)];
-            StretchTally& result = counted[static_cast<std::size_t>(part)];
-            if (encoding == LogEncoding::Utf8) result.utf8 = is_utf8(stretch);
-            result.tally.read(stretch, encoding, module_, filter_);
-        });
-        return counted;
-    }
-
-    const Module& module_;
-    const Filter& filter_;
-};
+// Counts the log of `module`, its stretches side by side on threads of their own, and adds
+// the counts to `tally` in reading order.
+void read_log(QByteArrayView bytes, const Module& module, const Filter& filter, Tally& tally) {
+    const std::vector<QByteArrayView> stretches = split_at_lines(bytes, side_by_side_parts(bytes.size()));
+    std::vector<Tally> counted(stretches.size());
+    run_side_by_side(static_cast<qsizetype>(stretches.size()), [&](qsizetype part) {
+        counted[static_cast<std::size_t>(part)].read(stretches[static_cast<std::size_t>(part)], module, filter);
+    });
+    for (Tally& stretch : counted) tally.append(std::move(stretch));
+    tally.resolve_recent();
+}
 
 }  // namespace
 
@@ -363,7 +337,7 @@ std::optional<StatisticsRecord> parse_logs(const ConfigManager& config, LocalDat
         const Filter filter(start_date, selected_firma);
         Tally tally;
         for (const auto& [module, path] : logs)
-            if (read_log_bytes(path, bytes)) LogReader(*module, filter).read(bytes, tally);
+            if (read_log_bytes(path, bytes)) read_log(bytes, *module, filter, tally);
         return std::move(tally).finish();
     } catch (const std::exception&) {
         return std::nullopt;

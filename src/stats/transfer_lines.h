@@ -8,8 +8,9 @@ namespace arvesto {
 
 // Walks, first to last, the lines of a log's bytes that hold "Copiat:" or "Extras:", the
 // words that mark a transfer entry. A line ends at LF, CR LF or a lone CR and is given
-// without its line end. The bytes may be UTF-8 or Windows-1252: in both an ASCII word
-// occurs in the bytes exactly where it occurs in the text.
+// without its line end. The bytes are UTF-8, possibly with undecodable sequences; an ASCII
+// byte is never part of one, so an ASCII word occurs in the bytes exactly where it occurs
+// in the text.
 class TransferLines {
 public:
     explicit TransferLines(QByteArrayView text) : text_(text) {}

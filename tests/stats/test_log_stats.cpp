@@ -159,6 +159,16 @@ private Q_SLOTS:
         QTest::newRow("16 code points before the company: no company")
             << "spv" << ts + QByteArray("x").repeated(16) + "[ALFA SRL] Copiat: x.pdf" << "Toate" << true << ""
             << false;
+        QTest::newRow("undecodable byte in the company")
+            << "spv" << ts + "✔️ [ALFA \xAA SRL] Copiat: x.pdf" << "Toate" << true << "ALFA \uFFFD SRL" << true;
+        QTest::newRow("undecodable byte, one of the 15 code points before the company")
+            << "spv" << ts + "\xAA" + QByteArray("x").repeated(14) + "[ALFA SRL] Copiat: x.pdf" << "Toate" << true
+            << "ALFA SRL" << true;
+        QTest::newRow("undecodable byte before .xml") << "spv" << ts + "✔️ [ALFA SRL] Copiat: x\xAA.xml" << "Toate"
+                                                      << false << "" << false;
+        QTest::newRow("undecodable byte in the time stamp")
+            << "spv" << QByteArray("[2024-05-01 10:0\xAA:00] ✔️ [ALFA SRL] Copiat: x.pdf") << "Toate" << false << ""
+            << false;
         QTest::newRow("failure with Copiat:") << "spv" << ts + "❌ [ALFA SRL] Eroare Copiat: x.pdf" << "Toate" << false
                                               << "" << false;
         QTest::newRow("older failure") << "spv" << ts + "❌ Eroare copiere: Copiat: x" << "Toate" << false << ""
@@ -299,14 +309,24 @@ private Q_SLOTS:
         const QByteArray serban = entry("2024-05-01 10:00:00", "✔️ [ȘERBAN SRL] Copiat: a.pdf");
         const QByteArray older = entry("2024-05-01 10:00:00", "✔️ Copiat: W:\\SPV\\BETA SRL\\b.pdf → Z:\\Beta\\b.pdf");
         QTest::newRow("UTF-8") << serban + older << firme({{"ȘERBAN SRL", 1}, {"BETA SRL", 1}});
-        QTest::newRow("not UTF-8: Windows-1252, the arrow mangled")
-            << serban + older + entry("2024-05-01 10:00:00", "\xC4 [GAMA SRL] Copiat: c.pdf")
-            << firme({{"È˜ERBAN SRL", 1}, {"BETA SRL", 1}, {"GAMA SRL", 1}});
-        QTest::newRow("undefined Windows-1252 byte") << QByteArray(serban).replace("a.pdf", "\x81.pdf")
-                                                     << firme({{"È˜ERBAN SRL", 1}});
-        QTest::newRow("entry cut short while appended: still UTF-8")
+        const QByteArray stefan = entry("2024-05-01 10:00:02", "✔️ [ȘTEFAN SRL] Copiat: ș.pdf");
+        QTest::newRow("undecodable byte in one entry: the others keep their letters")
+            << serban + older + entry("2024-05-01 10:00:00", "\xC4 [GAMA SRL] Copiat: c.pdf") + stefan
+            << firme({{"ȘERBAN SRL", 1}, {"BETA SRL", 1}, {"GAMA SRL", 1}, {"ȘTEFAN SRL", 1}});
+        QTest::newRow("undecodable byte in a company")
+            << serban + entry("2024-05-01 10:00:01", "✔️ [\xC4" "ERBAN SRL] Copiat: c.pdf") + stefan
+            << firme({{"ȘERBAN SRL", 1}, {"\uFFFDERBAN SRL", 1}, {"ȘTEFAN SRL", 1}});
+        QTest::newRow("sequence cut short in a company: one character")
+            << entry("2024-05-01 10:00:01", "✔️ [\xE2\x86" "B] Copiat: c.pdf") << firme({{"\uFFFDB", 1}});
+        QTest::newRow("entry cut short at the end of the log")
             << serban + entry("2024-05-01 10:00:00", "✔️ [BETA SRL] Copiat: ș").chopped(3)
             << firme({{"ȘERBAN SRL", 1}, {"BETA SRL", 1}});
+        // The process ended while writing an entry; the next run's first entry goes on
+        // where it broke off, on the same line, and the entries after it stand on their own.
+        QTest::newRow("entry cut short mid-file, more entries after it")
+            << serban + entry("2024-05-01 10:00:01", "✔️ [BETA SRL] Copiat: ș.pdf").chopped(7) +
+                   entry("2024-05-02 08:00:00", "✔️ [GAMA SRL] Copiat: g.pdf") + stefan + older
+            << firme({{"ȘERBAN SRL", 1}, {"BETA SRL", 2}, {"ȘTEFAN SRL", 1}});
         QTest::newRow("byte-order mark kept: first line skipped")
             << "\xEF\xBB\xBF" + serban + older << firme({{"BETA SRL", 1}});
         QTest::newRow("LF, CR LF and lone CR")
@@ -325,16 +345,16 @@ private Q_SLOTS:
     }
 
     // A log of several megabytes is counted in stretches side by side; the record must be
-    // the one of a reading from first line to last, and one undecodable byte near the end
-    // still turns the whole log to Windows-1252.
+    // the one of a reading from first line to last, and undecodable bytes touch only the
+    // lines that hold them.
     void large_log_data() {
-        QTest::addColumn<bool>("utf8");
-        QTest::newRow("UTF-8") << true;
-        QTest::newRow("one stray byte at the end") << false;
+        QTest::addColumn<bool>("stray_bytes");
+        QTest::newRow("UTF-8") << false;
+        QTest::newRow("stray bytes in the middle and at the end") << true;
     }
 
     void large_log() {
-        QFETCH(bool, utf8);
+        QFETCH(bool, stray_bytes);
         const int count = 60000;
         QByteArray bytes;
         for (int i = 0; i < count; ++i) {
@@ -345,19 +365,21 @@ private Q_SLOTS:
                                      QByteArray::number(second / 60 % 60).rightJustified(2, '0') + ":" +
                                      QByteArray::number(second % 60).rightJustified(2, '0');
             bytes += entry(stamp, "⏭️ [" + firma + "] Fișiere deja existente sau nimic de copiat");
+            if (stray_bytes && i == count / 2) bytes += entry(stamp, "\xAA\xE2\x86 [" + firma + "] Copiat: \xC8");
             bytes += entry(stamp, "✔️ [" + firma + "] Copiat: document_" + QByteArray::number(i) + ".pdf");
         }
-        if (!utf8) bytes += entry("2024-05-30 10:00:00", "\xAA");
+        if (stray_bytes) bytes += entry("2024-05-30 10:00:00", "\xAA");
         QVERIFY(bytes.size() > 8 * 1024 * 1024);
         QVERIFY(write(log_file("facturi"), bytes));
 
         const StatisticsRecord record = parse();
-        QCOMPARE(record.total, qint64{count});
+        const qint64 middle = stray_bytes ? 1 : 0;  // the middle line counts for its company
+        QCOMPARE(record.total, count + middle);
         QCOMPARE(record.per_firma.size(), qsizetype{97});
-        const QString prefix = utf8 ? QStringLiteral("ȘTEFAN ") : QStringLiteral("È˜TEFAN ");
         for (qsizetype i = 0; i < 97; ++i) {
-            QCOMPARE(record.per_firma[i].first, prefix + QString::number((i * 7919) % 97));
-            QCOMPARE(record.per_firma[i].second, qint64{count / 97 + (i < count % 97 ? 1 : 0)});
+            QCOMPARE(record.per_firma[i].first, "ȘTEFAN " + QString::number((i * 7919) % 97));
+            const qint64 extra = stray_bytes && (count / 2 * 7919) % 97 == (i * 7919) % 97 ? 1 : 0;
+            QCOMPARE(record.per_firma[i].second, qint64{count / 97 + (i < count % 97 ? 1 : 0)} + extra);
         }
         QCOMPARE(record.recent.size(), qsizetype{500});
         QVERIFY(record.recent.first().endsWith(QStringLiteral("Copiat: document_%1.pdf").arg(count - 500)));

@@ -4,53 +4,68 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <vector>
+
 class TestLogText : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void is_utf8_data() {
+    // Every code point but the surrogates, as UTF-8, reads back unchanged.
+    void decode_reads_well_formed_utf8() {
+        std::vector<char32_t> code_points;
+        for (char32_t code = 0; code <= 0x10FFFF; ++code)
+            if (code < 0xD800 || code > 0xDFFF) code_points.push_back(code);
+        const QString text = QString::fromUcs4(code_points.data(), static_cast<qsizetype>(code_points.size()));
+        arvesto::LineDecoder decoder;
+        QCOMPARE(decoder.decode(text.toUtf8()).toString(), text);
+    }
+
+    // Each undecodable sequence is one U+FFFD: a byte that cannot begin a sequence, or the
+    // longest start of a well-formed one; what follows it decodes as usual.
+    void decode_replaces_each_undecodable_sequence_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("utf8");
-        QTest::newRow("ASCII") << QByteArray("[2024-05-01 10:00:00] Copiat: a.pdf\r\n") << true;
-        QTest::newRow("Romanian letters, check mark, emoji")
-            << QByteArray("\xC8\x98\xC4\x83 \xE2\x9C\x94\xEF\xB8\x8F \xF0\x9F\x93\x84") << true;
-        QTest::newRow("smallest three- and four-byte forms") << QByteArray("\xE0\xA0\x80\xF0\x90\x80\x80") << true;
-        QTest::newRow("largest code point") << QByteArray("\xF4\x8F\xBF\xBF") << true;
-        QTest::newRow("cut short at the very end") << QByteArray("abcdefghijklmnop\xE2\x86") << true;
-        QTest::newRow("cut short before more text") << QByteArray("\xE2\x86 abcdefghijklmnop") << false;
-        QTest::newRow("stray continuation byte") << QByteArray("abcdefgh\x92ijklmnop") << false;
-        QTest::newRow("Windows-1252 letter") << QByteArray("Ion \xCE" "ncu SRL") << false;
-        QTest::newRow("overlong two bytes") << QByteArray("\xC0\xAF") << false;
-        QTest::newRow("overlong three bytes") << QByteArray("\xE0\x9F\xBF") << false;
-        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << false;
-        QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
-        QTest::newRow("lead byte F5") << QByteArray("\xF5\x80\x80\x80") << false;
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Windows-1252 letter amid Romanian letters")
+            << QByteArray("\xC8\x98tefan \xCE" "ncu \xC8\x9B") << QString::fromUtf16(u"\u0218tefan \uFFFDncu \u021B");
+        QTest::newRow("stray continuation bytes")
+            << QByteArray("a\x80\xBF" "b") << QString::fromUtf16(u"a\uFFFD\uFFFDb");
+        QTest::newRow("starts cut short, one replacement each")
+            << QByteArray("a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d")
+            << QString::fromUtf16(u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd");
+        QTest::newRow("cut short before a letter")
+            << QByteArray("\xE2\x86\xC8\x98") << QString::fromUtf16(u"\uFFFD\u0218");
+        QTest::newRow("cut short at the end") << QByteArray("ab\xF0\x9F\x93") << QString::fromUtf16(u"ab\uFFFD");
+        QTest::newRow("overlong two bytes") << QByteArray("\xC0\xAF") << QString::fromUtf16(u"\uFFFD\uFFFD");
+        QTest::newRow("overlong three bytes")
+            << QByteArray("\xE0\x9F\xBF") << QString::fromUtf16(u"\uFFFD\uFFFD\uFFFD");
+        QTest::newRow("encoded surrogate")
+            << QByteArray("\xED\xA0\x80") << QString::fromUtf16(u"\uFFFD\uFFFD\uFFFD");
+        QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80")
+                                       << QString::fromUtf16(u"\uFFFD\uFFFD\uFFFD\uFFFD");
+        QTest::newRow("lead bytes F5 and FF") << QByteArray("\xF5\xFF") << QString::fromUtf16(u"\uFFFD\uFFFD");
+        QTest::newRow("amid a run of ASCII")
+            << QByteArray("[2024-05-01 10:00:00] \xAA [ALFA SRL] Copiat: a.pdf")
+            << QString::fromUtf16(u"[2024-05-01 10:00:00] \uFFFD [ALFA SRL] Copiat: a.pdf");
+        QTest::newRow("byte-order mark kept")
+            << QByteArray("\xEF\xBB\xBF[a]") << QChar(0xFEFF) + QStringLiteral("[a]");
     }
 
-    void is_utf8() {
+    void decode_replaces_each_undecodable_sequence() {
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, utf8);
-        QCOMPARE(arvesto::is_utf8(bytes), utf8);
+        QFETCH(QString, text);
+        arvesto::LineDecoder decoder;
+        QCOMPARE(decoder.decode(bytes).toString(), text);
     }
 
-    void windows_1252_reading() {
-        QByteArray bytes;
-        for (int byte = 0x20; byte < 0x100; ++byte) bytes.append(static_cast<char>(byte));
-        arvesto::LineDecoder decoder(arvesto::LogEncoding::Windows1252);
-        const QString text = decoder.decode(bytes).toString();
-        QCOMPARE(text.size(), bytes.size());
-        QCOMPARE(text.mid(0x80 - 0x20, 32),
-                 QString::fromUtf16(u"€\uFFFD‚ƒ„…†‡ˆ‰Š‹Œ\uFFFDŽ\uFFFD\uFFFD‘’“”•–—˜™š›œ\uFFFDžŸ"));
-        QCOMPARE(text.mid(0xA0 - 0x20), QString::fromLatin1(bytes.mid(0xA0 - 0x20)));
-        QCOMPARE(decoder.decode("\xE2\x86\x92").toString(), QString::fromUtf16(u"â†’"));
-    }
-
-    void utf8_reading_keeps_the_byte_order_mark() {
-        arvesto::LineDecoder decoder(arvesto::LogEncoding::Utf8);
-        QCOMPARE(decoder.decode("\xEF\xBB\xBF[a]").toString(), QChar(0xFEFF) + QStringLiteral("[a]"));
-        QCOMPARE(decoder.decode("ab\xE2\x86").toString(), QString::fromUtf16(u"ab\uFFFD"));
-        qsizetype mark = 7;  // the colon after "Ș😀x", in bytes
-        QCOMPARE(decoder.decode("\xC8\x98\xF0\x9F\x98\x80x: y", &mark).toString(), QString::fromUtf16(u"Ș😀x: y"));
+    // The place of an ASCII byte in the text, past sequences of every kind; the text is the
+    // one read without a mark.
+    void decode_finds_the_mark() {
+        const QByteArray line("\xC8\x98\xF0\x9F\x98\x80\xE2\x86x: y\xE2\x86");
+        arvesto::LineDecoder decoder;
+        const QString whole = decoder.decode(line).toString();
+        QCOMPARE(whole, QString::fromUtf16(u"\u0218\U0001F600\uFFFDx: y\uFFFD"));
+        qsizetype mark = 8;  // the "x", just after the sequence cut short
+        QCOMPARE(decoder.decode(line, &mark).toString(), whole);
         QCOMPARE(mark, qsizetype{4});
     }
 
