@@ -7,6 +7,7 @@
 #include "sync/sync_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 namespace arvesto::cli {
@@ -57,8 +58,12 @@ int run_once(const QStringList& args) {
     engine.set_run_options(report.run_options(parsed->dry_run));
     // A request to end stops the engine: the company under way is finished and the run's
     // summary logged before the cycle returns.
-    const platform::StopRequestWatch watch([&engine] { engine.stop(); });
-    engine.run_one_cycle();
+    std::atomic<bool> stop_requested{false};
+    const platform::StopRequestWatch watch([&engine, &stop_requested] {
+        stop_requested = true;
+        engine.stop();
+    });
+    engine.run_one_cycle(&stop_requested);
     return report.any_error() ? 1 : 0;
 }
 

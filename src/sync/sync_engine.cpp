@@ -76,12 +76,14 @@ void SyncEngine::sync_all() {
     }
 }
 
-void SyncEngine::run_one_cycle() {
+void SyncEngine::run_one_cycle(const std::atomic<bool>* stop_requested) {
     {
         std::lock_guard lock(engine_lock);
         if (running || worker) return;
         running = true;
     }
+    // A stop that came before `running` was set would otherwise be lost.
+    if (stop_requested && stop_requested->load()) running = false;
     sync_all();
     running = false;
 }

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void a_changed_interval_applies_from_the_next_wait();
     void a_run_that_throws_is_reported_and_the_cycle_goes_on();
     void run_one_cycle_runs_the_table_on_the_calling_thread();
+    void stop_requested_before_the_cycle_begins_is_heard();
     void works_without_a_status_callback();
     void destruction_waits_for_the_worker();
 
@@ -412,6 +413,24 @@ void TestSyncEngine::run_one_cycle_runs_the_table_on_the_calling_thread() {
     QVERIFY(engine.is_running());
     engine.stop();
     QVERIFY(engine.wait_until_idle(WITHIN_A_SECOND_MS));
+}
+
+void TestSyncEngine::stop_requested_before_the_cycle_begins_is_heard() {
+    // A signal that comes before run_one_cycle has set `running`: the cycle finds the engine
+    // stopped and begins no module run.
+    Settings settings(3600);
+    int runs = 0;
+    SyncEngine engine(settings.config, settings.logger, {},
+                      {{QStringLiteral("spv"), [&](ModuleContext&) { ++runs; }}});
+    std::atomic<bool> stop_requested{true};
+    engine.stop();
+    engine.run_one_cycle(&stop_requested);
+    QCOMPARE(runs, 0);
+    QVERIFY(!engine.is_running());
+
+    stop_requested = false;
+    engine.run_one_cycle(&stop_requested);
+    QCOMPARE(runs, 1);
 }
 
 void TestSyncEngine::works_without_a_status_callback() {
