@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,9 +97,10 @@ public:
     void discard();
 
 private:
-    // The copy hands the open file to the kernel's copy routine.
-    friend Publish copy_file_staged(const NativePath& source, const NativePath& final_path,
-                                    FsError& error);
+    // The copy hands the open file to the kernel's copy routine; a group takes it over.
+    friend bool stage_copy(const NativePath& source, const NativePath& final_path,
+                           StagedFile& target, FsError& error);
+    friend class StagedGroup;
 
     NativePath final_path_;
     NativePath temp_path_;
@@ -109,6 +111,55 @@ private:
 // source is read, since reading may move its access time. A source that cannot be read fails
 // with the source path, a destination that cannot be written with the final path.
 Publish copy_file_staged(const NativePath& source, const NativePath& final_path, FsError& error);
+// The same copy, left unpublished in `target` (opened here for `final_path`) with its content
+// and times complete, for the caller to publish alone or in a StagedGroup. On failure
+// `target` is empty and no temporary is left.
+bool stage_copy(const NativePath& source, const NativePath& final_path, StagedFile& target,
+                FsError& error);
+
+// The outcome of one file of a StagedGroup, as StagedFile::publish would answer it.
+struct GroupPublish {
+    Publish outcome = Publish::failed;
+    FsError error;
+};
+
+// Staged files made durable together and then given their final names one by one, in the
+// order they were added, each as StagedFile::publish does (never replacing anything; a name
+// that appeared meanwhile wins).
+//
+// POSIX: each file is closed when added, and one flush of every file system the group writes
+// to (syncfs) makes them all durable before the first rename: one journal commit and one
+// cache flush for the group, where a flush per file costs one of each. That flush fails the
+// whole group when it reports a write error, since it cannot tell whose data it lost.
+// Windows: the files stay open and each is flushed on its own when the group is published
+// (FlushFileBuffers); the group's bound keeps the open handles few.
+//
+// Until published the files exist only under their temporary names, so a crash leaves
+// nothing incomplete under a final name (the next listing removes the temporaries).
+// Destruction removes the temporaries of a group never published.
+class StagedGroup {
+public:
+    StagedGroup();
+    StagedGroup(const StagedGroup&) = delete;
+    StagedGroup& operator=(const StagedGroup&) = delete;
+    StagedGroup(StagedGroup&& other) noexcept;
+    StagedGroup& operator=(StagedGroup&& other) noexcept;
+    ~StagedGroup();
+
+    // Takes over a file written completely (content and times); `file` is empty afterwards.
+    // On failure the file's temporary is removed and the error names its final path.
+    bool add(StagedFile&& file, FsError& error);
+    std::size_t size() const;
+    // Whether the group holds as many files or bytes as it should before it is published.
+    bool full() const;
+    // Flushes, then renames in order; one outcome per file, in the order added. The group is
+    // empty afterwards.
+    std::vector<GroupPublish> publish();
+
+private:
+    struct State;  // each system's own
+    std::unique_ptr<State> state_;
+};
 
 // The temporary name used beside `final_name`: the marker ".~arv" followed by the final
 // name's characters from the sixth on, so as long as the final name when that has more than

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -352,31 +353,187 @@ void StagedFile::discard() {
     final_path_.clear();
 }
 
-Publish copy_file_staged(const NativePath& source, const NativePath& final_path, FsError& error) {
+bool stage_copy(const NativePath& source, const NativePath& final_path, StagedFile& target,
+                FsError& error) {
+    target.discard();
     const SourceFile input(source);
     struct stat source_info {};
     if (input.fd() < 0 || fstat(input.fd(), &source_info) != 0) {
         error = error_for(errno, source);
-        return Publish::failed;
+        return false;
     }
-    StagedFile target;
     if (!target.open(final_path, error)) {
-        return Publish::failed;
+        return false;
     }
     const int target_fd = static_cast<int>(target.handle_);
     // The kernel copy cannot tell read from write failures; whatever it leaves is copied by
     // reading and writing, which names the side that failed.
     if (!copy_in_kernel(input.fd(), target_fd) &&
         !copy_by_reading(input.fd(), source, target, error)) {
-        return Publish::failed;
+        target.discard();
+        return false;
     }
     // The times as they were before the copy read the source and moved its access time.
     const struct timespec times[2] = {source_info.st_atim, source_info.st_mtim};
     if (futimens(target_fd, times) != 0) {
         error = error_for(errno, final_path);
+        target.discard();
+        return false;
+    }
+    return true;
+}
+
+Publish copy_file_staged(const NativePath& source, const NativePath& final_path, FsError& error) {
+    StagedFile target;
+    if (!stage_copy(source, final_path, target, error)) {
         return Publish::failed;
     }
     return target.publish(nullptr, error);
+}
+
+// A group's files are closed once written and known by the device and inode of their
+// temporary, so that a temporary another writer put in their place is left alone. One file
+// of each file system stays open: its descriptor, opened before the group's data was
+// written, lets syncfs report any write error since.
+struct StagedGroup::State {
+    struct Member {
+        NativePath final_path;
+        NativePath temp_path;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    struct FileSystem {
+        dev_t device = 0;
+        int fd = -1;
+    };
+    std::vector<Member> members;
+    std::vector<FileSystem> file_systems;
+    std::uint64_t bytes = 0;
+
+    static bool still_ours(const Member& member) {
+        struct stat at_path {};
+        return lstat(member.temp_path.c_str(), &at_path) == 0 && at_path.st_dev == member.device &&
+               at_path.st_ino == member.inode;
+    }
+
+    void close_file_systems() {
+        for (const FileSystem& file_system : file_systems) {
+            close(file_system.fd);
+        }
+        file_systems.clear();
+    }
+
+    ~State() {
+        for (const Member& member : members) {
+            if (still_ours(member)) {
+                unlink(member.temp_path.c_str());
+            }
+        }
+        close_file_systems();
+    }
+};
+
+namespace {
+
+// Files per group before it is published: the files are closed, so this bounds only the
+// bookkeeping and how long their log entries wait.
+constexpr std::size_t group_files = 1024;
+constexpr std::uint64_t group_bytes = 64ULL * 1024 * 1024;
+
+}  // namespace
+
+StagedGroup::StagedGroup() = default;
+StagedGroup::StagedGroup(StagedGroup&& other) noexcept = default;
+StagedGroup& StagedGroup::operator=(StagedGroup&& other) noexcept = default;
+StagedGroup::~StagedGroup() = default;
+
+bool StagedGroup::add(StagedFile&& file, FsError& error) {
+    if (file.handle_ < 0) {
+        error = error_for(EBADF, file.final_path_);
+        return false;
+    }
+    const int fd = static_cast<int>(std::exchange(file.handle_, -1));
+    State::Member member{std::move(file.final_path_), std::move(file.temp_path_), 0, 0};
+    file.final_path_.clear();
+    file.temp_path_.clear();
+
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !path_is_open_file(fd, member.temp_path)) {
+        // A temporary that is no longer this file belongs to another writer: left alone.
+        const int code = errno;
+        const bool ours = path_is_open_file(fd, member.temp_path);
+        if (ours) {
+            unlink(member.temp_path.c_str());
+        }
+        close(fd);
+        error = error_for(ours ? code : EBUSY, member.final_path);
+        return false;
+    }
+    member.device = info.st_dev;
+    member.inode = info.st_ino;
+    if (!state_) {
+        state_ = std::make_unique<State>();
+    }
+    const bool new_file_system =
+        std::none_of(state_->file_systems.begin(), state_->file_systems.end(),
+                     [&info](const State::FileSystem& known) { return known.device == info.st_dev; });
+    if (new_file_system) {
+        state_->file_systems.push_back({info.st_dev, fd});
+    } else if (close(fd) != 0) {
+        error = error_for(errno, member.final_path);
+        unlink(member.temp_path.c_str());
+        return false;
+    }
+    state_->bytes += static_cast<std::uint64_t>(info.st_size);
+    state_->members.push_back(std::move(member));
+    return true;
+}
+
+std::size_t StagedGroup::size() const {
+    return state_ ? state_->members.size() : 0;
+}
+
+bool StagedGroup::full() const {
+    return state_ && (state_->members.size() >= group_files || state_->bytes >= group_bytes);
+}
+
+std::vector<GroupPublish> StagedGroup::publish() {
+    std::vector<GroupPublish> outcomes;
+    if (!state_) {
+        return outcomes;
+    }
+    const std::unique_ptr<State> state = std::move(state_);
+    int code = 0;
+    for (const State::FileSystem& file_system : state->file_systems) {
+        if (syncfs(file_system.fd) != 0 && code == 0) {
+            code = errno;
+        }
+    }
+    for (const State::FileSystem& file_system : state->file_systems) {
+        if (close(file_system.fd) != 0 && code == 0) {
+            code = errno;
+        }
+    }
+    state->file_systems.clear();
+
+    outcomes.resize(state->members.size());
+    for (std::size_t i = 0; i < state->members.size(); ++i) {
+        const State::Member& member = state->members[i];
+        GroupPublish& outcome = outcomes[i];
+        if (!State::still_ours(member)) {
+            // Someone else now has a file under the temporary name: leave it to its owner.
+            outcome.error = error_for(code != 0 ? code : EBUSY, member.final_path);
+        } else if (code != 0) {
+            unlink(member.temp_path.c_str());
+            outcome.error = error_for(code, member.final_path);
+        } else {
+            outcome.outcome =
+                rename_without_replacing(member.temp_path, member.final_path, outcome.error);
+        }
+    }
+    // Every member has its outcome; nothing is left for the destructor to remove.
+    state->members.clear();
+    return outcomes;
 }
 
 }  // namespace arvesto::platform

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -364,26 +365,89 @@ void StagedFile::discard() {
     final_path_.clear();
 }
 
-Publish copy_file_staged(const NativePath& source, const NativePath& final_path, FsError& error) {
+bool stage_copy(const NativePath& source, const NativePath& final_path, StagedFile& target, FsError& error) {
+    target.discard();
     const SourceFile input(source);
     if (input.handle() == INVALID_HANDLE_VALUE) {
         error = last_error_for(source);
-        return Publish::failed;
+        return false;
     }
     // Reading may move the source's access time, so its times are taken first.
     FILETIME times[3];
     if (!read_times(input.handle(), times)) {
         error = last_error_for(source);
-        return Publish::failed;
+        return false;
     }
-    StagedFile target;
-    if (!target.open(final_path, error)) return Publish::failed;
-    if (!copy_content(input.handle(), source, target, error)) return Publish::failed;
+    if (!target.open(final_path, error)) return false;
+    if (!copy_content(input.handle(), source, target, error)) {
+        target.discard();
+        return false;
+    }
     if (!apply_times(as_handle(target.handle_), times)) {
         error = last_error_for(final_path);
-        return Publish::failed;
+        target.discard();
+        return false;
     }
+    return true;
+}
+
+Publish copy_file_staged(const NativePath& source, const NativePath& final_path, FsError& error) {
+    StagedFile target;
+    if (!stage_copy(source, final_path, target, error)) return Publish::failed;
     return target.publish(nullptr, error);
+}
+
+// Windows flushes file by file, so a group's files stay open until published; the bound
+// keeps the open handles few.
+struct StagedGroup::State {
+    std::vector<StagedFile> files;
+    std::uint64_t bytes = 0;
+};
+
+namespace {
+
+constexpr std::size_t group_files = 64;
+constexpr std::uint64_t group_bytes = 64ULL * 1024 * 1024;
+
+}  // namespace
+
+StagedGroup::StagedGroup() = default;
+StagedGroup::StagedGroup(StagedGroup&& other) noexcept = default;
+StagedGroup& StagedGroup::operator=(StagedGroup&& other) noexcept = default;
+StagedGroup::~StagedGroup() = default;
+
+bool StagedGroup::add(StagedFile&& file, FsError& error) {
+    if (file.handle_ == -1) {
+        error = error_for(ERROR_INVALID_HANDLE, file.final_path_);
+        return false;
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(as_handle(file.handle_), &size)) {
+        error = last_error_for(file.final_path_);
+        file.discard();
+        return false;
+    }
+    if (!state_) state_ = std::make_unique<State>();
+    state_->bytes += static_cast<std::uint64_t>(size.QuadPart);
+    state_->files.push_back(std::move(file));
+    return true;
+}
+
+std::size_t StagedGroup::size() const { return state_ ? state_->files.size() : 0; }
+
+bool StagedGroup::full() const {
+    return state_ && (state_->files.size() >= group_files || state_->bytes >= group_bytes);
+}
+
+std::vector<GroupPublish> StagedGroup::publish() {
+    std::vector<GroupPublish> outcomes;
+    if (!state_) return outcomes;
+    const std::unique_ptr<State> state = std::move(state_);
+    outcomes.resize(state->files.size());
+    for (std::size_t i = 0; i < state->files.size(); ++i) {
+        outcomes[i].outcome = state->files[i].publish(nullptr, outcomes[i].error);
+    }
+    return outcomes;
 }
 
 }  // namespace arvesto::platform

@@ -4,6 +4,7 @@
 #include "platform/fs_error_text.h"
 #include "platform/native_path.h"
 #include "platform/path_join.h"
+#include "sync/copy_batch.h"
 #include "sync/months.h"
 
 #include <cerrno>
@@ -52,6 +53,9 @@ bool setting_is_on(const SettingValue& value) {
 }
 
 void RunOutput::log(const QString& msg) const {
+    if (batch != nullptr) {
+        batch->flush();
+    }
     if (!ctx.options.dry_run) {
         ctx.log(msg);
     }
@@ -208,6 +212,9 @@ void walk_month(const QString& month_folder, const WalkVisit& visit) {
 
 PresenceSet list_destination(const RunOutput& out, const QString& folder) {
     PresenceSet present;
+    if (out.copies() != nullptr) {
+        out.copies()->before_listing(folder);
+    }
     const platform::NativePath native = to_native(folder);
     std::vector<platform::DirEntry> entries;
     platform::FsError error;
@@ -228,26 +235,8 @@ PresenceSet list_destination(const RunOutput& out, const QString& folder) {
 CopyOutcome copy_document(const RunOutput& out, const QString& source, const QString& dest_folder,
                           const QString& fisier, const QString& firma, Counters& counters,
                           QString& error) {
-    const QString target = path_join(dest_folder, fisier);
-    if (out.dry_run()) {
-        out.plan(QStringLiteral("copy ") + source + QStringLiteral(" -> ") + target);
-        counters.add_one();
-        return CopyOutcome::copied;
-    }
-    platform::FsError fs_error;
-    switch (platform::copy_file_staged(to_native(source), to_native(target), fs_error)) {
-    case platform::Publish::done:
-        out.log(QStringLiteral("✔️ [") + firma + QStringLiteral("] Copiat: ") + fisier);
-        counters.add_one();
-        return CopyOutcome::copied;
-    case platform::Publish::name_taken:
-        // A file of that name appeared meanwhile: it is kept, and counts as present.
-        return CopyOutcome::present;
-    case platform::Publish::failed:
-        break;
-    }
-    error = describe(fs_error);
-    return CopyOutcome::failed;
+    std::optional<CopyBatch> own;
+    return batch_of(out, firma, counters, own).copy(source, dest_folder, fisier, error);
 }
 
 void log_file_error(const RunOutput& out, const QString& firma, const QString& fisier,
@@ -284,6 +273,9 @@ std::optional<QString> month_path(const QString& an, const QString& luna_nr, Fai
 bool create_folder(const RunOutput& out, const QString& folder, QString& error) {
     if (out.dry_run()) {
         return true;
+    }
+    if (out.copies() != nullptr) {
+        out.copies()->before_creating(folder);
     }
     platform::FsError fs_error;
     if (!platform::create_directories(to_native(folder), fs_error)) {

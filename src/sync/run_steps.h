@@ -31,13 +31,19 @@ struct Counters {
     }
 };
 
+class CopyBatch;
+
 // What a run hands to the outside: log entries (none in a dry run), plan lines, statuses.
+// The copies of the company under way (a CopyBatch, which attaches itself) are published
+// before any other entry is logged.
 class RunOutput {
 public:
     explicit RunOutput(ModuleContext& context) : ctx(context) {}
 
     bool dry_run() const { return ctx.options.dry_run; }
     void log(const QString& msg) const;
+    CopyBatch* copies() const { return batch; }
+    void hold_copies(CopyBatch* copies) const { batch = copies; }
     void plan(const QString& line) const;
     void report(const QString& status, const QString& message = {}) const;
     void progress(int company_index, int company_count, int files_copied) const;
@@ -46,6 +52,7 @@ public:
 
 private:
     ModuleContext& ctx;
+    mutable CopyBatch* batch = nullptr;
 };
 
 // The header: the title line between the equals line and the three settings lines.
@@ -100,8 +107,9 @@ void walk_month(const QString& month_folder, const WalkVisit& visit);
 // there are removed first (not in a dry run). Empty when the folder cannot be listed.
 PresenceSet list_destination(const RunOutput& out, const QString& folder);
 
-// Copies one document into `dest_folder` under its own name and, when copied, logs
-// "✔️ [{firma}] Copiat: {fisier}" and counts it. In a dry run it only plans the copy.
+// Copies one document into `dest_folder` under its own name, through the company's
+// CopyBatch, which logs "✔️ [{firma}] Copiat: {fisier}" and counts it once the copy is
+// published (copied: staged for that). In a dry run it only plans the copy.
 enum class CopyOutcome { copied, present, failed };
 CopyOutcome copy_document(const RunOutput& out, const QString& source, const QString& dest_folder,
                           const QString& fisier, const QString& firma, Counters& counters,

@@ -5,6 +5,7 @@
 #include "platform/native_path.h"
 #include "platform/path_join.h"
 #include "settings/config_manager.h"
+#include "sync/copy_batch.h"
 #include "sync/matching.h"
 #include "sync/months.h"
 #include "sync/run_steps.h"
@@ -134,6 +135,7 @@ void sync_declaratii(ModuleContext& ctx) {
 
             ++totals.firme_procesate;
             counters.fisiere_firma = 0;
+            CopyBatch batch(out, firma, counters);
             for (const platform::DirEntry& luna : luni) {
                 if (!is_folder_entry(luna)) {
                     continue;
@@ -163,6 +165,7 @@ void sync_declaratii(ModuleContext& ctx) {
                                counters);
                 }
             }
+            batch.flush();  // the company's total counts what was published
             log_company_total(out, firma, counters.fisiere_firma);
             return std::nullopt;
         });

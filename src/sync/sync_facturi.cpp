@@ -5,6 +5,7 @@
 #include "platform/native_path.h"
 #include "platform/path_join.h"
 #include "settings/config_manager.h"
+#include "sync/copy_batch.h"
 #include "sync/matching.h"
 #include "sync/months.h"
 #include "sync/run_steps.h"
@@ -223,6 +224,7 @@ void sync_facturi(ModuleContext& ctx) {
 
             ++totals.firme_procesate;
             counters.fisiere_firma = 0;
+            CopyBatch batch(out, firma, counters);
             for (const QString& nume_luna : luni_disponibile) {
                 site.luna = nume_luna;
                 site.pas = QStringLiteral("naming the destination month folder");
@@ -254,6 +256,7 @@ void sync_facturi(ModuleContext& ctx) {
                     copy_kind(out, source_folder, *dest_folder, firma, counters);
                 }
             }
+            batch.flush();  // the company's total counts what was published
             log_company_total(out, firma, counters.fisiere_firma);
             return std::nullopt;
         });

@@ -4,6 +4,7 @@
 #include "platform/native_path.h"
 #include "platform/path_join.h"
 #include "settings/config_manager.h"
+#include "sync/copy_batch.h"
 #include "sync/matching.h"
 #include "sync/months.h"
 #include "sync/run_steps.h"
@@ -109,6 +110,7 @@ void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::
 
             ++totals.firme_procesate;
             counters.fisiere_firma = 0;
+            CopyBatch batch(out, firma, counters);
             for (const QString& nume_luna : luni) {
                 site.luna = nume_luna;
                 site.pas = QStringLiteral("naming the destination month folder");
@@ -130,6 +132,7 @@ void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::
                                     counters);
                 }
             }
+            batch.flush();  // the company's total counts what was published
             log_company_total(out, firma, counters.fisiere_firma);
             return std::nullopt;
         });

@@ -4,6 +4,7 @@
 #include "platform/fs_error_text.h"
 #include "platform/native_path.h"
 #include "platform/path_join.h"
+#include "sync/copy_batch.h"
 
 #include <zip.h>
 
@@ -108,19 +109,21 @@ bool holds_anything(const RunOutput& out, const QString& folder) {
     return false;
 }
 
-// Writes the entry's decompressed content to `target`. Answers the failure, if any; a file
-// of that name that appeared meanwhile wins, and `published` stays false.
+// Writes the entry's decompressed content to `target` and stages it in `batch`, which logs
+// and counts it once published. Answers the failure, if any.
 std::optional<QString> extract_file(zip_t* archive, zip_uint64_t index, const QString& arhiva,
-                                    const QString& target, bool& published) {
+                                    const QString& fisier, const QString& name,
+                                    const QString& target, CopyBatch& batch) {
     Entry entry(zip_fopen_index(archive, index, 0));
     if (!entry) {
         return zip_failure(zip_get_error(archive), arhiva);
     }
     platform::StagedFile staged;
-    platform::FsError fs_error;
-    if (!staged.open(to_native(target), fs_error)) {
-        return describe(fs_error);
+    QString error;
+    if (!batch.open_entry(target, staged, error)) {
+        return error;
     }
+    platform::FsError fs_error;
     std::array<char, 64 * 1024> buffer;
     for (;;) {
         const zip_int64_t read = zip_fread(entry.get(), buffer.data(), buffer.size());
@@ -134,16 +137,10 @@ std::optional<QString> extract_file(zip_t* archive, zip_uint64_t index, const QS
             return describe(fs_error);
         }
     }
-    switch (staged.publish(nullptr, fs_error)) {
-    case platform::Publish::done:
-        published = true;
-        return std::nullopt;
-    case platform::Publish::name_taken:
-        return std::nullopt;
-    case platform::Publish::failed:
-        break;
+    if (!batch.add_entry(std::move(staged), target, fisier, name, error)) {
+        return error;
     }
-    return describe(fs_error);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -178,6 +175,9 @@ std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& ar
                                          const QString& fisier, const QString& dest_folder,
                                          const QString& firma, Counters& counters) {
     const QString target_folder = path_join(dest_folder, folder_arhiva(fisier));
+    std::optional<CopyBatch> own;
+    CopyBatch& batch = batch_of(out, firma, counters, own);
+    batch.before_listing(target_folder);
     if (holds_anything(out, target_folder)) {
         return std::nullopt;
     }
@@ -187,6 +187,7 @@ std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& ar
     }
 
     platform::FsError fs_error;
+    batch.before_creating(target_folder);
     if (!platform::create_directories(to_native(target_folder), fs_error)) {
         return describe(fs_error);
     }
@@ -214,23 +215,21 @@ std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& ar
         if (platform::path_exists(to_native(target))) {
             continue;
         }
-        if (!platform::create_directories(to_native(join_all(target_folder, safe, safe.size() - 1)),
-                                          fs_error)) {
+        const QString entry_folder = join_all(target_folder, safe, safe.size() - 1);
+        batch.before_creating(entry_folder);
+        if (!platform::create_directories(to_native(entry_folder), fs_error)) {
             return describe(fs_error);
         }
-        if (name.endsWith(QLatin1Char('/')) || name.endsWith(SEP)) {
-            if (!platform::create_directories(to_native(target), fs_error)) {
-                return describe(fs_error);
-            }
-        } else {
-            bool published = false;
+        if (!name.endsWith(QLatin1Char('/')) && !name.endsWith(SEP)) {
             if (std::optional<QString> failure =
-                    extract_file(archive.get(), index, arhiva, target, published)) {
+                    extract_file(archive.get(), index, arhiva, fisier, name, target, batch)) {
                 return failure;
             }
-            if (!published) {
-                continue;
-            }
+            continue;
+        }
+        batch.before_creating(target);
+        if (!platform::create_directories(to_native(target), fs_error)) {
+            return describe(fs_error);
         }
         out.log(QStringLiteral("✔️ [") + firma + QStringLiteral("] Extras: ") + fisier +
                 QStringLiteral(" → ") + name);
