@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -307,6 +308,118 @@ private Q_SLOTS:
         QCOMPARE(second.publish(nullptr, error), Publish::done);
         QCOMPARE(read_file(final_path), std::string("second"));
         QCOMPARE(sorted_names(dir.path()), std::vector<std::string>{"notificare.pdf"});
+    }
+
+    // A group's files exist only under temporary names until it is published; then each has
+    // its final name, content and times, in the order added, and a name that appeared
+    // meanwhile is kept.
+    void group_publishes_only_after_its_flush() {
+        const TempFolder dir;
+        const NativePath dest = dir.path() / "dest";
+        std::filesystem::create_directory(dest);
+        const std::vector<std::string> names = {"D112_07.pdf", "D300_07.xml", "R_D112.pdf"};
+        FsError error;
+        platform::StagedGroup group;
+        for (const std::string& name : names) {
+            write_file(dir.path() / name, "data of " + name);
+            set_times(dir.path() / name);
+            platform::StagedFile staged;
+            QVERIFY(platform::stage_copy(dir.path() / name, dest / name, staged, error));
+            QVERIFY(group.add(std::move(staged), error));
+        }
+        QCOMPARE(group.size(), names.size());
+        QVERIFY(!group.full());
+        for (const std::string& name : sorted_names(dest)) {
+            QVERIFY(platform::is_temporary_name(name));
+        }
+        write_file(dest / "R_D112.pdf", "there first");
+
+        const std::vector<platform::GroupPublish> outcomes = group.publish();
+        QCOMPARE(outcomes.size(), names.size());
+        QCOMPARE(outcomes[0].outcome, Publish::done);
+        QCOMPARE(outcomes[1].outcome, Publish::done);
+        QCOMPARE(outcomes[2].outcome, Publish::name_taken);
+        QCOMPARE(group.size(), std::size_t{0});
+        QCOMPARE(sorted_names(dest), (std::vector<std::string>{"D112_07.pdf", "D300_07.xml", "R_D112.pdf"}));
+        QCOMPARE(read_file(dest / "D300_07.xml"), std::string("data of D300_07.xml"));
+        QCOMPARE(read_file(dest / "R_D112.pdf"), std::string("there first"));
+        const struct stat copied = stat_of(dest / "D112_07.pdf");
+        QCOMPARE(copied.st_mtim.tv_sec, 1500000000L);
+        QCOMPARE(copied.st_mtim.tv_nsec, 987654321L);
+        QCOMPARE(copied.st_atim.tv_sec, 1600000000L);
+    }
+
+    // A process that dies with a group written but not published (no destructor runs) leaves
+    // only temporaries, which the next listing removes.
+    void crash_before_publishing_leaves_only_temporaries() {
+        const TempFolder dir;
+        const NativePath dest = dir.path() / "dest";
+        std::filesystem::create_directory(dest);
+        write_file(dir.path() / "src.pdf", pattern(100000));
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            platform::StagedGroup group;
+            FsError error;
+            for (const char* name : {"D112_07.pdf", "D300_07.pdf.xml", "R_D112_07.pdf"}) {
+                platform::StagedFile staged;
+                if (!platform::stage_copy(dir.path() / "src.pdf", dest / name, staged, error) ||
+                    !group.add(std::move(staged), error)) {
+                    _exit(1);
+                }
+            }
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::vector<std::string> left = sorted_names(dest);
+        QCOMPARE(left.size(), std::size_t{3});
+        for (const std::string& name : left) {
+            QVERIFY2(platform::is_temporary_name(name), name.c_str());
+        }
+
+        std::vector<DirEntry> listing;
+        FsError error;
+        QVERIFY(platform::list_directory(dest, listing, error));
+        platform::remove_stale_temporaries(dest, listing);
+        QVERIFY(sorted_names(dest).empty());
+    }
+
+    // A group given up removes its temporaries, and one whose temporary another writer took
+    // over leaves that writer's file alone.
+    void group_never_publishes_what_is_not_its_own() {
+        const TempFolder dir;
+        FsError error;
+        {
+            platform::StagedGroup group;
+            platform::StagedFile staged;
+            QVERIFY(staged.open(dir.path() / "abandonat.pdf", error));
+            QVERIFY(staged.write("part", 4, error));
+            QVERIFY(group.add(std::move(staged), error));
+            QCOMPARE(staged.publish(nullptr, error), Publish::failed);  // the group has it now
+            QCOMPARE(error.code, EBADF);
+        }
+        QVERIFY(sorted_names(dir.path()).empty());
+
+        const NativePath final_path = dir.path() / "notificare.pdf";
+        platform::StagedGroup group;
+        platform::StagedFile first;
+        QVERIFY(first.open(final_path, error));
+        QVERIFY(first.write("first", 5, error));
+        QVERIFY(group.add(std::move(first), error));
+        platform::StagedFile second;
+        QVERIFY(second.open(final_path, error));
+        QVERIFY(second.write("second", 6, error));
+
+        const std::vector<platform::GroupPublish> outcomes = group.publish();
+        QCOMPARE(outcomes.size(), std::size_t{1});
+        QCOMPARE(outcomes[0].outcome, Publish::failed);
+        QCOMPARE(outcomes[0].error.code, EBUSY);
+        QCOMPARE(outcomes[0].error.path, final_path);
+        QVERIFY(!platform::path_exists(final_path));
+        QCOMPARE(second.publish(nullptr, error), Publish::done);
+        QCOMPARE(read_file(final_path), std::string("second"));
     }
 
     void temporary_names_data() {

@@ -1,0 +1,104 @@
+#include "platform/file_ops.h"
+#include "platform/native_path.h"
+#include "support/office_fixture.h"
+#include "sync/run_steps.h"
+#include "sync/zip_rule.h"
+
+#include <QtTest>
+
+#include <vector>
+
+using namespace arvesto;
+using namespace arvesto::test;
+
+namespace {
+
+// The file names of a folder in the order the system lists them.
+QStringList listing_order(const QString& folder) {
+    std::vector<platform::DirEntry> entries;
+    platform::FsError error;
+    QStringList names;
+    if (platform::list_directory(to_native(folder), entries, error)) {
+        for (const platform::DirEntry& entry : entries) {
+            names.append(from_native(entry.name));
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+// The copies of a company wait for one flush together; these are the cases where a file
+// waiting would change what a copy at a time does.
+class TestCopyBatch : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Names that differ only in their first characters share a temporary name in one folder.
+    void names_sharing_a_temporary_are_all_copied() {
+        Office office;
+        const QString month = office.archive("spv") + "/ABC SRL/2024.07";
+        for (const QString name : {"D112_07.pdf", "D300_07.pdf", "D394_07.pdf"}) {
+            QVERIFY(put(month + "/" + name, name.toUtf8()));
+        }
+        put_folder(office.dest() + "/ABC SRL");
+
+        office.run("spv");
+
+        const QString dest = office.dest() + "/ABC SRL/03. Contabilitate/05. SPV/2024/7 - IULIE";
+        QStringList expected;
+        for (const QString& name : listing_order(month)) {
+            QCOMPARE(contents(dest + "/" + name), name.toUtf8());
+            expected.append("✔️ [ABC SRL] Copiat: " + name);
+        }
+        expected.append("📊 [ABC SRL] Total: 3 fișiere");
+        QCOMPARE(office.body("spv"), expected);
+        QCOMPARE(tree(dest).size(), 3);
+    }
+
+    // The incoming and outgoing invoices sent to one folder: listing it for the second kind
+    // must not take the first kind's waiting copies for stale temporaries.
+    void folder_listed_again_keeps_waiting_copies() {
+        Office office;
+        const QString month = office.archive("facturi") + "/ABC SRL/2024.07";
+        put(month + "/P/4100000007.xml", "p");
+        put(month + "/P/4100000014.xml", "p");
+        put(month + "/T/4100000021.xml", "t");
+        put_folder(office.dest() + "/ABC SRL");
+        office.set("dest_facturi_intrare", "Facturi\\{AN_LUNA}");
+        office.set("dest_facturi_iesire", "Facturi\\{AN_LUNA}");
+
+        office.run("facturi");
+
+        QCOMPARE(tree(office.dest() + "/ABC SRL/Facturi/2024/7 - IULIE"),
+                 QStringList({"4100000007.xml", "4100000014.xml", "4100000021.xml"}));
+        const QStringList body = office.body("facturi");
+        QCOMPARE(body.size(), 4);
+        QCOMPARE(body.last(), QString("📊 [ABC SRL] Total: 3 fișiere"));
+    }
+
+    // An archive entry waiting under a name where a later entry needs a folder: the folder
+    // cannot be made, as when the file is already there, and the file stays.
+    void waiting_file_where_a_folder_is_needed() {
+        Office office;
+        const QString archive = office.root() + "/src/a.zip";
+        QVERIFY(put(archive, zip_bytes({{"anexe", "file"}, {"anexe/x.pdf", "x"}})));
+        const QString dest = office.root() + "/dest";
+        QVERIFY(put_folder(dest));
+        std::optional<QString> error;
+        Counters counters;
+        office.with_context(QStringLiteral("declaratii"), [&](ModuleContext& ctx) {
+            const RunOutput out(ctx);
+            error = aplica_regula_zip(out, archive, QStringLiteral("a.zip"), dest,
+                                      QStringLiteral("ABC SRL"), counters);
+        });
+        QVERIFY(error.has_value());
+        QCOMPARE(contents(dest + "/a/anexe"), QByteArray("file"));
+        QCOMPARE(tree(dest + "/a"), QStringList({"anexe"}));
+        QCOMPARE(office.log("declaratii"), QStringList({"✔️ [ABC SRL] Extras: a.zip → anexe"}));
+        QCOMPARE(counters.total_copiate, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCopyBatch)
+#include "test_copy_batch.moc"
