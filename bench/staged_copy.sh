@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cost of the crash-safe copy on its own: one archive of the office copied by bench/staged_copy
-# (temporary name, data flushed to disk, times, rename without replacing), once as the module
-# runs copy and once with each file's folder flushed after the rename as well, timed side by
+# (temporary name, data flushed to disk, times, rename without replacing), once with the files
+# of each company flushed together as the module runs copy, once with a flush per file and
+# once with each file's folder flushed after the rename as well, timed side by
 # side with `cp -r --preserve=timestamps` and with that cp followed by one `sync -f` (the
 # cheapest way to have the same data on disk). Each run starts from an empty folder.
 #
@@ -38,6 +39,7 @@ hyperfine --runs "$runs" \
   --prepare "$fresh" --prepare "$fresh" --prepare "$fresh" --prepare "$fresh" \
   --command-name "cp -r --preserve=timestamps" "cp -r --preserve=timestamps $source_dir/. $scratch/out/" \
   --command-name "cp, then sync -f" "cp -r --preserve=timestamps $source_dir/. $scratch/out/ && sync -f $scratch/out" \
-  --command-name "staged copy" "$(q "$bench") $source_dir $scratch/out" \
+  --command-name "staged copy, flushed per company" "$(q "$bench") --grouped $source_dir $scratch/out" \
+  --command-name "staged copy, flushed per file" "$(q "$bench") $source_dir $scratch/out" \
   --command-name "staged copy, folders flushed" "$(q "$bench") --sync-folders $source_dir $scratch/out"
 rm -rf "$office/scratch-staged-copy"
