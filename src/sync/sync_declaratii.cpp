@@ -8,6 +8,7 @@
 #include "sync/copy_batch.h"
 #include "sync/matching.h"
 #include "sync/months.h"
+#include "sync/run_start.h"
 #include "sync/run_steps.h"
 #include "sync/zip_rule.h"
 
@@ -67,55 +68,35 @@ void sync_declaratii(ModuleContext& ctx) {
     const RunOutput out(ctx);
     run_guarded(out, QStringLiteral("sync_declaratii"), QStringLiteral("❌ Eroare generală: "),
                 [&](RunSite& site) -> std::optional<Failure> {
-        site.pas = QStringLiteral("reading the settings");
-        const QString folder_src = config.get_text("folder_declaratii");
-        const QString folder_dest = config.get_text("folder_dest");
-        const QString luna_minima = config.get_text("luna_minima_declaratii");
-        const SettingValue prag = config.get("luna_minima_declaratii");
-        out.report(QStringLiteral("running"));
-        log_header(out, QStringLiteral("🚀 SINCRONIZARE DECLARAȚII"), folder_src, folder_dest,
-                   luna_minima);
-
-        site.pas = QStringLiteral("listing the source and destination roots");
-        Roots roots;
-        Failure failure;
-        switch (list_roots(out, folder_src, folder_dest, roots, failure)) {
-        case RootsOutcome::listed:
-            break;
-        case RootsOutcome::run_ended:
-            return std::nullopt;
-        case RootsOutcome::failed:
-            return failure;
+        const RunStart start = read_run_start(site, config, "folder_declaratii",
+                                              "luna_minima_declaratii");
+        const QString label = QStringLiteral("DECLARAȚII");
+        RunState run;
+        std::optional<Failure> ended;
+        if (!open_run(out, site, label, start, run, ended)) {
+            return ended;
         }
 
-        RunTotals totals;
-        totals.firme = roots.firme.size();
-        Counters counters;
-        MatchingCache matching;
-        const std::optional<Failure> ended = for_each_company(
-            out, roots.firme, counters, [&](const QString& firma) -> std::optional<Failure> {
+        ended = for_each_company(
+            out, run.roots.firme, run.counters, [&](const QString& firma) -> std::optional<Failure> {
             site.firma = firma;
             site.luna.clear();
             site.pas = QStringLiteral("matching the company with the client folders");
             QStringList destinatii;
             try {
-                for (const QString& dest : roots.destinatii_z) {
-                    if (matching.denumiri_compatibile(firma, dest)) {
-                        destinatii.append(dest);
-                    }
-                }
+                destinatii = compatible_names(run.matching, firma, run.roots.destinatii_z);
             } catch (const std::exception& e) {
                 out.log(QStringLiteral("⚠️ [") + firma + QStringLiteral("] Eroare căutare: ") +
                         QString::fromLocal8Bit(e.what()));
                 return std::nullopt;
             }
             if (destinatii.isEmpty()) {
-                totals.firme_fara_dest.append(firma);
+                run.totals.firme_fara_dest.append(firma);
                 return std::nullopt;
             }
 
             site.pas = QStringLiteral("listing the company folder");
-            const QString company_folder = path_join(folder_src, firma);
+            const QString company_folder = path_join(start.folder_src, firma);
             std::vector<platform::DirEntry> entries;
             platform::FsError fs_error;
             if (!platform::list_directory(to_native(company_folder), entries, fs_error)) {
@@ -125,7 +106,7 @@ void sync_declaratii(ModuleContext& ctx) {
             }
             std::vector<platform::DirEntry> luni;
             for (const platform::DirEntry& entry : entries) {
-                if (este_luna_valida(from_native(entry.name), prag)) {
+                if (este_luna_valida(from_native(entry.name), start.prag)) {
                     luni.push_back(entry);
                 }
             }
@@ -133,9 +114,9 @@ void sync_declaratii(ModuleContext& ctx) {
                 return std::nullopt;
             }
 
-            ++totals.firme_procesate;
-            counters.fisiere_firma = 0;
-            CopyBatch batch(out, firma, counters);
+            ++run.totals.firme_procesate;
+            run.counters.fisiere_firma = 0;
+            CopyBatch batch(out, firma, run.counters);
             for (const platform::DirEntry& luna : luni) {
                 if (!is_folder_entry(luna)) {
                     continue;
@@ -147,6 +128,7 @@ void sync_declaratii(ModuleContext& ctx) {
                     const QString sablon =
                         config.get_text("dest_declaratii", DEST_DECLARATII_IMPLICIT);
                     const AnLuna an_luna = an_luna_dupa_pozitie(nume_luna);
+                    Failure failure;
                     const std::optional<QString> an_luna_path =
                         month_path(an_luna.an, an_luna.luna_nr, failure);
                     if (!an_luna_path) {
@@ -154,7 +136,7 @@ void sync_declaratii(ModuleContext& ctx) {
                     }
                     QString error;
                     const std::optional<QString> month_dest = month_destination(
-                        path_join(folder_dest, dest), sablon, *an_luna_path, error);
+                        path_join(start.folder_dest, dest), sablon, *an_luna_path, error);
                     if (!month_dest || !create_folder(out, *month_dest, error)) {
                         out.log(QStringLiteral("❌ [") + firma +
                                 QStringLiteral("] Nu pot crea folder: ") + error);
@@ -162,19 +144,17 @@ void sync_declaratii(ModuleContext& ctx) {
                     }
                     site.pas = QStringLiteral("copying the month's files");
                     copy_month(out, path_join(company_folder, nume_luna), *month_dest, firma,
-                               counters);
+                               run.counters);
                 }
             }
             batch.flush();  // the company's total counts what was published
-            log_company_total(out, firma, counters.fisiere_firma);
+            log_company_total(out, firma, run.counters.fisiere_firma);
             return std::nullopt;
         });
         if (ended) {
             return ended;
         }
-        totals.total_copiate = counters.total_copiate;
-        log_summary(out, QStringLiteral("DECLARAȚII"), luna_minima, totals);
-        out.report(QStringLiteral("success"));
+        close_run(out, label, start, run);
         return std::nullopt;
     });
 }

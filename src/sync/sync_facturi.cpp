@@ -8,6 +8,7 @@
 #include "sync/copy_batch.h"
 #include "sync/matching.h"
 #include "sync/months.h"
+#include "sync/run_start.h"
 #include "sync/run_steps.h"
 #include "sync/zip_rule.h"
 
@@ -147,63 +148,42 @@ void sync_facturi(ModuleContext& ctx) {
     const RunOutput out(ctx);
     run_guarded(out, QStringLiteral("sync_facturi"), QStringLiteral("❌ Eroare generală: "),
                 [&](RunSite& site) -> std::optional<Failure> {
-        site.pas = QStringLiteral("reading the settings");
-        const QString folder_src = config.get_text("folder_facturi");
-        const QString folder_dest = config.get_text("folder_dest");
-        const QString luna_minima = config.get_text("luna_minima_facturi");
-        const SettingValue prag = config.get("luna_minima_facturi");
-        out.report(QStringLiteral("running"));
-        log_header(out, QStringLiteral("🚀 SINCRONIZARE FACTURI"), folder_src, folder_dest,
-                   luna_minima);
-
-        site.pas = QStringLiteral("listing the source and destination roots");
-        Roots roots;
-        Failure failure;
-        switch (list_roots(out, folder_src, folder_dest, roots, failure)) {
-        case RootsOutcome::listed:
-            break;
-        case RootsOutcome::run_ended:
-            return std::nullopt;
-        case RootsOutcome::failed:
-            return failure;
+        const RunStart start = read_run_start(site, config, "folder_facturi", "luna_minima_facturi");
+        const QString label = QStringLiteral("FACTURI");
+        RunState run;
+        std::optional<Failure> ended;
+        if (!open_run(out, site, label, start, run, ended)) {
+            return ended;
         }
 
         const std::array<Kind, 2> kinds = {
             Kind{QStringLiteral("P"), "dest_facturi_intrare", DEST_INTRARE_IMPLICIT},
             Kind{QStringLiteral("T"), "dest_facturi_iesire", DEST_IESIRE_IMPLICIT},
         };
-        RunTotals totals;
-        totals.firme = roots.firme.size();
-        Counters counters;
-        MatchingCache matching;
-        const std::optional<Failure> ended = for_each_company(
-            out, roots.firme, counters, [&](const QString& firma) -> std::optional<Failure> {
+        ended = for_each_company(
+            out, run.roots.firme, run.counters, [&](const QString& firma) -> std::optional<Failure> {
             site.firma = firma;
             site.luna.clear();
             site.pas = QStringLiteral("matching the company with the client folders");
-            QStringList destinatii_gasite;
-            for (const QString& dest : roots.destinatii_z) {
-                if (matching.denumiri_compatibile(firma, dest)) {
-                    destinatii_gasite.append(dest);
-                }
-            }
+            QStringList destinatii_gasite =
+                compatible_names(run.matching, firma, run.roots.destinatii_z);
             if (destinatii_gasite.isEmpty()) {
-                totals.firme_fara_dest.append(firma);
+                run.totals.firme_fara_dest.append(firma);
                 return std::nullopt;
             }
             QString folder_dest_firma = destinatii_gasite.constFirst();
             if (destinatii_gasite.size() > 1) {
                 site.pas = QStringLiteral("choosing among several client folders");
-                destinatii_gasite = matching.sorteaza_candidati(firma, destinatii_gasite);
+                destinatii_gasite = run.matching.sorteaza_candidati(firma, destinatii_gasite);
                 folder_dest_firma = destinatii_gasite.constFirst();
                 out.log(QStringLiteral("⚠️ [") + firma + QStringLiteral("] Potriviri multiple: ") +
                         lista_candidati(destinatii_gasite) + QStringLiteral(". Ales: ") +
                         folder_dest_firma);
             }
-            const QString client_folder = path_join(folder_dest, folder_dest_firma);
+            const QString client_folder = path_join(start.folder_dest, folder_dest_firma);
 
             site.pas = QStringLiteral("listing the company folder");
-            const QString company_folder = path_join(folder_src, firma);
+            const QString company_folder = path_join(start.folder_src, firma);
             std::vector<platform::DirEntry> entries;
             platform::FsError fs_error;
             if (!platform::list_directory(to_native(company_folder), entries, fs_error)) {
@@ -214,7 +194,7 @@ void sync_facturi(ModuleContext& ctx) {
             QStringList luni_disponibile;
             for (const platform::DirEntry& entry : entries) {
                 const QString name = from_native(entry.name);
-                if (este_luna_valida(name, prag)) {
+                if (este_luna_valida(name, start.prag)) {
                     luni_disponibile.append(name);
                 }
             }
@@ -222,13 +202,14 @@ void sync_facturi(ModuleContext& ctx) {
                 return std::nullopt;
             }
 
-            ++totals.firme_procesate;
-            counters.fisiere_firma = 0;
-            CopyBatch batch(out, firma, counters);
+            ++run.totals.firme_procesate;
+            run.counters.fisiere_firma = 0;
+            CopyBatch batch(out, firma, run.counters);
             for (const QString& nume_luna : luni_disponibile) {
                 site.luna = nume_luna;
                 site.pas = QStringLiteral("naming the destination month folder");
                 const AnLuna an_luna = an_luna_dupa_punct(nume_luna);
+                Failure failure;
                 const std::optional<QString> an_luna_path =
                     month_path(an_luna.an, an_luna.luna_nr, failure);
                 if (!an_luna_path) {
@@ -253,19 +234,17 @@ void sync_facturi(ModuleContext& ctx) {
                                 QStringLiteral("] Nu pot crea folder: ") + error);
                         continue;
                     }
-                    copy_kind(out, source_folder, *dest_folder, firma, counters);
+                    copy_kind(out, source_folder, *dest_folder, firma, run.counters);
                 }
             }
             batch.flush();  // the company's total counts what was published
-            log_company_total(out, firma, counters.fisiere_firma);
+            log_company_total(out, firma, run.counters.fisiere_firma);
             return std::nullopt;
         });
         if (ended) {
             return ended;
         }
-        totals.total_copiate = counters.total_copiate;
-        log_summary(out, QStringLiteral("FACTURI"), luna_minima, totals);
-        out.report(QStringLiteral("success"));
+        close_run(out, label, start, run);
         return std::nullopt;
     });
 }

@@ -7,6 +7,7 @@
 #include "sync/copy_batch.h"
 #include "sync/matching.h"
 #include "sync/months.h"
+#include "sync/run_start.h"
 #include "sync/run_steps.h"
 
 #include <vector>
@@ -48,50 +49,28 @@ void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::
     const RunOutput out(ctx);
     run_guarded(out, QStringLiteral("sync_generic(%1)").arg(ctx.module_id),
                 QStringLiteral("❌ Eroare: "), [&](RunSite& site) -> std::optional<Failure> {
-        site.pas = QStringLiteral("reading the settings");
-        const QString folder_src = config.get_text(folder_key);
-        const QString folder_dest = config.get_text("folder_dest");
+        const RunStart start = read_run_start(site, config, folder_key, luna_key);
         const QString dest_path = config.get_text(dest_key);
-        const QString luna_minima = config.get_text(luna_key);
-        const SettingValue prag = config.get(luna_key);
-        out.report(QStringLiteral("running"));
-        log_header(out, QStringLiteral("🚀 SINCRONIZARE ") + module, folder_src, folder_dest,
-                   luna_minima);
-
-        site.pas = QStringLiteral("listing the source and destination roots");
-        Roots roots;
-        Failure failure;
-        switch (list_roots(out, folder_src, folder_dest, roots, failure)) {
-        case RootsOutcome::listed:
-            break;
-        case RootsOutcome::run_ended:
-            return std::nullopt;
-        case RootsOutcome::failed:
-            return failure;
+        RunState run;
+        std::optional<Failure> ended;
+        if (!open_run(out, site, module, start, run, ended)) {
+            return ended;
         }
 
-        RunTotals totals;
-        totals.firme = roots.firme.size();
-        Counters counters;
-        MatchingCache matching;
-        const std::optional<Failure> ended = for_each_company(
-            out, roots.firme, counters, [&](const QString& firma) -> std::optional<Failure> {
+        ended = for_each_company(
+            out, run.roots.firme, run.counters, [&](const QString& firma) -> std::optional<Failure> {
             site.firma = firma;
             site.luna.clear();
             site.pas = QStringLiteral("matching the company with the client folders");
-            QStringList dest_matches;
-            for (const QString& dest : roots.destinatii_z) {
-                if (matching.denumiri_compatibile(firma, dest)) {
-                    dest_matches.append(dest);
-                }
-            }
+            const QStringList dest_matches =
+                compatible_names(run.matching, firma, run.roots.destinatii_z);
             if (dest_matches.isEmpty()) {
-                totals.firme_fara_dest.append(firma);
+                run.totals.firme_fara_dest.append(firma);
                 return std::nullopt;
             }
 
             site.pas = QStringLiteral("listing the company folder");
-            const QString company_folder = path_join(folder_src, firma);
+            const QString company_folder = path_join(start.folder_src, firma);
             std::vector<platform::DirEntry> entries;
             platform::FsError fs_error;
             if (!platform::list_directory(to_native(company_folder), entries, fs_error)) {
@@ -100,7 +79,7 @@ void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::
             QStringList luni;
             for (const platform::DirEntry& entry : entries) {
                 const QString name = from_native(entry.name);
-                if (is_folder_entry(entry) && este_luna_valida(name, prag)) {
+                if (is_folder_entry(entry) && este_luna_valida(name, start.prag)) {
                     luni.append(name);
                 }
             }
@@ -108,13 +87,14 @@ void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::
                 return std::nullopt;
             }
 
-            ++totals.firme_procesate;
-            counters.fisiere_firma = 0;
-            CopyBatch batch(out, firma, counters);
+            ++run.totals.firme_procesate;
+            run.counters.fisiere_firma = 0;
+            CopyBatch batch(out, firma, run.counters);
             for (const QString& nume_luna : luni) {
                 site.luna = nume_luna;
                 site.pas = QStringLiteral("naming the destination month folder");
                 const AnLuna an_luna = an_luna_dupa_pozitie(nume_luna);
+                Failure failure;
                 const std::optional<QString> an_luna_path =
                     month_path(an_luna.an, an_luna.luna_nr, failure);
                 if (!an_luna_path) {
@@ -123,25 +103,23 @@ void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::
                 for (const QString& dest : dest_matches) {
                     QString error;
                     const std::optional<QString> dest_folder = month_destination(
-                        path_join(folder_dest, dest), dest_path, *an_luna_path, error);
+                        path_join(start.folder_dest, dest), dest_path, *an_luna_path, error);
                     if (!dest_folder || !create_folder(out, *dest_folder, error)) {
                         continue;
                     }
                     site.pas = QStringLiteral("copying the month's PDF files");
                     copy_month_flat(out, path_join(company_folder, nume_luna), *dest_folder, firma,
-                                    counters);
+                                    run.counters);
                 }
             }
             batch.flush();  // the company's total counts what was published
-            log_company_total(out, firma, counters.fisiere_firma);
+            log_company_total(out, firma, run.counters.fisiere_firma);
             return std::nullopt;
         });
         if (ended) {
             return ended;
         }
-        totals.total_copiate = counters.total_copiate;
-        log_summary(out, module, luna_minima, totals);
-        out.report(QStringLiteral("success"));
+        close_run(out, module, start, run);
         return std::nullopt;
     });
 }

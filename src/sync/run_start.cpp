@@ -1,0 +1,56 @@
+#include "sync/run_start.h"
+
+namespace arvesto {
+
+RunStart read_run_start(RunSite& site, const ConfigManager& config, const std::string& folder_key,
+                        const std::string& luna_key) {
+    site.pas = QStringLiteral("reading the settings");
+    RunStart start;
+    start.folder_src = config.get_text(folder_key);
+    start.folder_dest = config.get_text("folder_dest");
+    start.luna_minima = config.get_text(luna_key);
+    start.prag = config.get(luna_key);
+    return start;
+}
+
+bool open_run(const RunOutput& out, RunSite& site, const QString& label, const RunStart& start,
+              RunState& run, std::optional<Failure>& ended) {
+    out.report(QStringLiteral("running"));
+    log_header(out, QStringLiteral("🚀 SINCRONIZARE ") + label, start.folder_src, start.folder_dest,
+               start.luna_minima);
+
+    site.pas = QStringLiteral("listing the source and destination roots");
+    Failure failure;
+    switch (list_roots(out, start.folder_src, start.folder_dest, run.roots, failure)) {
+    case RootsOutcome::listed:
+        run.totals.firme = run.roots.firme.size();
+        return true;
+    case RootsOutcome::run_ended:
+        return false;
+    case RootsOutcome::failed:
+        ended = failure;
+        return false;
+    }
+    return false;
+}
+
+QStringList compatible_names(MatchingCache& matching, const QString& firma,
+                             const QStringList& destinatii_z) {
+    QStringList names;
+    for (const QString& dest : destinatii_z) {
+        if (matching.denumiri_compatibile(firma, dest)) {
+            names.append(dest);
+        }
+    }
+    return names;
+}
+
+void close_run(const RunOutput& out, const QString& label, const RunStart& start,
+               const RunState& run) {
+    RunTotals totals = run.totals;
+    totals.total_copiate = run.counters.total_copiate;
+    log_summary(out, label, start.luna_minima, totals);
+    out.report(QStringLiteral("success"));
+}
+
+}  // namespace arvesto

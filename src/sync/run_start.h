@@ -1,0 +1,56 @@
+#pragma once
+
+// The opening and the end that every module run goes through: the settings read at the start,
+// the `running` report, the header and the two roots; each company's client folders; the
+// summary and `success`.
+
+#include "settings/config_manager.h"
+#include "sync/failure_report.h"
+#include "sync/matching.h"
+#include "sync/run_steps.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+
+namespace arvesto {
+
+// The settings a run reads at its start.
+struct RunStart {
+    QString folder_src;
+    QString folder_dest;
+    QString luna_minima;
+    SettingValue prag;  // the starting month as stored, for the month test
+};
+
+// Reads the source root at `folder_key`, the destination root and the starting month at
+// `luna_key`.
+RunStart read_run_start(RunSite& site, const ConfigManager& config, const std::string& folder_key,
+                        const std::string& luna_key);
+
+// What a run works with from its roots to its summary.
+struct RunState {
+    Roots roots;
+    RunTotals totals;
+    Counters counters;
+    MatchingCache matching;
+};
+
+// Reports `running`, logs the header and lists the two roots into `run`; `label` names the
+// module, as in "🚀 SINCRONIZARE {label}". Answers whether the run goes on. When it does not,
+// its end has been logged and reported here, or `ended` holds the failure it ended with.
+bool open_run(const RunOutput& out, RunSite& site, const QString& label, const RunStart& start,
+              RunState& run, std::optional<Failure>& ended);
+
+// Every name of `destinatii_z` compatible with the company, in that list's order.
+QStringList compatible_names(MatchingCache& matching, const QString& firma,
+                             const QStringList& destinatii_z);
+
+// The end of a run whose company loop went through or was stopped: the summary with the
+// counts of `run` and status `success`.
+void close_run(const RunOutput& out, const QString& label, const RunStart& start,
+               const RunState& run);
+
+}  // namespace arvesto
