@@ -5,12 +5,11 @@
 #include "platform/native_path.h"
 #include "platform/path_join.h"
 #include "settings/config_manager.h"
-#include "sync/copy_batch.h"
+#include "sync/copy_or_unpack.h"
 #include "sync/matching.h"
 #include "sync/months.h"
-#include "sync/run_start.h"
+#include "sync/run_frame.h"
 #include "sync/run_steps.h"
-#include "sync/zip_rule.h"
 
 #include <QSet>
 
@@ -42,18 +41,8 @@ void copy_month(const RunOutput& out, const QString& month_src, const QString& m
                 continue;
             }
             fisiere_deja_copiate.insert(fisier);
-            const QString source = path_join(folder, fisier);
-            if (has_extension(fisier, QStringLiteral(".zip"))) {
-                if (std::optional<QString> failure =
-                        aplica_regula_zip(out, source, fisier, dest_folder, firma, counters)) {
-                    log_file_error(out, firma, fisier, *failure);
-                }
-            } else if (!fisiere_dest.contains(fisier)) {
-                if (copy_document(out, source, dest_folder, fisier, firma, counters, error) ==
-                    CopyOutcome::failed) {
-                    log_file_error(out, firma, fisier, error);
-                }
-            }
+            copy_or_unpack(out, path_join(folder, fisier), fisier, dest_folder, fisiere_dest, firma,
+                           counters);
         }
     });
 }
@@ -78,7 +67,8 @@ void sync_declaratii(ModuleContext& ctx) {
         }
 
         ended = for_each_company(
-            out, run.roots.firme, run.counters, [&](const QString& firma) -> std::optional<Failure> {
+            out, run.roots.firme, run.counters,
+            [&](const QString& firma) -> std::optional<Failure> {
             site.firma = firma;
             site.luna.clear();
             site.pas = QStringLiteral("matching the company with the client folders");
@@ -114,42 +104,39 @@ void sync_declaratii(ModuleContext& ctx) {
                 return std::nullopt;
             }
 
-            ++run.totals.firme_procesate;
-            run.counters.fisiere_firma = 0;
-            CopyBatch batch(out, firma, run.counters);
-            for (const platform::DirEntry& luna : luni) {
-                if (!is_folder_entry(luna)) {
-                    continue;
-                }
-                const QString nume_luna = from_native(luna.name);
-                site.luna = nume_luna;
-                for (const QString& dest : destinatii) {
-                    site.pas = QStringLiteral("naming the destination month folder");
-                    const QString sablon =
-                        config.get_text("dest_declaratii", DEST_DECLARATII_IMPLICIT);
-                    const AnLuna an_luna = an_luna_dupa_pozitie(nume_luna);
-                    Failure failure;
-                    const std::optional<QString> an_luna_path =
-                        month_path(an_luna.an, an_luna.luna_nr, failure);
-                    if (!an_luna_path) {
-                        return failure;
-                    }
-                    QString error;
-                    const std::optional<QString> month_dest = month_destination(
-                        path_join(start.folder_dest, dest), sablon, *an_luna_path, error);
-                    if (!month_dest || !create_folder(out, *month_dest, error)) {
-                        out.log(QStringLiteral("❌ [") + firma +
-                                QStringLiteral("] Nu pot crea folder: ") + error);
+            return copy_company(out, run, firma, [&]() -> std::optional<Failure> {
+                for (const platform::DirEntry& luna : luni) {
+                    if (!is_folder_entry(luna)) {
                         continue;
                     }
-                    site.pas = QStringLiteral("copying the month's files");
-                    copy_month(out, path_join(company_folder, nume_luna), *month_dest, firma,
-                               run.counters);
+                    const QString nume_luna = from_native(luna.name);
+                    site.luna = nume_luna;
+                    for (const QString& dest : destinatii) {
+                        site.pas = QStringLiteral("naming the destination month folder");
+                        const QString sablon =
+                            config.get_text("dest_declaratii", DEST_DECLARATII_IMPLICIT);
+                        const AnLuna an_luna = an_luna_dupa_pozitie(nume_luna);
+                        Failure failure;
+                        const std::optional<QString> an_luna_path =
+                            month_path(an_luna.an, an_luna.luna_nr, failure);
+                        if (!an_luna_path) {
+                            return failure;
+                        }
+                        QString error;
+                        const std::optional<QString> month_dest = month_destination(
+                            path_join(start.folder_dest, dest), sablon, *an_luna_path, error);
+                        if (!month_dest || !create_folder(out, *month_dest, error)) {
+                            out.log(QStringLiteral("❌ [") + firma +
+                                    QStringLiteral("] Nu pot crea folder: ") + error);
+                            continue;
+                        }
+                        site.pas = QStringLiteral("copying the month's files");
+                        copy_month(out, path_join(company_folder, nume_luna), *month_dest, firma,
+                                   run.counters);
+                    }
                 }
-            }
-            batch.flush();  // the company's total counts what was published
-            log_company_total(out, firma, run.counters.fisiere_firma);
-            return std::nullopt;
+                return std::nullopt;
+            });
         });
         if (ended) {
             return ended;

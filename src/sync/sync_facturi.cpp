@@ -5,12 +5,11 @@
 #include "platform/native_path.h"
 #include "platform/path_join.h"
 #include "settings/config_manager.h"
-#include "sync/copy_batch.h"
+#include "sync/copy_or_unpack.h"
 #include "sync/matching.h"
 #include "sync/months.h"
-#include "sync/run_start.h"
+#include "sync/run_frame.h"
 #include "sync/run_steps.h"
-#include "sync/zip_rule.h"
 
 #include <QChar>
 
@@ -114,18 +113,8 @@ void copy_kind(const RunOutput& out, const QString& source_folder, const QString
             continue;
         }
         const QString fisier = from_native(entry.name);
-        const QString source = path_join(source_folder, fisier);
-        if (has_extension(fisier, QStringLiteral(".zip"))) {
-            if (std::optional<QString> failure =
-                    aplica_regula_zip(out, source, fisier, dest_folder, firma, counters)) {
-                log_file_error(out, firma, fisier, *failure);
-            }
-        } else if (!fisiere_dest.contains(fisier)) {
-            if (copy_document(out, source, dest_folder, fisier, firma, counters, error) ==
-                CopyOutcome::failed) {
-                log_file_error(out, firma, fisier, error);
-            }
-        }
+        copy_or_unpack(out, path_join(source_folder, fisier), fisier, dest_folder, fisiere_dest,
+                       firma, counters);
     }
 }
 
@@ -148,7 +137,8 @@ void sync_facturi(ModuleContext& ctx) {
     const RunOutput out(ctx);
     run_guarded(out, QStringLiteral("sync_facturi"), QStringLiteral("❌ Eroare generală: "),
                 [&](RunSite& site) -> std::optional<Failure> {
-        const RunStart start = read_run_start(site, config, "folder_facturi", "luna_minima_facturi");
+        const RunStart start =
+            read_run_start(site, config, "folder_facturi", "luna_minima_facturi");
         const QString label = QStringLiteral("FACTURI");
         RunState run;
         std::optional<Failure> ended;
@@ -161,7 +151,8 @@ void sync_facturi(ModuleContext& ctx) {
             Kind{QStringLiteral("T"), "dest_facturi_iesire", DEST_IESIRE_IMPLICIT},
         };
         ended = for_each_company(
-            out, run.roots.firme, run.counters, [&](const QString& firma) -> std::optional<Failure> {
+            out, run.roots.firme, run.counters,
+            [&](const QString& firma) -> std::optional<Failure> {
             site.firma = firma;
             site.luna.clear();
             site.pas = QStringLiteral("matching the company with the client folders");
@@ -202,44 +193,41 @@ void sync_facturi(ModuleContext& ctx) {
                 return std::nullopt;
             }
 
-            ++run.totals.firme_procesate;
-            run.counters.fisiere_firma = 0;
-            CopyBatch batch(out, firma, run.counters);
-            for (const QString& nume_luna : luni_disponibile) {
-                site.luna = nume_luna;
-                site.pas = QStringLiteral("naming the destination month folder");
-                const AnLuna an_luna = an_luna_dupa_punct(nume_luna);
-                Failure failure;
-                const std::optional<QString> an_luna_path =
-                    month_path(an_luna.an, an_luna.luna_nr, failure);
-                if (!an_luna_path) {
-                    return failure;
-                }
-                std::array<QString, 2> sabloane;
-                for (std::size_t k = 0; k < kinds.size(); ++k) {
-                    sabloane[k] = config.get_text(kinds[k].key, kinds[k].implicit);
-                }
-                for (std::size_t k = 0; k < kinds.size(); ++k) {
-                    const QString source_folder =
-                        path_join(path_join(company_folder, nume_luna), kinds[k].tip);
-                    if (!platform::is_directory(to_native(source_folder))) {
-                        continue;
+            return copy_company(out, run, firma, [&]() -> std::optional<Failure> {
+                for (const QString& nume_luna : luni_disponibile) {
+                    site.luna = nume_luna;
+                    site.pas = QStringLiteral("naming the destination month folder");
+                    const AnLuna an_luna = an_luna_dupa_punct(nume_luna);
+                    Failure failure;
+                    const std::optional<QString> an_luna_path =
+                        month_path(an_luna.an, an_luna.luna_nr, failure);
+                    if (!an_luna_path) {
+                        return failure;
                     }
-                    site.pas = QStringLiteral("copying the documents of ") + kinds[k].tip;
-                    QString error;
-                    const std::optional<QString> dest_folder =
-                        month_destination(client_folder, sabloane[k], *an_luna_path, error);
-                    if (!dest_folder) {
-                        out.log(QStringLiteral("❌ [") + firma +
-                                QStringLiteral("] Nu pot crea folder: ") + error);
-                        continue;
+                    std::array<QString, 2> sabloane;
+                    for (std::size_t k = 0; k < kinds.size(); ++k) {
+                        sabloane[k] = config.get_text(kinds[k].key, kinds[k].implicit);
                     }
-                    copy_kind(out, source_folder, *dest_folder, firma, run.counters);
+                    for (std::size_t k = 0; k < kinds.size(); ++k) {
+                        const QString source_folder =
+                            path_join(path_join(company_folder, nume_luna), kinds[k].tip);
+                        if (!platform::is_directory(to_native(source_folder))) {
+                            continue;
+                        }
+                        site.pas = QStringLiteral("copying the documents of ") + kinds[k].tip;
+                        QString error;
+                        const std::optional<QString> dest_folder =
+                            month_destination(client_folder, sabloane[k], *an_luna_path, error);
+                        if (!dest_folder) {
+                            out.log(QStringLiteral("❌ [") + firma +
+                                    QStringLiteral("] Nu pot crea folder: ") + error);
+                            continue;
+                        }
+                        copy_kind(out, source_folder, *dest_folder, firma, run.counters);
+                    }
                 }
-            }
-            batch.flush();  // the company's total counts what was published
-            log_company_total(out, firma, run.counters.fisiere_firma);
-            return std::nullopt;
+                return std::nullopt;
+            });
         });
         if (ended) {
             return ended;

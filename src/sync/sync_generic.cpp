@@ -4,10 +4,9 @@
 #include "platform/native_path.h"
 #include "platform/path_join.h"
 #include "settings/config_manager.h"
-#include "sync/copy_batch.h"
 #include "sync/matching.h"
 #include "sync/months.h"
-#include "sync/run_start.h"
+#include "sync/run_frame.h"
 #include "sync/run_steps.h"
 
 #include <vector>
@@ -58,7 +57,8 @@ void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::
         }
 
         ended = for_each_company(
-            out, run.roots.firme, run.counters, [&](const QString& firma) -> std::optional<Failure> {
+            out, run.roots.firme, run.counters,
+            [&](const QString& firma) -> std::optional<Failure> {
             site.firma = firma;
             site.luna.clear();
             site.pas = QStringLiteral("matching the company with the client folders");
@@ -87,34 +87,31 @@ void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::
                 return std::nullopt;
             }
 
-            ++run.totals.firme_procesate;
-            run.counters.fisiere_firma = 0;
-            CopyBatch batch(out, firma, run.counters);
-            for (const QString& nume_luna : luni) {
-                site.luna = nume_luna;
-                site.pas = QStringLiteral("naming the destination month folder");
-                const AnLuna an_luna = an_luna_dupa_pozitie(nume_luna);
-                Failure failure;
-                const std::optional<QString> an_luna_path =
-                    month_path(an_luna.an, an_luna.luna_nr, failure);
-                if (!an_luna_path) {
-                    return failure;
-                }
-                for (const QString& dest : dest_matches) {
-                    QString error;
-                    const std::optional<QString> dest_folder = month_destination(
-                        path_join(start.folder_dest, dest), dest_path, *an_luna_path, error);
-                    if (!dest_folder || !create_folder(out, *dest_folder, error)) {
-                        continue;
+            return copy_company(out, run, firma, [&]() -> std::optional<Failure> {
+                for (const QString& nume_luna : luni) {
+                    site.luna = nume_luna;
+                    site.pas = QStringLiteral("naming the destination month folder");
+                    const AnLuna an_luna = an_luna_dupa_pozitie(nume_luna);
+                    Failure failure;
+                    const std::optional<QString> an_luna_path =
+                        month_path(an_luna.an, an_luna.luna_nr, failure);
+                    if (!an_luna_path) {
+                        return failure;
                     }
-                    site.pas = QStringLiteral("copying the month's PDF files");
-                    copy_month_flat(out, path_join(company_folder, nume_luna), *dest_folder, firma,
-                                    run.counters);
+                    for (const QString& dest : dest_matches) {
+                        QString error;
+                        const std::optional<QString> dest_folder = month_destination(
+                            path_join(start.folder_dest, dest), dest_path, *an_luna_path, error);
+                        if (!dest_folder || !create_folder(out, *dest_folder, error)) {
+                            continue;
+                        }
+                        site.pas = QStringLiteral("copying the month's PDF files");
+                        copy_month_flat(out, path_join(company_folder, nume_luna), *dest_folder,
+                                        firma, run.counters);
+                    }
                 }
-            }
-            batch.flush();  // the company's total counts what was published
-            log_company_total(out, firma, run.counters.fisiere_firma);
-            return std::nullopt;
+                return std::nullopt;
+            });
         });
         if (ended) {
             return ended;

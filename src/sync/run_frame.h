@@ -1,8 +1,8 @@
 #pragma once
 
-// The opening and the end that every module run goes through: the settings read at the start,
-// the `running` report, the header and the two roots; each company's client folders; the
-// summary and `success`.
+// The frame that every module run goes through: the settings read at the start, the `running`
+// report, the header and the two roots; each company's client folders and the copies of an
+// admitted company; the summary and `success`.
 
 #include "settings/config_manager.h"
 #include "sync/failure_report.h"
@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -47,6 +48,13 @@ bool open_run(const RunOutput& out, RunSite& site, const QString& label, const R
 // Every name of `destinatii_z` compatible with the company, in that list's order.
 QStringList compatible_names(MatchingCache& matching, const QString& firma,
                              const QStringList& destinatii_z);
+
+// The copies of a company that has qualifying months: it counts as processed, its own count
+// starts at 0, `months` copies through one CopyBatch, and once the batch is published the
+// company's closing line follows. A failure that `months` answers ends the company without it.
+using CompanyMonths = std::function<std::optional<Failure>()>;
+std::optional<Failure> copy_company(const RunOutput& out, RunState& run, const QString& firma,
+                                    const CompanyMonths& months);
 
 // The end of a run whose company loop went through or was stopped: the summary with the
 // counts of `run` and status `success`.

@@ -1,4 +1,6 @@
-#include "sync/run_start.h"
+#include "sync/run_frame.h"
+
+#include "sync/copy_batch.h"
 
 namespace arvesto {
 
@@ -43,6 +45,19 @@ QStringList compatible_names(MatchingCache& matching, const QString& firma,
         }
     }
     return names;
+}
+
+std::optional<Failure> copy_company(const RunOutput& out, RunState& run, const QString& firma,
+                                    const CompanyMonths& months) {
+    ++run.totals.firme_procesate;
+    run.counters.fisiere_firma = 0;
+    CopyBatch batch(out, firma, run.counters);
+    if (std::optional<Failure> failure = months()) {
+        return failure;
+    }
+    batch.flush();  // the company's total counts what was published
+    log_company_total(out, firma, run.counters.fisiere_firma);
+    return std::nullopt;
 }
 
 void close_run(const RunOutput& out, const QString& label, const RunStart& start,
