@@ -15,8 +15,9 @@ RunStart read_run_start(RunSite& site, const ConfigManager& config, const std::s
     return start;
 }
 
-bool open_run(const RunOutput& out, RunSite& site, const QString& label, const RunStart& start,
-              RunState& run, std::optional<Failure>& ended) {
+std::optional<Failure> run_companies(const RunOutput& out, RunSite& site, const QString& label,
+                                     const RunStart& start, RunState& run,
+                                     const CompanyStep& company) {
     out.report(QStringLiteral("running"));
     log_header(out, QStringLiteral("🚀 SINCRONIZARE ") + label, start.folder_src, start.folder_dest,
                start.luna_minima);
@@ -25,15 +26,27 @@ bool open_run(const RunOutput& out, RunSite& site, const QString& label, const R
     Failure failure;
     switch (list_roots(out, start.folder_src, start.folder_dest, run.roots, failure)) {
     case RootsOutcome::listed:
-        run.totals.firme = run.roots.firme.size();
-        return true;
+        break;
     case RootsOutcome::run_ended:
-        return false;
+        return std::nullopt;
     case RootsOutcome::failed:
-        ended = failure;
-        return false;
+        return failure;
     }
-    return false;
+
+    run.totals.firme = run.roots.firme.size();
+    if (std::optional<Failure> ended = for_each_company(
+            out, run.roots.firme, run.counters, [&](const QString& firma) {
+                site.firma = firma;
+                site.luna.clear();
+                site.pas = QStringLiteral("matching the company with the client folders");
+                return company(firma);
+            })) {
+        return ended;
+    }
+    run.totals.total_copiate = run.counters.total_copiate;
+    log_summary(out, label, start.luna_minima, run.totals);
+    out.report(QStringLiteral("success"));
+    return std::nullopt;
 }
 
 QStringList compatible_names(MatchingCache& matching, const QString& firma,
@@ -58,14 +71,6 @@ std::optional<Failure> copy_company(const RunOutput& out, RunState& run, const Q
     batch.flush();  // the company's total counts what was published
     log_company_total(out, firma, run.counters.fisiere_firma);
     return std::nullopt;
-}
-
-void close_run(const RunOutput& out, const QString& label, const RunStart& start,
-               const RunState& run) {
-    RunTotals totals = run.totals;
-    totals.total_copiate = run.counters.total_copiate;
-    log_summary(out, label, start.luna_minima, totals);
-    out.report(QStringLiteral("success"));
 }
 
 }  // namespace arvesto

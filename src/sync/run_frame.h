@@ -39,11 +39,15 @@ struct RunState {
     MatchingCache matching;
 };
 
-// Reports `running`, logs the header and lists the two roots into `run`; `label` names the
-// module, as in "🚀 SINCRONIZARE {label}". Answers whether the run goes on. When it does not,
-// its end has been logged and reported here, or `ended` holds the failure it ended with.
-bool open_run(const RunOutput& out, RunSite& site, const QString& label, const RunStart& start,
-              RunState& run, std::optional<Failure>& ended);
+// The whole of a run after its start settings, `label` naming the module in its header and
+// summary: the `running` report, the header ("🚀 SINCRONIZARE {label}" with the settings) and
+// the two roots, listed into `run`; then `company` for each company of the source, the site
+// naming the company at the matching step; then the summary and status `success`. A missing
+// source or an unlistable destination ends the run as list_roots says. Answers the failure
+// that ended the run, if any.
+std::optional<Failure> run_companies(const RunOutput& out, RunSite& site, const QString& label,
+                                     const RunStart& start, RunState& run,
+                                     const CompanyStep& company);
 
 // Every name of `destinatii_z` compatible with the company, in that list's order.
 QStringList compatible_names(MatchingCache& matching, const QString& firma,
@@ -55,10 +59,5 @@ QStringList compatible_names(MatchingCache& matching, const QString& firma,
 using CompanyMonths = std::function<std::optional<Failure>()>;
 std::optional<Failure> copy_company(const RunOutput& out, RunState& run, const QString& firma,
                                     const CompanyMonths& months);
-
-// The end of a run whose company loop went through or was stopped: the summary with the
-// counts of `run` and status `success`.
-void close_run(const RunOutput& out, const QString& label, const RunStart& start,
-               const RunState& run);
 
 }  // namespace arvesto

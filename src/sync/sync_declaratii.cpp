@@ -59,19 +59,9 @@ void sync_declaratii(ModuleContext& ctx) {
                 [&](RunSite& site) -> std::optional<Failure> {
         const RunStart start = read_run_start(site, config, "folder_declaratii",
                                               "luna_minima_declaratii");
-        const QString label = QStringLiteral("DECLARAȚII");
         RunState run;
-        std::optional<Failure> ended;
-        if (!open_run(out, site, label, start, run, ended)) {
-            return ended;
-        }
-
-        ended = for_each_company(
-            out, run.roots.firme, run.counters,
-            [&](const QString& firma) -> std::optional<Failure> {
-            site.firma = firma;
-            site.luna.clear();
-            site.pas = QStringLiteral("matching the company with the client folders");
+        return run_companies(out, site, QStringLiteral("DECLARAȚII"), start, run,
+                             [&](const QString& firma) -> std::optional<Failure> {
             QStringList destinatii;
             try {
                 destinatii = compatible_names(run.matching, firma, run.roots.destinatii_z);
@@ -138,11 +128,6 @@ void sync_declaratii(ModuleContext& ctx) {
                 return std::nullopt;
             });
         });
-        if (ended) {
-            return ended;
-        }
-        close_run(out, label, start, run);
-        return std::nullopt;
     });
 }
 

@@ -139,23 +139,13 @@ void sync_facturi(ModuleContext& ctx) {
                 [&](RunSite& site) -> std::optional<Failure> {
         const RunStart start =
             read_run_start(site, config, "folder_facturi", "luna_minima_facturi");
-        const QString label = QStringLiteral("FACTURI");
         RunState run;
-        std::optional<Failure> ended;
-        if (!open_run(out, site, label, start, run, ended)) {
-            return ended;
-        }
-
         const std::array<Kind, 2> kinds = {
             Kind{QStringLiteral("P"), "dest_facturi_intrare", DEST_INTRARE_IMPLICIT},
             Kind{QStringLiteral("T"), "dest_facturi_iesire", DEST_IESIRE_IMPLICIT},
         };
-        ended = for_each_company(
-            out, run.roots.firme, run.counters,
-            [&](const QString& firma) -> std::optional<Failure> {
-            site.firma = firma;
-            site.luna.clear();
-            site.pas = QStringLiteral("matching the company with the client folders");
+        return run_companies(out, site, QStringLiteral("FACTURI"), start, run,
+                             [&](const QString& firma) -> std::optional<Failure> {
             QStringList destinatii_gasite =
                 compatible_names(run.matching, firma, run.roots.destinatii_z);
             if (destinatii_gasite.isEmpty()) {
@@ -229,11 +219,6 @@ void sync_facturi(ModuleContext& ctx) {
                 return std::nullopt;
             });
         });
-        if (ended) {
-            return ended;
-        }
-        close_run(out, label, start, run);
-        return std::nullopt;
     });
 }
 

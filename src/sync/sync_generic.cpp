@@ -51,17 +51,8 @@ void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::
         const RunStart start = read_run_start(site, config, folder_key, luna_key);
         const QString dest_path = config.get_text(dest_key);
         RunState run;
-        std::optional<Failure> ended;
-        if (!open_run(out, site, module, start, run, ended)) {
-            return ended;
-        }
-
-        ended = for_each_company(
-            out, run.roots.firme, run.counters,
-            [&](const QString& firma) -> std::optional<Failure> {
-            site.firma = firma;
-            site.luna.clear();
-            site.pas = QStringLiteral("matching the company with the client folders");
+        return run_companies(out, site, module, start, run,
+                             [&](const QString& firma) -> std::optional<Failure> {
             const QStringList dest_matches =
                 compatible_names(run.matching, firma, run.roots.destinatii_z);
             if (dest_matches.isEmpty()) {
@@ -113,11 +104,6 @@ void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::
                 return std::nullopt;
             });
         });
-        if (ended) {
-            return ended;
-        }
-        close_run(out, module, start, run);
-        return std::nullopt;
     });
 }
 
