@@ -4,6 +4,15 @@
 
 namespace arvesto {
 
+void run_module(ModuleContext& ctx, const std::string& enable_key, const QString& run_name,
+                const QString& prefix, const ModuleBody& body) {
+    if (!setting_is_on(ctx.config.get(enable_key))) {
+        return;
+    }
+    const RunOutput out(ctx);
+    run_guarded(out, run_name, prefix, [&](RunSite& site) { return body(out, site); });
+}
+
 RunStart read_run_start(RunSite& site, const ConfigManager& config, const std::string& folder_key,
                         const std::string& luna_key) {
     site.pas = QStringLiteral("reading the settings");

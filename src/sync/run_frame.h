@@ -1,12 +1,13 @@
 #pragma once
 
-// The frame that every module run goes through: the settings read at the start, the `running`
-// report, the header and the two roots; each company's client folders and the copies of an
+// The frame that every module run goes through: the enable test and the guard against failures,
+// the settings read at the start, the `running` report, the header and the two roots; each company's client folders and the copies of an
 // admitted company; the summary and `success`.
 
 #include "settings/config_manager.h"
 #include "sync/failure_report.h"
 #include "sync/matching.h"
+#include "sync/module_context.h"
 #include "sync/run_steps.h"
 
 #include <QString>
@@ -17,6 +18,13 @@
 #include <string>
 
 namespace arvesto {
+
+// A module run: nothing at all (no log entry, no status) while the enable setting `enable_key`
+// is off; otherwise `body`, guarded as run_guarded says with `run_name` and the failure
+// entry's `prefix`.
+using ModuleBody = std::function<std::optional<Failure>(const RunOutput& out, RunSite& site)>;
+void run_module(ModuleContext& ctx, const std::string& enable_key, const QString& run_name,
+                const QString& prefix, const ModuleBody& body);
 
 // The settings a run reads at its start.
 struct RunStart {

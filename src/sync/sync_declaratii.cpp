@@ -50,13 +50,10 @@ void copy_month(const RunOutput& out, const QString& month_src, const QString& m
 }  // namespace
 
 void sync_declaratii(ModuleContext& ctx) {
-    ConfigManager& config = ctx.config;
-    if (!setting_is_on(config.get("sync_declaratii"))) {
-        return;
-    }
-    const RunOutput out(ctx);
-    run_guarded(out, QStringLiteral("sync_declaratii"), QStringLiteral("❌ Eroare generală: "),
-                [&](RunSite& site) -> std::optional<Failure> {
+    const ConfigManager& config = ctx.config;
+    run_module(ctx, "sync_declaratii", QStringLiteral("sync_declaratii"),
+               QStringLiteral("❌ Eroare generală: "),
+               [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
         const RunStart start = read_run_start(site, config, "folder_declaratii",
                                               "luna_minima_declaratii");
         RunState run;

@@ -130,13 +130,10 @@ QString lista_candidati(const QStringList& candidati) {
 }
 
 void sync_facturi(ModuleContext& ctx) {
-    ConfigManager& config = ctx.config;
-    if (!setting_is_on(config.get("sync_facturi"))) {
-        return;
-    }
-    const RunOutput out(ctx);
-    run_guarded(out, QStringLiteral("sync_facturi"), QStringLiteral("❌ Eroare generală: "),
-                [&](RunSite& site) -> std::optional<Failure> {
+    const ConfigManager& config = ctx.config;
+    run_module(ctx, "sync_facturi", QStringLiteral("sync_facturi"),
+               QStringLiteral("❌ Eroare generală: "),
+               [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
         const RunStart start =
             read_run_start(site, config, "folder_facturi", "luna_minima_facturi");
         RunState run;

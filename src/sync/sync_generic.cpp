@@ -40,14 +40,11 @@ void copy_month_flat(const RunOutput& out, const QString& month_src, const QStri
 
 void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::string& dest_key,
                   const std::string& luna_key) {
-    ConfigManager& config = ctx.config;
-    if (!setting_is_on(config.get("sync_" + ctx.module_id.toStdString()))) {
-        return;
-    }
+    const ConfigManager& config = ctx.config;
     const QString module = ctx.module_id.toUpper();
-    const RunOutput out(ctx);
-    run_guarded(out, QStringLiteral("sync_generic(%1)").arg(ctx.module_id),
-                QStringLiteral("❌ Eroare: "), [&](RunSite& site) -> std::optional<Failure> {
+    run_module(ctx, "sync_" + ctx.module_id.toStdString(),
+               QStringLiteral("sync_generic(%1)").arg(ctx.module_id), QStringLiteral("❌ Eroare: "),
+               [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
         const RunStart start = read_run_start(site, config, folder_key, luna_key);
         const QString dest_path = config.get_text(dest_key);
         RunState run;
