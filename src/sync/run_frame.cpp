@@ -1,6 +1,10 @@
 #include "sync/run_frame.h"
 
+#include "platform/native_path.h"
 #include "sync/copy_batch.h"
+#include "sync/months.h"
+
+#include <utility>
 
 namespace arvesto {
 
@@ -67,6 +71,24 @@ QStringList compatible_names(MatchingCache& matching, const QString& firma,
         }
     }
     return names;
+}
+
+std::optional<std::vector<platform::DirEntry>> month_entries(RunSite& site,
+                                                             const QString& company_folder,
+                                                             const SettingValue& prag,
+                                                             platform::FsError& error) {
+    site.pas = QStringLiteral("listing the company folder");
+    std::vector<platform::DirEntry> entries;
+    if (!platform::list_directory(to_native(company_folder), entries, error)) {
+        return std::nullopt;
+    }
+    std::vector<platform::DirEntry> luni;
+    for (platform::DirEntry& entry : entries) {
+        if (este_luna_valida(from_native(entry.name), prag)) {
+            luni.push_back(std::move(entry));
+        }
+    }
+    return luni;
 }
 
 std::optional<Failure> copy_company(const RunOutput& out, RunState& run, const QString& firma,

@@ -4,6 +4,7 @@
 // the settings read at the start, the `running` report, the header and the two roots; each company's client folders and the copies of an
 // admitted company; the summary and `success`.
 
+#include "platform/file_ops.h"
 #include "settings/config_manager.h"
 #include "sync/failure_report.h"
 #include "sync/matching.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace arvesto {
 
@@ -60,6 +62,13 @@ std::optional<Failure> run_companies(const RunOutput& out, RunSite& site, const 
 // Every name of `destinatii_z` compatible with the company, in that list's order.
 QStringList compatible_names(MatchingCache& matching, const QString& firma,
                              const QStringList& destinatii_z);
+
+// The entries of the company folder that pass the month test against `prag`, folders or not,
+// in listing order; none, with `error` set, when the folder cannot be listed.
+std::optional<std::vector<platform::DirEntry>> month_entries(RunSite& site,
+                                                             const QString& company_folder,
+                                                             const SettingValue& prag,
+                                                             platform::FsError& error);
 
 // The copies of a company that has qualifying months: it counts as processed, its own count
 // starts at 0, `months` copies through one CopyBatch, and once the batch is published the

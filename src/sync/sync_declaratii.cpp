@@ -72,27 +72,21 @@ void sync_declaratii(ModuleContext& ctx) {
                 return std::nullopt;
             }
 
-            site.pas = QStringLiteral("listing the company folder");
             const QString company_folder = path_join(start.folder_src, firma);
-            std::vector<platform::DirEntry> entries;
             platform::FsError fs_error;
-            if (!platform::list_directory(to_native(company_folder), entries, fs_error)) {
+            const std::optional<std::vector<platform::DirEntry>> luni =
+                month_entries(site, company_folder, start.prag, fs_error);
+            if (!luni) {
                 out.log(QStringLiteral("⚠️ [") + firma + QStringLiteral("] Nu pot citi folder: ") +
                         describe(fs_error));
                 return std::nullopt;
             }
-            std::vector<platform::DirEntry> luni;
-            for (const platform::DirEntry& entry : entries) {
-                if (este_luna_valida(from_native(entry.name), start.prag)) {
-                    luni.push_back(entry);
-                }
-            }
-            if (luni.empty()) {
+            if (luni->empty()) {
                 return std::nullopt;
             }
 
             return copy_company(out, run, firma, [&]() -> std::optional<Failure> {
-                for (const platform::DirEntry& luna : luni) {
+                for (const platform::DirEntry& luna : *luni) {
                     if (!is_folder_entry(luna)) {
                         continue;
                     }

@@ -160,28 +160,22 @@ void sync_facturi(ModuleContext& ctx) {
             }
             const QString client_folder = path_join(start.folder_dest, folder_dest_firma);
 
-            site.pas = QStringLiteral("listing the company folder");
             const QString company_folder = path_join(start.folder_src, firma);
-            std::vector<platform::DirEntry> entries;
             platform::FsError fs_error;
-            if (!platform::list_directory(to_native(company_folder), entries, fs_error)) {
+            const std::optional<std::vector<platform::DirEntry>> luni_disponibile =
+                month_entries(site, company_folder, start.prag, fs_error);
+            if (!luni_disponibile) {
                 out.log(QStringLiteral("⚠️ [") + firma + QStringLiteral("] Nu pot citi folder: ") +
                         describe(fs_error));
                 return std::nullopt;
             }
-            QStringList luni_disponibile;
-            for (const platform::DirEntry& entry : entries) {
-                const QString name = from_native(entry.name);
-                if (este_luna_valida(name, start.prag)) {
-                    luni_disponibile.append(name);
-                }
-            }
-            if (luni_disponibile.isEmpty()) {
+            if (luni_disponibile->empty()) {
                 return std::nullopt;
             }
 
             return copy_company(out, run, firma, [&]() -> std::optional<Failure> {
-                for (const QString& nume_luna : luni_disponibile) {
+                for (const platform::DirEntry& luna : *luni_disponibile) {
+                    const QString nume_luna = from_native(luna.name);
                     site.luna = nume_luna;
                     site.pas = QStringLiteral("naming the destination month folder");
                     const AnLuna an_luna = an_luna_dupa_punct(nume_luna);

@@ -57,18 +57,17 @@ void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::
                 return std::nullopt;
             }
 
-            site.pas = QStringLiteral("listing the company folder");
             const QString company_folder = path_join(start.folder_src, firma);
-            std::vector<platform::DirEntry> entries;
             platform::FsError fs_error;
-            if (!platform::list_directory(to_native(company_folder), entries, fs_error)) {
+            const std::optional<std::vector<platform::DirEntry>> entries =
+                month_entries(site, company_folder, start.prag, fs_error);
+            if (!entries) {
                 return std::nullopt;
             }
             QStringList luni;
-            for (const platform::DirEntry& entry : entries) {
-                const QString name = from_native(entry.name);
-                if (is_folder_entry(entry) && este_luna_valida(name, start.prag)) {
-                    luni.append(name);
+            for (const platform::DirEntry& entry : *entries) {
+                if (is_folder_entry(entry)) {
+                    luni.append(from_native(entry.name));
                 }
             }
             if (luni.isEmpty()) {
