@@ -1,29 +1,17 @@
+#include "support/sync_cli.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-struct Outcome {
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
+using arvesto::test::CliResult;
 
-Outcome run_cli(const QString& appdata, const QStringList& args) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("APPDATA"), appdata);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(ARVESTO_CLI_PATH), QStringList{QStringLiteral("config")} + args);
-    if (!process.waitForFinished(30000)) return {};
-    Outcome outcome;
-    outcome.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
+// Runs `arvesto-sync config args...` with APPDATA pointing at `appdata`.
+CliResult run_config(const QString& appdata, const QStringList& args) {
+    return arvesto::test::run_cli(appdata, QStringList{QStringLiteral("config")} + args, 30000);
 }
 
 QByteArray read_all(const QString& path) {
@@ -50,7 +38,7 @@ private Q_SLOTS:
     }
 
     void set_writes_the_file_and_get_reads_it() {
-        const Outcome set = run_cli(appdata.path(), {"set", "folder_dest", "Z:\\"});
+        const CliResult set = run_config(appdata.path(), {"set", "folder_dest", "Z:\\"});
         QCOMPARE(set.exit_code, 0);
         QCOMPARE(set.err, QString());
 
@@ -60,7 +48,7 @@ private Q_SLOTS:
         QCOMPARE(lines[7], QByteArray("    \"folder_dest\": \"Z:\\\\\",\r"));
         QVERIFY(bytes.endsWith("\r\n}"));
 
-        const Outcome get = run_cli(appdata.path(), {"get", "folder_dest"});
+        const CliResult get = run_config(appdata.path(), {"get", "folder_dest"});
         QCOMPARE(get.exit_code, 0);
         QCOMPARE(get.out, QStringLiteral("\"Z:\\\\\"\n"));
     }
@@ -83,15 +71,15 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, value);
         QFETCH(QString, stored);
-        QCOMPARE(run_cli(appdata.path(), {"set", key, value}).exit_code, 0);
-        const Outcome get = run_cli(appdata.path(), {"get", key});
+        QCOMPARE(run_config(appdata.path(), {"set", key, value}).exit_code, 0);
+        const CliResult get = run_config(appdata.path(), {"get", key});
         QCOMPARE(get.exit_code, 0);
         QCOMPARE(get.out, stored + QLatin1Char('\n'));
     }
 
     void listing_shows_path_then_every_key() {
-        QCOMPARE(run_cli(appdata.path(), {"set", "zz_extra", "x"}).exit_code, 0);
-        const Outcome list = run_cli(appdata.path(), {});
+        QCOMPARE(run_config(appdata.path(), {"set", "zz_extra", "x"}).exit_code, 0);
+        const CliResult list = run_config(appdata.path(), {});
         QCOMPARE(list.exit_code, 0);
         const QStringList lines = list.out.split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 1 + 29 + 1);
@@ -119,10 +107,10 @@ private Q_SLOTS:
     void refused_values_leave_the_file() {
         QFETCH(QString, key);
         QFETCH(QString, value);
-        QCOMPARE(run_cli(appdata.path(), {"set", "folder_dest", "D:\\"}).exit_code, 0);
+        QCOMPARE(run_config(appdata.path(), {"set", "folder_dest", "D:\\"}).exit_code, 0);
         const QByteArray before = read_all(config_file());
 
-        const Outcome refused = run_cli(appdata.path(), {"set", key, value});
+        const CliResult refused = run_config(appdata.path(), {"set", key, value});
         QCOMPARE(refused.exit_code, 1);
         QVERIFY2(is_one_line(refused.err), qPrintable(refused.err));
         QCOMPARE(read_all(config_file()), before);
@@ -130,14 +118,14 @@ private Q_SLOTS:
 
     void failed_save_is_reported() {
         QVERIFY(QDir().mkpath(config_file()));  // a folder where the file should be
-        const Outcome outcome = run_cli(appdata.path(), {"set", "folder_dest", "Z:\\"});
+        const CliResult outcome = run_config(appdata.path(), {"set", "folder_dest", "Z:\\"});
         QCOMPARE(outcome.exit_code, 1);
         QVERIFY2(is_one_line(outcome.err), qPrintable(outcome.err));
         QVERIFY(QFileInfo(config_file()).isDir());
     }
 
     void absent_key_is_reported() {
-        const Outcome outcome = run_cli(appdata.path(), {"get", "no_such_key"});
+        const CliResult outcome = run_config(appdata.path(), {"get", "no_such_key"});
         QCOMPARE(outcome.exit_code, 1);
         QCOMPARE(outcome.out, QString());
         QVERIFY2(is_one_line(outcome.err), qPrintable(outcome.err));
@@ -154,7 +142,7 @@ private Q_SLOTS:
 
     void usage_errors() {
         QFETCH(QStringList, args);
-        const Outcome outcome = run_cli(appdata.path(), args);
+        const CliResult outcome = run_config(appdata.path(), args);
         QCOMPARE(outcome.exit_code, 2);
         QVERIFY(outcome.err.contains(QStringLiteral("config")));
         QVERIFY(!QFileInfo::exists(config_file()));
@@ -164,7 +152,7 @@ private Q_SLOTS:
         QFile blocker(appdata.filePath(QStringLiteral("a_file")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        const Outcome outcome = run_cli(blocker.fileName(), {});
+        const CliResult outcome = run_config(blocker.fileName(), {});
         QVERIFY(outcome.exit_code != 0);
         QCOMPARE(outcome.out, QString());
         QVERIFY2(is_one_line(outcome.err), qPrintable(outcome.err));

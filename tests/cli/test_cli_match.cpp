@@ -1,26 +1,16 @@
+#include "support/sync_cli.h"
+
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-struct Result {
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
+using arvesto::test::CliResult;
 
 // Runs `arvesto-sync match args...` with APPDATA pointing at `appdata`.
-Result run_match(const QString& appdata, const QStringList& args) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("APPDATA"), appdata);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(ARVESTO_CLI_PATH), QStringList{QStringLiteral("match")} + args);
-    if (!process.waitForFinished(30000)) return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+CliResult run_match(const QString& appdata, const QStringList& args) {
+    return arvesto::test::run_cli(appdata, QStringList{QStringLiteral("match")} + args, 30000);
 }
 
 }  // namespace
@@ -41,7 +31,7 @@ private:
 };
 
 void TestCliMatch::explains_a_match() {
-    const Result result = run_match(appdata.path(), {QStringLiteral("S.C. Alfa-Beta Construct S.R.L. 12345678"),
+    const CliResult result = run_match(appdata.path(), {QStringLiteral("S.C. Alfa-Beta Construct S.R.L. 12345678"),
                                                      QStringLiteral("ALFA BETA CONSTRUCT SRL")});
     QCOMPARE(result.exit_code, 0);
     QCOMPARE(result.out, QStringLiteral("source: \"S.C. Alfa-Beta Construct S.R.L. 12345678\"\n"
@@ -55,7 +45,7 @@ void TestCliMatch::explains_a_match() {
 }
 
 void TestCliMatch::explains_no_match() {
-    const Result result = run_match(appdata.path(), {QStringLiteral("ALFA CONSTRUCT SRL 12345678"),
+    const CliResult result = run_match(appdata.path(), {QStringLiteral("ALFA CONSTRUCT SRL 12345678"),
                                                      QStringLiteral("ALFA CONSTRUCT SRL 12345679"),
                                                      QStringLiteral("Călărași Agro SRL")});
     QCOMPARE(result.exit_code, 1);
@@ -66,7 +56,7 @@ void TestCliMatch::explains_no_match() {
 }
 
 void TestCliMatch::shows_the_invoice_choice() {
-    const Result result = run_match(
+    const CliResult result = run_match(
         appdata.path(), {QStringLiteral("ALFA BETA SRL"), QStringLiteral("ALFA BETA TRANS SRL"),
                          QStringLiteral("GAMA SRL"), QStringLiteral("ALFA BETA SRL 12345678"),
                          QStringLiteral("ALFA BETA GRUP SRL")});
@@ -87,7 +77,7 @@ void TestCliMatch::refuses_too_few_names_data() {
 
 void TestCliMatch::refuses_too_few_names() {
     QFETCH(QStringList, args);
-    const Result result = run_match(appdata.path(), args);
+    const CliResult result = run_match(appdata.path(), args);
     QCOMPARE(result.exit_code, 2);
     QVERIFY(result.out.isEmpty());
     QVERIFY(result.err.contains(QStringLiteral("arvesto-sync match SOURCE DEST...")));

@@ -34,6 +34,23 @@ QProcessEnvironment environment_for(const QString& appdata) {
 
 }  // namespace
 
+CliResult run_cli(const QString& appdata, const QStringList& args, int timeout_ms) {
+    CliResult result;
+    QProcess process;
+    process.setProcessEnvironment(environment_for(appdata));
+    process.start(QStringLiteral(ARVESTO_CLI_PATH), args);
+    if (!process.waitForFinished(timeout_ms)) {
+        process.kill();
+        process.waitForFinished();
+        result.err = QStringLiteral("arvesto-sync did not end within %1 ms").arg(timeout_ms);
+        return result;
+    }
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
 CliOffice::CliOffice(const QString& root) : root_(root) {
     for (const QString& module : MODULES) {
         QDir().mkpath(archive(module));
@@ -59,18 +76,7 @@ bool CliOffice::write_settings() const {
 }
 
 CliOffice::Result CliOffice::run(const QStringList& args, int timeout_ms) const {
-    Result result;
-    const std::unique_ptr<QProcess> process = start(args);
-    if (!process->waitForFinished(timeout_ms)) {
-        process->kill();
-        process->waitForFinished();
-        result.err = QStringLiteral("arvesto-sync did not end within %1 ms").arg(timeout_ms);
-        return result;
-    }
-    result.out = QString::fromUtf8(process->readAllStandardOutput());
-    result.err = QString::fromUtf8(process->readAllStandardError());
-    result.exit_code = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    return result;
+    return run_cli(appdata(), args, timeout_ms);
 }
 
 std::unique_ptr<QProcess> CliOffice::start(const QStringList& args) const {

@@ -14,6 +14,16 @@
 
 namespace arvesto::test {
 
+// What a run of arvesto-sync gave; the exit code is -1 when it crashed or did not end.
+struct CliResult {
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+// Runs `arvesto-sync args...` with APPDATA set to `appdata`; waits at most `timeout_ms`, then
+// kills it.
+CliResult run_cli(const QString& appdata, const QStringList& args, int timeout_ms = 120000);
+
 // An office under one folder: root/archive/<module>, root/Z (the client drive) and the data
 // folder root/appdata/Arvesto, whose settings point at them.
 class CliOffice {
@@ -32,11 +42,7 @@ public:
     bool write_settings() const;
 
     // Runs `arvesto-sync args...` with APPDATA set; waits at most `timeout_ms`.
-    struct Result {
-        int exit_code = -1;
-        QString out;
-        QString err;
-    };
+    using Result = CliResult;
     Result run(const QStringList& args, int timeout_ms = 120000) const;
     // Starts `arvesto-sync args...` with APPDATA set and returns the running process.
     std::unique_ptr<QProcess> start(const QStringList& args) const;
