@@ -225,12 +225,18 @@ bool create_directories(const NativePath& folder, FsError& error) {
         error = error_for(errno, folder);
         return false;
     }
-    const NativePath parent = folder.parent_path();
-    if (!parent.empty() && parent != folder && !create_directories(parent, error)) {
-        return false;
-    }
+    // Usually only the last folder is missing: the parent is looked at only when it is too.
     if (mkdir(folder.c_str(), 0777) == 0) {
         return true;
+    }
+    if (errno == ENOENT || errno == ENOTDIR) {
+        const NativePath parent = folder.parent_path();
+        if (!parent.empty() && parent != folder && !create_directories(parent, error)) {
+            return false;
+        }
+        if (mkdir(folder.c_str(), 0777) == 0) {
+            return true;
+        }
     }
     const int code = errno;
     if (code == EEXIST && platform::is_directory(folder)) {
@@ -458,15 +464,12 @@ bool StagedGroup::add(StagedFile&& file, FsError& error) {
     file.temp_path_.clear();
 
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !path_is_open_file(fd, member.temp_path)) {
+    struct stat at_path {};
+    if (fstat(fd, &info) != 0 || lstat(member.temp_path.c_str(), &at_path) != 0 ||
+        at_path.st_dev != info.st_dev || at_path.st_ino != info.st_ino) {
         // A temporary that is no longer this file belongs to another writer: left alone.
-        const int code = errno;
-        const bool ours = path_is_open_file(fd, member.temp_path);
-        if (ours) {
-            unlink(member.temp_path.c_str());
-        }
         close(fd);
-        error = error_for(ours ? code : EBUSY, member.final_path);
+        error = error_for(EBUSY, member.final_path);
         return false;
     }
     member.device = info.st_dev;

@@ -73,22 +73,24 @@ CopyOutcome CopyBatch::copy(const QString& source, const QString& dest_folder,
         counters.add_one();
         return CopyOutcome::copied;
     }
-    make_room(dest_folder, fisier);
+    const QString folder = key_of_folder(dest_folder);
+    QString temp_key = temporary_key(folder, fisier);
+    make_room(temp_key);
     platform::StagedFile file;
     platform::FsError fs_error;
     if (!platform::stage_copy(to_native(source), to_native(target), file, fs_error)) {
         error = describe(fs_error);
         return CopyOutcome::failed;
     }
-    if (!add(std::move(file), fisier,
-             {fisier, QString(), folder_key(dest_folder), PresenceSet::key(target)}, error)) {
+    if (!add(std::move(file), std::move(temp_key),
+             {fisier, QString(), folder, PresenceSet::key(target)}, error)) {
         return CopyOutcome::failed;
     }
     return CopyOutcome::copied;
 }
 
 bool CopyBatch::open_entry(const QString& target, platform::StagedFile& file, QString& error) {
-    make_room(parent_of(target), name_of(target));
+    make_room(temporary_key(key_of_folder(parent_of(target)), name_of(target)));
     platform::FsError fs_error;
     if (!file.open(to_native(target), fs_error)) {
         error = describe(fs_error);
@@ -99,8 +101,9 @@ bool CopyBatch::open_entry(const QString& target, platform::StagedFile& file, QS
 
 bool CopyBatch::add_entry(platform::StagedFile&& file, const QString& target, const QString& fisier,
                           const QString& name, QString& error) {
-    return add(std::move(file), name_of(target),
-               {fisier, name, folder_key(parent_of(target)), PresenceSet::key(target)}, error);
+    const QString folder = key_of_folder(parent_of(target));
+    return add(std::move(file), temporary_key(folder, name_of(target)),
+               {fisier, name, folder, PresenceSet::key(target)}, error);
 }
 
 QString CopyBatch::temporary_key(const QString& folder_key, const QString& name) {
@@ -108,14 +111,21 @@ QString CopyBatch::temporary_key(const QString& folder_key, const QString& name)
            PresenceSet::key(from_native(platform::temporary_name_for(to_native(name))));
 }
 
-bool CopyBatch::add(platform::StagedFile&& file, const QString& name, Staged entry,
-                    QString& error) {
+const QString& CopyBatch::key_of_folder(const QString& folder) {
+    if (folder != last_folder || last_folder_key.isNull()) {
+        last_folder = folder;
+        last_folder_key = folder_key(folder);
+    }
+    return last_folder_key;
+}
+
+bool CopyBatch::add(platform::StagedFile&& file, QString temp_key, Staged entry, QString& error) {
     platform::FsError fs_error;
     if (!group.add(std::move(file), fs_error)) {
         error = describe(fs_error);
         return false;
     }
-    temporary_keys.insert(temporary_key(entry.folder_key, name));
+    temporary_keys.insert(std::move(temp_key));
     staged.push_back(std::move(entry));
     if (group.full()) {
         flush();
@@ -123,12 +133,9 @@ bool CopyBatch::add(platform::StagedFile&& file, const QString& name, Staged ent
     return true;
 }
 
-void CopyBatch::make_room(const QString& folder, const QString& name) {
-    if (staged.empty()) {
-        return;
-    }
+void CopyBatch::make_room(const QString& temp_key) {
     // Two names that differ only in their first characters share a temporary name.
-    if (temporary_keys.contains(temporary_key(folder_key(folder), name))) {
+    if (temporary_keys.contains(temp_key)) {
         flush();
     }
 }
@@ -163,7 +170,10 @@ void CopyBatch::flush() {
 }
 
 void CopyBatch::before_listing(const QString& folder) {
-    const QString key = folder_key(folder);
+    if (staged.empty()) {
+        return;
+    }
+    const QString& key = key_of_folder(folder);
     for (const Staged& entry : staged) {
         if (entry.folder_key == key) {
             flush();
@@ -173,7 +183,10 @@ void CopyBatch::before_listing(const QString& folder) {
 }
 
 void CopyBatch::before_creating(const QString& folder) {
-    const QString key = folder_key(folder);
+    if (staged.empty()) {
+        return;
+    }
+    const QString& key = key_of_folder(folder);
     for (const Staged& entry : staged) {
         if (is_at_or_below(key, entry.path_key)) {
             flush();

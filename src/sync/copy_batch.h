@@ -60,9 +60,12 @@ private:
         QString path_key;    // and of its final path
     };
 
-    // Flushes first when the file's temporary would be that of a file staged already.
-    void make_room(const QString& folder, const QString& name);
-    bool add(platform::StagedFile&& file, const QString& name, Staged entry, QString& error);
+    // Flushes first when the file's temporary (of key `temp_key`) would be that of a file
+    // staged already.
+    void make_room(const QString& temp_key);
+    bool add(platform::StagedFile&& file, QString temp_key, Staged entry, QString& error);
+    // folder_key of `folder`, kept for the next call: a company's files come folder by folder.
+    const QString& key_of_folder(const QString& folder);
     // What identifies the temporary of `name` in the folder of key `folder_key`.
     static QString temporary_key(const QString& folder_key, const QString& name);
 
@@ -73,6 +76,8 @@ private:
     platform::StagedGroup group;
     std::vector<Staged> staged;
     QSet<QString> temporary_keys;
+    QString last_folder;
+    QString last_folder_key;
 };
 
 // The batch attached to `out`, or `own`, made for this one call, when none is.

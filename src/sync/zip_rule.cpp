@@ -90,11 +90,9 @@ using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
 // Temporary names left by a cut-short extraction do not count (and are removed).
 bool holds_anything(const RunOutput& out, const QString& folder) {
     const platform::NativePath native = to_native(folder);
-    if (!platform::is_directory(native)) {
-        return false;
-    }
     std::vector<platform::DirEntry> entries;
     platform::FsError error;
+    // No folder there (or a file, or a link leading nowhere) cannot be listed.
     if (!platform::list_directory(native, entries, error)) {
         return false;
     }
@@ -199,6 +197,8 @@ std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& ar
     if (!archive) {
         return zip_failure(open_error, arhiva);
     }
+    // The folder the last entry was written to, known to exist: entries come folder by folder.
+    QString made_folder = target_folder;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -212,15 +212,21 @@ std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& ar
             continue;
         }
         const QString target = join_all(target_folder, safe, safe.size());
-        if (platform::path_exists(to_native(target))) {
+        const bool is_folder = name.endsWith(QLatin1Char('/')) || name.endsWith(SEP);
+        // A file whose name is taken meanwhile is left to the publish, which keeps what is
+        // there, silently, and never replaces it.
+        if (is_folder && platform::path_exists(to_native(target))) {
             continue;
         }
         const QString entry_folder = join_all(target_folder, safe, safe.size() - 1);
-        batch.before_creating(entry_folder);
-        if (!platform::create_directories(to_native(entry_folder), fs_error)) {
-            return describe(fs_error);
+        if (entry_folder != made_folder) {
+            batch.before_creating(entry_folder);
+            if (!platform::create_directories(to_native(entry_folder), fs_error)) {
+                return describe(fs_error);
+            }
+            made_folder = entry_folder;
         }
-        if (!name.endsWith(QLatin1Char('/')) && !name.endsWith(SEP)) {
+        if (!is_folder) {
             if (std::optional<QString> failure =
                     extract_file(archive.get(), index, arhiva, fisier, name, target, batch)) {
                 return failure;
