@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 
 namespace arvesto::platform {
 
@@ -88,6 +89,26 @@ void remove_stale_temporaries(const NativePath& folder, const std::vector<DirEnt
             std::filesystem::remove(folder / entry.name, ignored);
         }
     }
+}
+
+// The ownership moves of a staged file; discard() is each system's own.
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : final_path_(std::move(other.final_path_)),
+      temp_path_(std::move(other.temp_path_)),
+      handle_(std::exchange(other.handle_, -1)) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        final_path_ = std::move(other.final_path_);
+        temp_path_ = std::move(other.temp_path_);
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+StagedFile::~StagedFile() {
+    discard();
 }
 
 }  // namespace arvesto::platform

@@ -258,23 +258,6 @@ bool create_directories(const NativePath& folder, FsError& error) {
     return false;
 }
 
-StagedFile::StagedFile(StagedFile&& other) noexcept
-    : final_path_(std::move(other.final_path_)),
-      temp_path_(std::move(other.temp_path_)),
-      handle_(std::exchange(other.handle_, -1)) {}
-
-StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
-    if (this != &other) {
-        discard();
-        final_path_ = std::move(other.final_path_);
-        temp_path_ = std::move(other.temp_path_);
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
-StagedFile::~StagedFile() { discard(); }
-
 bool StagedFile::open(const NativePath& final_path, FsError& error) {
     discard();
     // A temporary name as final name would be its own temporary.
