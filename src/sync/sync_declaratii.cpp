@@ -30,9 +30,10 @@ void copy_month(const RunOutput& out, const QString& month_src, const QString& m
     QSet<QString> fisiere_deja_copiate;
     walk_month(month_src, [&](const QString& folder, const QString& relative,
                               const QStringList& files) {
+        // The month folder itself was created by the caller; its sub-folders are made here.
         const QString dest_folder = relative.isEmpty() ? month_dest : path_join(month_dest, relative);
         QString error;
-        if (!create_folder(out, dest_folder, error)) {
+        if (!relative.isEmpty() && !create_folder(out, dest_folder, error)) {
             return;
         }
         const PresenceSet fisiere_dest = list_destination(out, dest_folder);
