@@ -57,7 +57,9 @@ q() { printf '%q' "$1"; }
 S="$(q "$scratch")"
 O="$(q "$office")"
 # A pristine client drive, empty logs, an empty folder for the reference copy.
-reset_scratch="rm -rf $S/dest $S/appdata $S/logs $S/cp && cp -a $O/dest $S/dest && mkdir -p $S/appdata/Arvesto $S/logs $S/cp && cp $S/config.json $S/appdata/Arvesto/config.json"
+# The preparation ends with `sync`, so that neither measured command waits for writing out
+# what the preparation left dirty (the sync's flushes would, cp never does).
+reset_scratch="rm -rf $S/dest $S/appdata $S/logs $S/cp && cp -a $O/dest $S/dest && mkdir -p $S/appdata/Arvesto $S/logs $S/cp && cp $S/config.json $S/appdata/Arvesto/config.json && sync"
 sync_once="APPDATA=$S/appdata $(q "$cli") once"
 copy_reference="cp -r --preserve=timestamps $O/archive/declaratii $O/archive/facturi $O/archive/spv $O/archive/etransport $S/cp/"
 list_reference="find $O/archive $S/dest -printf ''"
