@@ -2,41 +2,43 @@
 
 #include <QChar>
 
+#include <array>
+
 namespace arvesto {
 
 namespace {
 
-void append_code_point(QString& text, char32_t code_point) {
-    if (QChar::requiresSurrogates(code_point)) {
-        text.append(QChar(QChar::highSurrogate(code_point)));
-        text.append(QChar(QChar::lowSurrogate(code_point)));
-    } else {
-        text.append(QChar(static_cast<char16_t>(code_point)));
-    }
+// Windows compares file names through its upper-case table (the one published for Windows 8
+// and written to NTFS volumes), which maps one UTF-16 unit to another: surrogates, and so the
+// letters beyond the Basic Multilingual Plane, stay as they are. The table holds the simple
+// upper-case mappings of Unicode 5.1 whose upper-case letter maps back to the letter, so
+// dotless ı, long ſ, final ς, the micro sign and title-case digraphs such as ǅ keep their own
+// names.
+using UpperTable = std::array<char16_t, 0x10000>;
+
+bool in_windows_table(char32_t unit, char32_t upper) {
+    return upper != unit && !QChar::requiresSurrogates(upper) && QChar::toLower(upper) == unit &&
+           QChar::unicodeVersion(unit) <= QChar::Unicode_5_1 &&
+           QChar::unicodeVersion(upper) <= QChar::Unicode_5_1;
 }
 
-// The key built code point by code point, for a name where a mapping changes the number of
-// UTF-16 units.
-QString key_by_appending(const QString& name) {
-    QString result;
-    result.reserve(name.size());
-    const qsizetype n = name.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t code_point = name.at(i).unicode();
-        if (name.at(i).isHighSurrogate() && i + 1 < n && name.at(i + 1).isLowSurrogate()) {
-            code_point = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
-            ++i;
-        }
-        // A lone surrogate maps to itself.
-        append_code_point(result, QChar::toUpper(code_point));
+UpperTable build_upper_table() {
+    UpperTable table{};
+    for (char32_t unit = 0; unit < table.size(); ++unit) {
+        const char32_t upper = QChar::isSurrogate(unit) ? unit : QChar::toUpper(unit);
+        table[unit] = static_cast<char16_t>(in_windows_table(unit, upper) ? upper : unit);
     }
-    return result;
+    return table;
+}
+
+const UpperTable& upper_table() {
+    static const UpperTable table = build_upper_table();
+    return table;
 }
 
 }  // namespace
 
-// Keys are taken of whole paths for every copy, so the usual case (each code point mapped to
-// one of the same width, ASCII without a table look-up) writes in place.
+// Keys are taken of whole paths for every copy: ASCII goes without the table.
 QString PresenceSet::key(const QString& name) {
     const qsizetype n = name.size();
     QString result(n, Qt::Uninitialized);
@@ -46,20 +48,8 @@ QString PresenceSet::key(const QString& name) {
         const char16_t unit = in[i];
         if (unit < 0x80) {
             out[i] = unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
-            const char32_t upper = QChar::toUpper(QChar::surrogateToUcs4(unit, in[i + 1]));
-            if (!QChar::requiresSurrogates(upper)) {
-                return key_by_appending(name);
-            }
-            out[i] = QChar::highSurrogate(upper);
-            out[++i] = QChar::lowSurrogate(upper);
         } else {
-            // A lone surrogate maps to itself.
-            const char32_t upper = QChar::toUpper(char32_t{unit});
-            if (QChar::requiresSurrogates(upper)) {
-                return key_by_appending(name);
-            }
-            out[i] = static_cast<char16_t>(upper);
+            out[i] = upper_table()[unit];
         }
     }
     return result;

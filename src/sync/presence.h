@@ -6,14 +6,14 @@
 namespace arvesto {
 
 // The names of a destination folder, looked up without regard to letter case as Windows
-// compares file names: code point by code point after the simple upper-case mapping.
+// compares file names: UTF-16 unit by unit after Windows' upper-case mapping.
 class PresenceSet {
 public:
     void insert(const QString& name);
     bool contains(const QString& name) const;
     bool empty() const { return keys.isEmpty(); }
 
-    // The comparison key of a name.
+    // The comparison key of a name: as long as the name, in UTF-16 units.
     static QString key(const QString& name);
 
 private:
