@@ -48,7 +48,7 @@ public:
     // for the command line. Does nothing while the engine is started or a worker exists.
     // stop() from another thread reaches the cycle as it reaches the worker's. A caller that
     // raises `stop_requested` before calling stop() is heard even when both come before the
-    // cycle has begun: the cycle then finds the engine stopped at its first company.
+    // cycle has begun: the cycle then finds the engine stopped and begins no module run.
     void run_one_cycle(const std::atomic<bool>* stop_requested = nullptr);
     // Waits until no worker exists; true when that happened within `timeout_ms`.
     bool wait_until_idle(int timeout_ms);

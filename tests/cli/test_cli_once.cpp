@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -70,6 +71,20 @@ QStringList lines_of(const QString& text) { return text.split(QLatin1Char('\n'),
 QString read_text(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Every file and folder under `root` with its size and modification time, sorted: what a run
+// that changes nothing leaves as it found.
+QStringList state_of(const QString& root) {
+    QStringList state;
+    for (const QString& folder : arvesto::test::folders_under(root)) state.append(folder + QLatin1Char('/'));
+    for (const QString& file : arvesto::test::files_under(root)) {
+        const QFileInfo info(root + QLatin1Char('/') + file);
+        state.append(QStringLiteral("%1 %2 %3").arg(file).arg(info.size()).arg(
+            info.lastModified().toMSecsSinceEpoch()));
+    }
+    state.sort();
+    return state;
 }
 
 // The number in the last "✅ TOTAL ... COPIATE: n" entry of a log, or -1.
@@ -182,14 +197,15 @@ void TestCliOnce::dryRunPlansAndTouchesNothing() {
     CliOffice office(dir.path());
     write_small_office(office);
     QVERIFY(office.write_settings());
-    const QStringList folders_before = arvesto::test::folders_under(office.dest());
-    const QStringList files_before = arvesto::test::files_under(office.dest());
+    // Archives, client drive and data folder: only the logs folder that opening the settings
+    // creates may appear.
+    QStringList expected_state = state_of(office.root());
+    expected_state.append(QStringLiteral("appdata/Arvesto/logs/"));
+    expected_state.sort();
 
     const CliOffice::Result result = office.run({QStringLiteral("once"), QStringLiteral("--dry-run")});
     QCOMPARE(result.exit_code, 0);
-    QCOMPARE(arvesto::test::folders_under(office.dest()), folders_before);
-    QCOMPARE(arvesto::test::files_under(office.dest()), files_before);
-    QCOMPARE(arvesto::test::files_under(office.appdata() + QStringLiteral("/Arvesto/logs")), QStringList{});
+    QCOMPARE(state_of(office.root()), expected_state);
 
     // One plan line per document to copy and per archive to unpack; each module's status
     // line after its plan.
