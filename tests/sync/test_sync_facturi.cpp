@@ -4,6 +4,7 @@
 #include "sync/sync_facturi.h"
 
 #include <QFile>
+#include <QHash>
 #include <QtTest>
 
 #include <vector>
@@ -41,6 +42,7 @@ private Q_SLOTS:
 
     void copies_p_and_t_into_the_chosen_client();
     void equal_scores_keep_the_listing_order();
+    void best_score_chosen_whatever_the_listing_order();
     void multiple_match_is_logged_without_months();
     void kinds_that_are_missing();
     void present_names_and_later_runs();
@@ -121,6 +123,39 @@ void TestSyncFacturi::equal_scores_keep_the_listing_order() {
                                                  "', '" + listed.at(1) + "']. Ales: " + listed.at(0));
     QVERIFY(QFile::exists(office.dest() + "/" + listed.at(0) + "/" + INTRARI + "f.pdf"));
     QCOMPARE(tree(office.dest() + "/" + listed.at(1)), QStringList());
+}
+
+void TestSyncFacturi::best_score_chosen_whatever_the_listing_order() {
+    Office office;
+    put(office.archive("facturi") + "/ALFA BETA SRL/2024.07/P/f.pdf");
+    // The candidates with their scores against ALFA BETA SRL. The listing decides the order
+    // among equal scores and is unlikely to come sorted by score already.
+    const QHash<QString, int> scores{{"ALFA BETA TRANS SRL", 3}, {"ALFA BETA", 2}, {"ALFA BETA SRL 12345678", 1000},
+                                     {"ALFA BETA GRUP SRL", 3}, {"ALFA BETA TRANS", 2}};
+    const QString chosen = QStringLiteral("ALFA BETA SRL 12345678");
+    for (const QString& name : scores.keys()) {
+        put_folder(office.dest() + "/" + name);
+    }
+    const QStringList listed = in_listing_order(office.dest(), scores.keys());
+    QStringList expected;
+    for (const int score : {1000, 3, 2}) {
+        for (const QString& name : listed) {
+            if (scores.value(name) == score) {
+                expected.append("'" + name + "'");
+            }
+        }
+    }
+
+    office.run("facturi");
+
+    QCOMPARE(office.body("facturi").first(),
+             "⚠️ [ALFA BETA SRL] Potriviri multiple: [" + expected.join(", ") + "]. Ales: " + chosen);
+    QVERIFY(QFile::exists(office.dest() + "/" + chosen + "/" + INTRARI + "f.pdf"));
+    for (const QString& name : listed) {
+        if (name != chosen) {
+            QCOMPARE(tree(office.dest() + "/" + name), QStringList());
+        }
+    }
 }
 
 void TestSyncFacturi::multiple_match_is_logged_without_months() {
