@@ -214,9 +214,13 @@ std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& ar
         const QString target = join_all(target_folder, safe, safe.size());
         const bool is_folder = name.endsWith(QLatin1Char('/')) || name.endsWith(SEP);
         // A file whose name is taken meanwhile is left to the publish, which keeps what is
-        // there, silently, and never replaces it.
-        if (is_folder && platform::path_exists(to_native(target))) {
-            continue;
+        // there, silently, and never replaces it. A folder entry is tested against the disk,
+        // so a file of the archive staged under its name is published first.
+        if (is_folder) {
+            batch.before_creating(target);
+            if (platform::path_exists(to_native(target))) {
+                continue;
+            }
         }
         const QString entry_folder = join_all(target_folder, safe, safe.size() - 1);
         if (entry_folder != made_folder) {
@@ -233,7 +237,6 @@ std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& ar
             }
             continue;
         }
-        batch.before_creating(target);
         if (!platform::create_directories(to_native(target), fs_error)) {
             return describe(fs_error);
         }

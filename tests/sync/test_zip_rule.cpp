@@ -71,6 +71,7 @@ private Q_SLOTS:
 
     void unpacks_once_into_its_own_folder();
     void folder_entries_are_extracted_and_counted();
+    void entries_whose_target_exists_are_skipped();
     void entry_names_never_leave_the_target_folder();
     void names_follow_the_utf8_flag();
     void failing_archives_data();
@@ -167,6 +168,27 @@ void TestZipRule::folder_entries_are_extracted_and_counted() {
     QCOMPARE(office.log("declaratii"), QStringList({extras("acte.zip", "acte/"),
                                                     extras("acte.zip", "acte/x.pdf"),
                                                     extras("acte.zip", "gol/")}));
+}
+
+void TestZipRule::entries_whose_target_exists_are_skipped() {
+    Office office;
+    const QString archive = office.root() + "/src/acte.zip";
+    QVERIFY(put(archive, zip_bytes({{"a.pdf", "first"},
+                                    {"a.pdf", "second"},
+                                    {"acte", "a file"},
+                                    {"acte/", ""},
+                                    {"b/", ""},
+                                    {"b", "a file over the folder"}})));
+    const QString dest = office.dest() + "/luna";
+
+    const Unpacked result = unpack(office, archive, dest);
+    QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
+    QCOMPARE(result.counters.total_copiate, 3);
+    QCOMPARE(tree(dest), QStringList({"acte/", "acte/a.pdf", "acte/acte", "acte/b/"}));
+    QCOMPARE(contents(dest + "/acte/a.pdf"), QByteArray("first"));
+    QCOMPARE(office.log("declaratii"), QStringList({extras("acte.zip", "a.pdf"),
+                                                    extras("acte.zip", "acte"),
+                                                    extras("acte.zip", "b/")}));
 }
 
 void TestZipRule::entry_names_never_leave_the_target_folder() {
