@@ -69,6 +69,9 @@ CopyOutcome CopyBatch::copy(const QString& source, const QString& dest_folder,
                             const QString& fisier, QString& error) {
     const QString target = path_join(dest_folder, fisier);
     if (out.dry_run()) {
+        if (!out.first_plan_for(target)) {
+            return CopyOutcome::present;
+        }
         out.plan(QStringLiteral("copy ") + source + QStringLiteral(" -> ") + target);
         counters.add_one();
         return CopyOutcome::copied;

@@ -67,6 +67,14 @@ void RunOutput::plan(const QString& line) const {
     }
 }
 
+bool RunOutput::first_plan_for(const QString& target) const {
+    if (planned.contains(target)) {
+        return false;
+    }
+    planned.insert(target);
+    return true;
+}
+
 void RunOutput::report(const QString& status, const QString& message) const {
     if (ctx.report) {
         ctx.report(status, message);

@@ -47,12 +47,17 @@ public:
     void plan(const QString& line) const;
     void report(const QString& status, const QString& message = {}) const;
     void progress(int company_index, int company_count, int files_copied) const;
+    // In a dry run: whether `target` (a copy's file, an archive's folder) is planned for the
+    // first time in this run. A later plan for the same target is one that the real run would
+    // find present, since the first one would have put it there.
+    bool first_plan_for(const QString& target) const;
 
     const ModuleContext& context() const { return ctx; }
 
 private:
     ModuleContext& ctx;
     mutable CopyBatch* batch = nullptr;
+    mutable PresenceSet planned;
 };
 
 // The header: the title line between the equals line and the three settings lines.

@@ -180,7 +180,9 @@ std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& ar
         return std::nullopt;
     }
     if (out.dry_run()) {
-        out.plan(QStringLiteral("unpack ") + arhiva + QStringLiteral(" -> ") + target_folder);
+        if (out.first_plan_for(target_folder)) {
+            out.plan(QStringLiteral("unpack ") + arhiva + QStringLiteral(" -> ") + target_folder);
+        }
         return std::nullopt;
     }
 

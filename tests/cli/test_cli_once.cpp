@@ -107,6 +107,7 @@ private Q_SLOTS:
     void modulesChosenAndDisabled();
     void failingModuleExitsOne();
     void dryRunPlansAndTouchesNothing();
+    void dryRunPlansEachTargetOnce();
     void usageErrorsExitTwo_data();
     void usageErrorsExitTwo();
     void stopRequestFinishesTheCompany_data();
@@ -222,6 +223,42 @@ void TestCliOnce::dryRunPlansAndTouchesNothing() {
     QCOMPARE(plan.size(), planned.size());
     for (const QString& name : planned)
         QVERIFY2(plan.filter(name).size() == 1, qPrintable(name + QStringLiteral(" in:\n") + plan.join('\n')));
+}
+
+// Months 2025.01 and 2025.1 fill the same month folder: what the first of them puts there,
+// the real run finds present for the second, and the plan lists it once too.
+void TestCliOnce::dryRunPlansEachTargetOnce() {
+    using arvesto::test::write_file;
+    QTemporaryDir dir;
+    CliOffice office(dir.path());
+    for (const QString& month : {QStringLiteral("2025.01"), QStringLiteral("2025.1")}) {
+        const QString decl = office.archive(QStringLiteral("declaratii")) + QLatin1Char('/') + FIRMA +
+                             QLatin1Char('/') + month;
+        QVERIFY(write_file(decl + QStringLiteral("/D300/D300_202501.pdf"), "%PDF d300"));
+        QVERIFY(arvesto::test::write_zip(decl + QStringLiteral("/D112/D112.zip"),
+                                         {{QStringLiteral("d112.pdf"), "%PDF d112"}}));
+        QVERIFY(write_file(office.archive(QStringLiteral("spv")) + QLatin1Char('/') + FIRMA + QLatin1Char('/') +
+                               month + QStringLiteral("/Mesaje/notificare.pdf"),
+                           "%PDF notificare"));
+    }
+    QVERIFY(QDir().mkpath(office.dest() + QLatin1Char('/') + CLIENT));
+    QVERIFY(office.write_settings());
+    const QStringList modules{QStringLiteral("once"), QStringLiteral("--module"), QStringLiteral("declaratii"),
+                              QStringLiteral("--module"), QStringLiteral("spv")};
+
+    const CliOffice::Result plan = office.run(modules + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(plan.exit_code, 0);
+    QStringList planned = lines_of(plan.out);
+    planned.removeAll(QStringLiteral("declaratii: success"));
+    planned.removeAll(QStringLiteral("spv: success"));
+    QCOMPARE(planned.size(), 3);
+    for (const QString& name : {QStringLiteral("D300_202501.pdf"), QStringLiteral("D112.zip"),
+                                QStringLiteral("notificare.pdf")})
+        QVERIFY2(planned.filter(name).size() == 1, qPrintable(planned.join('\n')));
+
+    QCOMPARE(office.run(modules).exit_code, 0);
+    QCOMPARE(last_total(read_text(office.log_file(QStringLiteral("declaratii")))), 2);
+    QCOMPARE(last_total(read_text(office.log_file(QStringLiteral("spv")))), 1);
 }
 
 void TestCliOnce::usageErrorsExitTwo_data() {
