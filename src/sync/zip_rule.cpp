@@ -235,6 +235,12 @@ std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& ar
         if (!is_folder) {
             if (std::optional<QString> failure =
                     extract_file(archive.get(), index, arhiva, fisier, name, target, batch)) {
+                // Nothing of the entry got its name: a target there already (an earlier entry
+                // of the same name) means the entry was not to be extracted at all.
+                batch.before_creating(target);
+                if (platform::path_exists(to_native(target))) {
+                    continue;
+                }
                 return failure;
             }
             continue;

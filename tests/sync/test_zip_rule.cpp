@@ -175,6 +175,7 @@ void TestZipRule::entries_whose_target_exists_are_skipped() {
     const QString archive = office.root() + "/src/acte.zip";
     QVERIFY(put(archive, zip_bytes({{"a.pdf", "first"},
                                     {"a.pdf", "second"},
+                                    {"a.pdf", "damaged, but never to be extracted", false, 0, true},
                                     {"acte", "a file"},
                                     {"acte/", ""},
                                     {"b/", ""},
