@@ -15,12 +15,6 @@ bool is_separator(QChar c) {
     return c == QLatin1Char('/') || c == QLatin1Char('\\');
 }
 
-// Whether the path of key `inner` lies below (or is) the path of key `outer`.
-bool is_at_or_below(const QString& inner, const QString& outer) {
-    return inner.startsWith(outer) &&
-           (inner.size() == outer.size() || is_separator(inner.at(outer.size())));
-}
-
 // The key of a folder's path, without trailing separators.
 QString folder_key(const QString& folder) {
     qsizetype end = folder.size();
@@ -49,10 +43,23 @@ QString name_of(const QString& path) {
     return path.mid(start);
 }
 
+// Whether `path_key` or a folder above it is one of `keys`.
+bool at_or_below_one_of(const QString& path_key, const QSet<QString>& keys) {
+    if (keys.contains(path_key)) {
+        return true;
+    }
+    for (qsizetype i = path_key.size() - 1; i > 0; --i) {
+        if (is_separator(path_key.at(i)) && keys.contains(path_key.left(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-CopyBatch::CopyBatch(const RunOutput& run_output, const QString& company, Counters& company_counters)
-    : out(run_output), firma(company), counters(company_counters), outer(run_output.copies()) {
+CopyBatch::CopyBatch(const RunOutput& run_output, Counters& run_counters)
+    : out(run_output), counters(run_counters), outer(run_output.copies()) {
     out.hold_copies(this);
 }
 
@@ -66,7 +73,7 @@ CopyBatch::~CopyBatch() {
 }
 
 CopyOutcome CopyBatch::copy(const QString& source, const QString& dest_folder,
-                            const QString& fisier, QString& error) {
+                            const QString& fisier, const QString& firma, QString& error) {
     const QString target = path_join(dest_folder, fisier);
     if (out.dry_run()) {
         if (!out.first_plan_for(target)) {
@@ -85,8 +92,8 @@ CopyOutcome CopyBatch::copy(const QString& source, const QString& dest_folder,
         error = describe(fs_error);
         return CopyOutcome::failed;
     }
-    if (!add(std::move(file), std::move(temp_key),
-             {fisier, QString(), folder, PresenceSet::key(target)}, error)) {
+    if (!add(std::move(file), std::move(temp_key), folder, target,
+             {Pending::Kind::file, firma, fisier, QString()}, error)) {
         return CopyOutcome::failed;
     }
     return CopyOutcome::copied;
@@ -103,10 +110,10 @@ bool CopyBatch::open_entry(const QString& target, platform::StagedFile& file, QS
 }
 
 bool CopyBatch::add_entry(platform::StagedFile&& file, const QString& target, const QString& fisier,
-                          const QString& name, QString& error) {
+                          const QString& name, const QString& firma, QString& error) {
     const QString folder = key_of_folder(parent_of(target));
-    return add(std::move(file), temporary_key(folder, name_of(target)),
-               {fisier, name, folder, PresenceSet::key(target)}, error);
+    return add(std::move(file), temporary_key(folder, name_of(target)), folder, target,
+               {Pending::Kind::file, firma, fisier, name}, error);
 }
 
 QString CopyBatch::temporary_key(const QString& folder_key, const QString& name) {
@@ -122,14 +129,17 @@ const QString& CopyBatch::key_of_folder(const QString& folder) {
     return last_folder_key;
 }
 
-bool CopyBatch::add(platform::StagedFile&& file, QString temp_key, Staged entry, QString& error) {
+bool CopyBatch::add(platform::StagedFile&& file, QString temp_key, const QString& folder,
+                    const QString& target, Pending item, QString& error) {
     platform::FsError fs_error;
     if (!group.add(std::move(file), fs_error)) {
         error = describe(fs_error);
         return false;
     }
     temporary_keys.insert(std::move(temp_key));
-    staged.push_back(std::move(entry));
+    folder_keys.insert(folder);
+    path_keys.insert(PresenceSet::key(target));
+    pending.push_back(std::move(item));
     if (group.full()) {
         flush();
     }
@@ -143,67 +153,99 @@ void CopyBatch::make_room(const QString& temp_key) {
     }
 }
 
-void CopyBatch::flush() {
-    if (staged.empty()) {
-        return;
+void CopyBatch::log_entry(const QString& msg) {
+    keep_or_apply({Pending::Kind::entry, QString(), msg, QString()});
+}
+
+void CopyBatch::log_counted(const QString& msg) {
+    keep_or_apply({Pending::Kind::counted_entry, QString(), msg, QString()});
+}
+
+void CopyBatch::begin_company() {
+    keep_or_apply({Pending::Kind::company_start, QString(), QString(), QString()});
+}
+
+void CopyBatch::close_company(const QString& firma) {
+    keep_or_apply({Pending::Kind::company_total, firma, QString(), QString()});
+}
+
+void CopyBatch::keep_or_apply(Pending item) {
+    if (waiting()) {
+        pending.push_back(std::move(item));
+    } else {
+        apply(item, nullptr);
     }
-    // Taken first: the entries logged below pass through the same RunOutput, which calls here.
-    const std::vector<Staged> published = std::exchange(staged, {});
-    temporary_keys.clear();
-    const std::vector<platform::GroupPublish> outcomes = group.publish();
-    for (std::size_t i = 0; i < published.size(); ++i) {
-        const Staged& entry = published[i];
-        switch (outcomes[i].outcome) {
+}
+
+void CopyBatch::apply(const Pending& item, const platform::GroupPublish* published) {
+    switch (item.kind) {
+    case Pending::Kind::file:
+        switch (published->outcome) {
         case platform::Publish::done:
-            if (entry.entry.isEmpty()) {
-                out.log(QStringLiteral("✔️ [") + firma + QStringLiteral("] Copiat: ") + entry.fisier);
+            if (item.entry.isEmpty()) {
+                out.log(QStringLiteral("✔️ [") + item.firma + QStringLiteral("] Copiat: ") + item.text);
             } else {
-                out.log(QStringLiteral("✔️ [") + firma + QStringLiteral("] Extras: ") + entry.fisier +
-                        QStringLiteral(" → ") + entry.entry);
+                out.log(QStringLiteral("✔️ [") + item.firma + QStringLiteral("] Extras: ") + item.text +
+                        QStringLiteral(" → ") + item.entry);
             }
             counters.add_one();
             break;
         case platform::Publish::name_taken:
             break;
         case platform::Publish::failed:
-            log_file_error(out, firma, entry.fisier, describe(outcomes[i].error));
+            log_file_error(out, item.firma, item.text, describe(published->error));
             break;
         }
+        break;
+    case Pending::Kind::entry:
+        out.log(item.text);
+        break;
+    case Pending::Kind::counted_entry:
+        out.log(item.text);
+        counters.add_one();
+        break;
+    case Pending::Kind::company_start:
+        counters.fisiere_firma = 0;
+        break;
+    case Pending::Kind::company_total:
+        log_company_total(out, item.firma, counters.fisiere_firma);
+        break;
+    }
+}
+
+void CopyBatch::flush() {
+    if (pending.empty()) {
+        return;
+    }
+    // Taken first: the entries logged below pass through the same RunOutput, which calls here.
+    const std::vector<Pending> items = std::exchange(pending, {});
+    temporary_keys.clear();
+    folder_keys.clear();
+    path_keys.clear();
+    const std::vector<platform::GroupPublish> outcomes = group.publish();
+    std::size_t file = 0;
+    for (const Pending& item : items) {
+        apply(item, item.kind == Pending::Kind::file ? &outcomes[file++] : nullptr);
     }
 }
 
 void CopyBatch::before_listing(const QString& folder) {
-    if (staged.empty()) {
-        return;
-    }
-    const QString& key = key_of_folder(folder);
-    for (const Staged& entry : staged) {
-        if (entry.folder_key == key) {
-            flush();
-            return;
-        }
+    if (waiting() && folder_keys.contains(key_of_folder(folder))) {
+        flush();
     }
 }
 
 void CopyBatch::before_creating(const QString& folder) {
-    if (staged.empty()) {
-        return;
-    }
-    const QString& key = key_of_folder(folder);
-    for (const Staged& entry : staged) {
-        if (is_at_or_below(key, entry.path_key)) {
-            flush();
-            return;
-        }
+    if (waiting() && at_or_below_one_of(key_of_folder(folder), path_keys)) {
+        flush();
     }
 }
 
-CopyBatch& batch_of(const RunOutput& out, const QString& firma, Counters& counters,
-                    std::optional<CopyBatch>& own) {
+CopyBatch& batch_of(const RunOutput& out, Counters& counters, std::optional<CopyBatch>& own) {
     if (CopyBatch* attached = out.copies()) {
         return *attached;
     }
-    return own.emplace(out, firma, counters);
+    return own.emplace(out, counters);
 }
 
 }  // namespace arvesto

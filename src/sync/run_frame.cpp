@@ -47,13 +47,19 @@ std::optional<Failure> run_companies(const RunOutput& out, RunSite& site, const 
     }
 
     run.totals.firme = run.roots.firme.size();
-    if (std::optional<Failure> ended = for_each_company(
-            out, run.roots.firme, run.counters, [&](const QString& firma) {
-                site.firma = firma;
-                site.luna.clear();
-                site.pas = QStringLiteral("matching the company with the client folders");
-                return company(firma);
-            })) {
+    std::optional<Failure> ended;
+    {
+        // The copies of the whole run, published as the batch's bounds and the folders it
+        // meets require, and the last of them before the summary counts them.
+        CopyBatch copies(out, run.counters);
+        ended = for_each_company(out, run.roots.firme, run.counters, [&](const QString& firma) {
+            site.firma = firma;
+            site.luna.clear();
+            site.pas = QStringLiteral("matching the company with the client folders");
+            return company(firma);
+        });
+    }
+    if (ended) {
         return ended;
     }
     run.totals.total_copiate = run.counters.total_copiate;
@@ -94,13 +100,13 @@ std::optional<std::vector<platform::DirEntry>> month_entries(RunSite& site,
 std::optional<Failure> copy_company(const RunOutput& out, RunState& run, const QString& firma,
                                     const CompanyMonths& months) {
     ++run.totals.firme_procesate;
-    run.counters.fisiere_firma = 0;
-    CopyBatch batch(out, firma, run.counters);
+    std::optional<CopyBatch> own;
+    CopyBatch& batch = batch_of(out, run.counters, own);
+    batch.begin_company();
     if (std::optional<Failure> failure = months()) {
         return failure;
     }
-    batch.flush();  // the company's total counts what was published
-    log_company_total(out, firma, run.counters.fisiere_firma);
+    batch.close_company(firma);  // its total counts what was published
     return std::nullopt;
 }
 

@@ -71,8 +71,9 @@ std::optional<std::vector<platform::DirEntry>> month_entries(RunSite& site,
                                                              platform::FsError& error);
 
 // The copies of a company that has qualifying months: it counts as processed, its own count
-// starts at 0, `months` copies through one CopyBatch, and once the batch is published the
-// company's closing line follows. A failure that `months` answers ends the company without it.
+// starts at 0, `months` copies through the run's CopyBatch, and the company's closing line
+// follows, counting its files once they are published. A failure that `months` answers ends
+// the company without it.
 using CompanyMonths = std::function<std::optional<Failure>()>;
 std::optional<Failure> copy_company(const RunOutput& out, RunState& run, const QString& firma,
                                     const CompanyMonths& months);

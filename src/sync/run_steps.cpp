@@ -53,10 +53,9 @@ bool setting_is_on(const SettingValue& value) {
 }
 
 void RunOutput::log(const QString& msg) const {
-    if (batch != nullptr) {
-        batch->flush();
-    }
-    if (!ctx.options.dry_run) {
+    if (batch != nullptr && batch->waiting()) {
+        batch->log_entry(msg);
+    } else if (!ctx.options.dry_run) {
         ctx.log(msg);
     }
 }
@@ -173,7 +172,9 @@ std::optional<Failure> for_each_company(const RunOutput& out, const QStringList&
                                         const Counters& counters, const CompanyStep& company) {
     const int count = static_cast<int>(firme.size());
     for (int i = 0; i < count; ++i) {
-        out.progress(i + 1, count, counters.total_copiate);
+        // Files waiting for publishing count as copied so far.
+        const CopyBatch* copies = out.copies();
+        out.progress(i + 1, count, counters.total_copiate + (copies ? copies->waiting_files() : 0));
         if (!out.context().running.load()) {
             out.log(QStringLiteral("⚠️ Sincronizare oprită"));
             break;
@@ -244,7 +245,7 @@ CopyOutcome copy_document(const RunOutput& out, const QString& source, const QSt
                           const QString& fisier, const QString& firma, Counters& counters,
                           QString& error) {
     std::optional<CopyBatch> own;
-    return batch_of(out, firma, counters, own).copy(source, dest_folder, fisier, error);
+    return batch_of(out, counters, own).copy(source, dest_folder, fisier, firma, error);
 }
 
 void log_file_error(const RunOutput& out, const QString& firma, const QString& fisier,

@@ -34,8 +34,8 @@ struct Counters {
 class CopyBatch;
 
 // What a run hands to the outside: log entries (none in a dry run), plan lines, statuses.
-// The copies of the company under way (a CopyBatch, which attaches itself) are published
-// before any other entry is logged.
+// While copies wait for publishing (in a CopyBatch, which attaches itself), the entries logged
+// wait behind them, so the log keeps the order of a copy at a time.
 class RunOutput {
 public:
     explicit RunOutput(ModuleContext& context) : ctx(context) {}
@@ -112,9 +112,9 @@ void walk_month(const QString& month_folder, const WalkVisit& visit);
 // there are removed first (not in a dry run). Empty when the folder cannot be listed.
 PresenceSet list_destination(const RunOutput& out, const QString& folder);
 
-// Copies one document into `dest_folder` under its own name, through the company's
-// CopyBatch, which logs "✔️ [{firma}] Copiat: {fisier}" and counts it once the copy is
-// published (copied: staged for that). In a dry run it only plans the copy.
+// Copies one document into `dest_folder` under its own name, through the run's CopyBatch,
+// which logs "✔️ [{firma}] Copiat: {fisier}" and counts it once the copy is published
+// (copied: staged for that). In a dry run it only plans the copy.
 enum class CopyOutcome { copied, present, failed };
 CopyOutcome copy_document(const RunOutput& out, const QString& source, const QString& dest_folder,
                           const QString& fisier, const QString& firma, Counters& counters,

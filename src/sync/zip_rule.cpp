@@ -111,7 +111,8 @@ bool holds_anything(const RunOutput& out, const QString& folder) {
 // and counts it once published. Answers the failure, if any.
 std::optional<QString> extract_file(zip_t* archive, zip_uint64_t index, const QString& arhiva,
                                     const QString& fisier, const QString& name,
-                                    const QString& target, CopyBatch& batch) {
+                                    const QString& firma, const QString& target,
+                                    CopyBatch& batch) {
     Entry entry(zip_fopen_index(archive, index, 0));
     if (!entry) {
         return zip_failure(zip_get_error(archive), arhiva);
@@ -135,7 +136,7 @@ std::optional<QString> extract_file(zip_t* archive, zip_uint64_t index, const QS
             return describe(fs_error);
         }
     }
-    if (!batch.add_entry(std::move(staged), target, fisier, name, error)) {
+    if (!batch.add_entry(std::move(staged), target, fisier, name, firma, error)) {
         return error;
     }
     return std::nullopt;
@@ -174,7 +175,7 @@ std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& ar
                                          const QString& firma, Counters& counters) {
     const QString target_folder = path_join(dest_folder, folder_arhiva(fisier));
     std::optional<CopyBatch> own;
-    CopyBatch& batch = batch_of(out, firma, counters, own);
+    CopyBatch& batch = batch_of(out, counters, own);
     batch.before_listing(target_folder);
     if (holds_anything(out, target_folder)) {
         return std::nullopt;
@@ -234,7 +235,7 @@ std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& ar
         }
         if (!is_folder) {
             if (std::optional<QString> failure =
-                    extract_file(archive.get(), index, arhiva, fisier, name, target, batch)) {
+                    extract_file(archive.get(), index, arhiva, fisier, name, firma, target, batch)) {
                 // Nothing of the entry got its name: a target there already (an earlier entry
                 // of the same name) means the entry was not to be extracted at all.
                 batch.before_creating(target);
@@ -248,9 +249,8 @@ std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& ar
         if (!platform::create_directories(to_native(target), fs_error)) {
             return describe(fs_error);
         }
-        out.log(QStringLiteral("✔️ [") + firma + QStringLiteral("] Extras: ") + fisier +
-                QStringLiteral(" → ") + name);
-        counters.add_one();
+        batch.log_counted(QStringLiteral("✔️ [") + firma + QStringLiteral("] Extras: ") + fisier +
+                          QStringLiteral(" → ") + name);
     }
     return std::nullopt;
 }

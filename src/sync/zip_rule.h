@@ -23,7 +23,7 @@ QStringList nume_sigur(const QString& nume_intrare);
 // Unpacks the archive `arhiva` (file name `fisier`) into its folder beside where it would have
 // been copied into `dest_folder`, unless that folder holds something already. Each entry
 // extracted is logged as "✔️ [{firma}] Extras: {fisier} → {name}" and counted, a file once
-// published with the company's copies (CopyBatch). Answers the
+// published with the run's copies (CopyBatch). Answers the
 // one-line description of the failure that ended the handling of the archive, if any.
 std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& arhiva,
                                          const QString& fisier, const QString& dest_folder,

@@ -77,6 +77,39 @@ private Q_SLOTS:
         QCOMPARE(body.last(), QString("📊 [ABC SRL] Total: 3 fișiere"));
     }
 
+    // The copies of a run wait across companies, and the entries in between wait behind them:
+    // each company's lines and total are those of a copy at a time, and a second company of
+    // the same client finds the first one's copies there.
+    void copies_wait_across_companies() {
+        Office office;
+        for (const QString firma : {"ALFA SRL", "ALFA SRL 12345678", "BETA SRL"}) {
+            QVERIFY(put(office.archive("spv") + "/" + firma + "/2024.07/a.pdf", firma.toUtf8()));
+        }
+        QVERIFY(put(office.archive("spv") + "/BETA SRL/2024.07/Mesaje/b.pdf"));
+        put_folder(office.dest() + "/ALFA SRL");
+        put_folder(office.dest() + "/BETA SRL");
+
+        office.run("spv");
+
+        QStringList expected;
+        QString first_alfa;
+        for (const QString& firma : listing_order(office.archive("spv"))) {
+            if (firma == "BETA SRL") {
+                expected << "✔️ [BETA SRL] Copiat: a.pdf" << "✔️ [BETA SRL] Copiat: b.pdf"
+                         << "📊 [BETA SRL] Total: 2 fișiere";
+            } else if (first_alfa.isEmpty()) {
+                first_alfa = firma;
+                expected << "✔️ [" + firma + "] Copiat: a.pdf" << "📊 [" + firma + "] Total: 1 fișiere";
+            } else {
+                expected << "⏭️ [" + firma + "] Fișiere deja existente sau nimic de copiat";
+            }
+        }
+        QCOMPARE(office.body("spv"), expected);
+        QCOMPARE(contents(office.dest() + "/ALFA SRL/03. Contabilitate/05. SPV/2024/7 - IULIE/a.pdf"),
+                 first_alfa.toUtf8());
+        QVERIFY(office.log("spv").contains("✅ TOTAL SPV COPIATE: 3"));
+    }
+
     // An archive entry waiting under a name where a later entry needs a folder: the folder
     // cannot be made, as when the file is already there, and the file stays.
     void waiting_file_where_a_folder_is_needed() {
