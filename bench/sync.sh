@@ -4,14 +4,14 @@
 # in the same run:
 #   (a) a no-op cycle (everything copied already) against `find archive dest -printf ''`;
 #   (b) the first full sync against `cp -r --preserve=timestamps` of the four archives, both
-#       starting from a fresh scratch copy of the client drive;
+#       starting from a fresh scratch copy of the client drive, the two run by turns;
 #   (c) the peak memory (maximum resident set) of the no-op cycle.
 # It also checks the first cycle's "✅ TOTAL ... COPIATE" entries against the manifest.
 #
 #   bench/sync.sh [OFFICE_DIR]        default /tmp/arvesto-bench-office, generated when absent
 #
-# It works in OFFICE_DIR/scratch (removed and made anew at each start); the hyperfine exports
-# and GNU time reports stay in OFFICE_DIR/scratch/results.
+# It works in OFFICE_DIR/scratch (removed and made anew at each start); the timings, the
+# hyperfine exports and GNU time reports stay in OFFICE_DIR/scratch/results.
 #
 # Environment: ARVESTO_BUILD (build folder, default build), MAKE_OFFICE (the generator,
 # default ../shared/bench/make_office.py beside the repository), RUNS_FULL (default 3),
@@ -68,10 +68,24 @@ echo "sync.sh: warming the caches"
 find "$office/archive" "$office/dest" -printf '' 
 find "$office/archive" -type f -print0 | xargs -0 cat >/dev/null
 
-echo "sync.sh: (b) first full sync against cp -r, $runs_full runs each"
-hyperfine --style basic --runs "$runs_full" --prepare "$reset_scratch" \
-  --export-json "$results/first_sync.json" -n "arvesto-sync once (first sync)" "$sync_once" \
-  -n "cp -r --preserve=timestamps" "$copy_reference"
+# The two commands alternate, each after a fresh preparation, so that both meet the same
+# conditions of the machine (its load and its disk vary over minutes); each pair gives a ratio.
+echo "sync.sh: (b) first full sync against cp -r, $runs_full alternating runs each"
+seconds_of() {
+  local start end
+  bash -c "$reset_scratch"
+  start=$(date +%s%N)
+  bash -c "$1" >/dev/null
+  end=$(date +%s%N)
+  awk -v start="$start" -v end="$end" 'BEGIN { printf "%.3f", (end - start) / 1e9 }'
+}
+: >"$results/first_sync.times"
+for ((run = 1; run <= runs_full; run++)); do
+  full_s=$(seconds_of "$sync_once")
+  cp_s=$(seconds_of "$copy_reference")
+  echo "$full_s $cp_s" >>"$results/first_sync.times"
+  echo "  run $run: arvesto-sync once ${full_s}s, cp -r ${cp_s}s"
+done
 
 echo "sync.sh: first cycle once more, for its totals and its memory"
 bash -c "$reset_scratch"
@@ -86,7 +100,7 @@ echo "sync.sh: (c) peak memory of the no-op cycle"
 /usr/bin/time -v -o "$results/noop.time" bash -c "$sync_once" >"$results/noop.out"
 
 python3 - "$office" "$scratch" "$results" <<'EOF'
-import json, os, re, sys
+import json, os, re, statistics, sys
 office, scratch, results = sys.argv[1:]
 
 def medians(name):
@@ -98,7 +112,11 @@ def max_rss_mb(name):
         kb = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read()).group(1))
     return kb / 1024
 
-full, cp = medians("first_sync.json")
+with open(os.path.join(results, "first_sync.times")) as f:
+    pairs = [tuple(map(float, line.split())) for line in f if line.strip()]
+full = statistics.median(p[0] for p in pairs)
+cp = statistics.median(p[1] for p in pairs)
+pair_ratios = sorted(p[0] / p[1] for p in pairs)
 noop, find = medians("noop.json")
 rss_noop, rss_full = max_rss_mb("noop.time"), max_rss_mb("first_sync.time")
 
@@ -108,6 +126,7 @@ def verdict(ok):
 print()
 print("%-34s %10s %10s %8s  %s" % ("measure", "arvesto", "reference", "ratio", "target"))
 print("%-34s %9.2fs %9.2fs %8.2f  <= 2.0 vs cp -r: %s" % ("(b) first full sync", full, cp, full / cp, verdict(full <= 2 * cp)))
+print("%-34s %s" % ("    ratio of each pair", " ".join("%.2f" % r for r in pair_ratios)))
 print("%-34s %9.3fs %9.3fs %8.2f  <= 1.5 vs find: %s" % ("(a) no-op cycle", noop, find, noop / find, verdict(noop <= 1.5 * find)))
 print("%-34s %8.1fMB %10s %8s  <= 64 MB: %s" % ("(c) peak memory, no-op cycle", rss_noop, "", "", verdict(rss_noop <= 64)))
 print("%-34s %8.1fMB" % ("    peak memory, first sync", rss_full))
