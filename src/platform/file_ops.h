@@ -152,8 +152,11 @@ public:
     std::size_t size() const;
     // Whether the group holds as many files or bytes as it should before it is published.
     bool full() const;
-    // Flushes, then renames in order; one outcome per file, in the order added. The group is
-    // empty afterwards.
+    // Starts the flush in the background (POSIX), so that the next group can be written
+    // meanwhile; publish waits for it. No more files may be added afterwards.
+    void begin_publish();
+    // Flushes (or waits for the flush begun), then renames in order; one outcome per file, in
+    // the order added. The group is empty afterwards.
     std::vector<GroupPublish> publish();
 
 private:

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace arvesto::platform {
@@ -396,6 +397,31 @@ struct StagedGroup::State {
     std::vector<Member> members;
     std::vector<FileSystem> file_systems;
     std::uint64_t bytes = 0;
+    std::thread flusher;  // the flush begun in the background
+    int flush_code = 0;   // what it reported: 0 or the first errno
+
+    // Flushes every file system of the group and closes their descriptors.
+    void flush_file_systems() {
+        int code = 0;
+        for (const FileSystem& file_system : file_systems) {
+            if (syncfs(file_system.fd) != 0 && code == 0) {
+                code = errno;
+            }
+        }
+        for (const FileSystem& file_system : file_systems) {
+            if (close(file_system.fd) != 0 && code == 0) {
+                code = errno;
+            }
+        }
+        file_systems.clear();
+        flush_code = code;
+    }
+
+    void wait_for_flush() {
+        if (flusher.joinable()) {
+            flusher.join();
+        }
+    }
 
     static bool still_ours(const Member& member) {
         struct stat at_path {};
@@ -411,6 +437,7 @@ struct StagedGroup::State {
     }
 
     ~State() {
+        wait_for_flush();
         for (const Member& member : members) {
             if (still_ours(member)) {
                 unlink(member.temp_path.c_str());
@@ -481,24 +508,30 @@ bool StagedGroup::full() const {
     return state_ && (state_->members.size() >= group_files || state_->bytes >= group_bytes);
 }
 
+void StagedGroup::begin_publish() {
+    if (!state_ || state_->flusher.joinable()) {
+        return;
+    }
+    State* state = state_.get();
+    try {
+        state->flusher = std::thread([state] { state->flush_file_systems(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: publish flushes by itself.
+    }
+}
+
 std::vector<GroupPublish> StagedGroup::publish() {
     std::vector<GroupPublish> outcomes;
     if (!state_) {
         return outcomes;
     }
     const std::unique_ptr<State> state = std::move(state_);
-    int code = 0;
-    for (const State::FileSystem& file_system : state->file_systems) {
-        if (syncfs(file_system.fd) != 0 && code == 0) {
-            code = errno;
-        }
+    if (state->flusher.joinable()) {
+        state->wait_for_flush();
+    } else {
+        state->flush_file_systems();
     }
-    for (const State::FileSystem& file_system : state->file_systems) {
-        if (close(file_system.fd) != 0 && code == 0) {
-            code = errno;
-        }
-    }
-    state->file_systems.clear();
+    const int code = state->flush_code;
 
     outcomes.resize(state->members.size());
     for (std::size_t i = 0; i < state->members.size(); ++i) {

@@ -422,6 +422,9 @@ bool StagedGroup::full() const {
     return state_ && (state_->files.size() >= group_files || state_->bytes >= group_bytes);
 }
 
+// Each file is flushed through its own handle when published; nothing to begin before.
+void StagedGroup::begin_publish() {}
+
 std::vector<GroupPublish> StagedGroup::publish() {
     std::vector<GroupPublish> outcomes;
     if (!state_) return outcomes;

@@ -132,23 +132,27 @@ const QString& CopyBatch::key_of_folder(const QString& folder) {
 bool CopyBatch::add(platform::StagedFile&& file, QString temp_key, const QString& folder,
                     const QString& target, Pending item, QString& error) {
     platform::FsError fs_error;
-    if (!group.add(std::move(file), fs_error)) {
+    if (!filling.group.add(std::move(file), fs_error)) {
         error = describe(fs_error);
         return false;
     }
-    temporary_keys.insert(std::move(temp_key));
-    folder_keys.insert(folder);
-    path_keys.insert(PresenceSet::key(target));
-    pending.push_back(std::move(item));
-    if (group.full()) {
-        flush();
+    filling.temporary_keys.insert(std::move(temp_key));
+    filling.folder_keys.insert(folder);
+    filling.path_keys.insert(PresenceSet::key(target));
+    filling.items.push_back(std::move(item));
+    if (filling.group.full()) {
+        hand_over();
     }
     return true;
 }
 
+bool CopyBatch::holds_temporary(const QString& temp_key) const {
+    return filling.temporary_keys.contains(temp_key) || flushing.temporary_keys.contains(temp_key);
+}
+
 void CopyBatch::make_room(const QString& temp_key) {
     // Two names that differ only in their first characters share a temporary name.
-    if (temporary_keys.contains(temp_key)) {
+    if (holds_temporary(temp_key)) {
         flush();
     }
 }
@@ -171,7 +175,7 @@ void CopyBatch::close_company(const QString& firma) {
 
 void CopyBatch::keep_or_apply(Pending item) {
     if (waiting()) {
-        pending.push_back(std::move(item));
+        filling.items.push_back(std::move(item));
     } else {
         apply(item, nullptr);
     }
@@ -213,30 +217,66 @@ void CopyBatch::apply(const Pending& item, const platform::GroupPublish* publish
     }
 }
 
-void CopyBatch::flush() {
-    if (pending.empty()) {
+void CopyBatch::publish(Stage& stage) {
+    Stage published = std::exchange(stage, Stage());
+    const std::vector<platform::GroupPublish> outcomes = published.group.publish();
+    // The entries logged below pass through the same RunOutput, which must not keep them.
+    writing = true;
+    std::size_t file = 0;
+    for (const Pending& item : published.items) {
+        apply(item, item.kind == Pending::Kind::file ? &outcomes[file++] : nullptr);
+    }
+    writing = false;
+}
+
+void CopyBatch::hand_over() {
+    finish_flushing();
+    filling.group.begin_publish();
+    flushing = std::exchange(filling, Stage());
+}
+
+void CopyBatch::finish_flushing() {
+    if (flushing.items.empty()) {
         return;
     }
-    // Taken first: the entries logged below pass through the same RunOutput, which calls here.
-    const std::vector<Pending> items = std::exchange(pending, {});
-    temporary_keys.clear();
-    folder_keys.clear();
-    path_keys.clear();
-    const std::vector<platform::GroupPublish> outcomes = group.publish();
-    std::size_t file = 0;
-    for (const Pending& item : items) {
-        apply(item, item.kind == Pending::Kind::file ? &outcomes[file++] : nullptr);
+    publish(flushing);
+    std::vector<Pending> items = std::exchange(filling.items, {});
+    std::size_t first_file = 0;
+    while (first_file < items.size() && items[first_file].kind != Pending::Kind::file) {
+        ++first_file;
+    }
+    filling.items.assign(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(first_file)),
+                         std::make_move_iterator(items.end()));
+    writing = true;
+    for (std::size_t i = 0; i < first_file; ++i) {
+        apply(items[i], nullptr);
+    }
+    writing = false;
+}
+
+void CopyBatch::flush() {
+    finish_flushing();
+    if (!filling.items.empty()) {
+        publish(filling);
     }
 }
 
 void CopyBatch::before_listing(const QString& folder) {
-    if (waiting() && folder_keys.contains(key_of_folder(folder))) {
+    if (!waiting()) {
+        return;
+    }
+    const QString& key = key_of_folder(folder);
+    if (filling.folder_keys.contains(key) || flushing.folder_keys.contains(key)) {
         flush();
     }
 }
 
 void CopyBatch::before_creating(const QString& folder) {
-    if (waiting() && at_or_below_one_of(key_of_folder(folder), path_keys)) {
+    if (!waiting()) {
+        return;
+    }
+    const QString& key = key_of_folder(folder);
+    if (at_or_below_one_of(key, filling.path_keys) || at_or_below_one_of(key, flushing.path_keys)) {
         flush();
     }
 }

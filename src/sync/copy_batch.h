@@ -50,9 +50,9 @@ public:
                    const QString& name, const QString& firma, QString& error);
 
     // Whether files wait for publishing: an entry logged now waits behind them (log_entry).
-    bool waiting() const { return !pending.empty(); }
+    bool waiting() const { return !writing && (!filling.items.empty() || !flushing.items.empty()); }
     // How many files wait for publishing.
-    int waiting_files() const { return static_cast<int>(group.size()); }
+    int waiting_files() const { return static_cast<int>(filling.group.size() + flushing.group.size()); }
     // Logs `msg` in its turn.
     void log_entry(const QString& msg);
     // Logs `msg` in its turn and counts it as one file of the company and of the run.
@@ -79,8 +79,25 @@ private:
         QString entry;  // the archive entry's name; empty for a copy
     };
 
+    // Staged files with what waits behind them, and the keys of their names.
+    struct Stage {
+        platform::StagedGroup group;
+        std::vector<Pending> items;  // from the first staged file on
+        QSet<QString> temporary_keys;
+        QSet<QString> folder_keys;  // of the staged files' folders
+        QSet<QString> path_keys;    // of the staged files' final paths
+    };
+
     // Does what `item` stands for; `published` is the publish outcome of a file.
     void apply(const Pending& item, const platform::GroupPublish* published);
+    // Publishes the stage and does what its items stand for, in order.
+    void publish(Stage& stage);
+    // A full stage begins its flush, while the next one fills.
+    void hand_over();
+    // Publishes the stage whose flush was begun; then what waits in the filling stage
+    // before its first file is done as well.
+    void finish_flushing();
+    bool holds_temporary(const QString& temp_key) const;
     void keep_or_apply(Pending item);
     // Flushes first when the file's temporary (of key `temp_key`) would be that of a file
     // staged already.
@@ -95,11 +112,9 @@ private:
     const RunOutput& out;
     Counters& counters;
     CopyBatch* outer;  // the batch attached before this one
-    platform::StagedGroup group;
-    std::vector<Pending> pending;  // from the first staged file on
-    QSet<QString> temporary_keys;
-    QSet<QString> folder_keys;  // of the staged files' folders
-    QSet<QString> path_keys;    // of the staged files' final paths
+    Stage filling;   // the files being staged
+    Stage flushing;  // a full stage, its flush under way
+    bool writing = false;  // while entries that waited are written: others go straight on
     QString last_folder;
     QString last_folder_key;
 };

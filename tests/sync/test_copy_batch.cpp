@@ -110,6 +110,37 @@ private Q_SLOTS:
         QVERIFY(office.log("spv").contains("✅ TOTAL SPV COPIATE: 3"));
     }
 
+    // More files than a batch holds: full batches are flushed while the next ones fill, and
+    // the log and the counts still follow the walk, company by company.
+    void batches_beyond_their_bound_keep_the_order() {
+        Office office;
+        const int per_company = 1100;
+        for (const QString firma : {"ALFA SRL", "BETA SRL"}) {
+            for (int i = 0; i < per_company; ++i) {
+                // Names that differ beyond their fifth character have temporaries of their own.
+                QVERIFY(put(office.archive("spv") + "/" + firma + "/2024.07/notificare_" +
+                                QString::number(i) + ".pdf",
+                            QByteArray::number(i)));
+            }
+            put_folder(office.dest() + "/" + firma);
+        }
+
+        office.run("spv");
+
+        QStringList expected;
+        for (const QString& firma : listing_order(office.archive("spv"))) {
+            for (const QString& name : listing_order(office.archive("spv") + "/" + firma + "/2024.07")) {
+                expected.append("✔️ [" + firma + "] Copiat: " + name);
+            }
+            expected.append("📊 [" + firma + "] Total: " + QString::number(per_company) + " fișiere");
+        }
+        QCOMPARE(office.body("spv"), expected);
+        QVERIFY(office.log("spv").contains("✅ TOTAL SPV COPIATE: 2200"));
+        const QString dest = office.dest() + "/BETA SRL/03. Contabilitate/05. SPV/2024/7 - IULIE";
+        QCOMPARE(tree(dest).size(), per_company);
+        QCOMPARE(contents(dest + "/notificare_1099.pdf"), QByteArray("1099"));
+    }
+
     // An archive entry waiting under a name where a later entry needs a folder: the folder
     // cannot be made, as when the file is already there, and the file stays.
     void waiting_file_where_a_folder_is_needed() {
