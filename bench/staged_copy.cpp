@@ -2,8 +2,8 @@
 // copies an archive: every folder created, every file written under a temporary name, flushed,
 // given its times and renamed into place. By default each file is flushed on its own; with
 // --grouped the files of each top-level folder (a company) are flushed together through
-// StagedGroup, published whenever the group is full and at the folder's end, as the module
-// runs do; with --sync-folders each file is flushed on its own and its folder after the
+// StagedGroup, published whenever the group is full and at the folder's end; with
+// --sync-folders each file is flushed on its own and its folder after the
 // rename as well, to measure what that would cost.
 //
 //     staged_copy [--grouped | --sync-folders] SOURCE DEST
@@ -87,7 +87,7 @@ void copy_tree(const NativePath& source, const NativePath& dest, Mode mode, Stag
     }
 }
 
-// Each top-level folder a group of its own (in the runs, a company's copies).
+// Each top-level folder a group of its own (a company's copies; a run's batch may hold more).
 void copy_top(const NativePath& source, const NativePath& dest, Counts& counts) {
     FsError error;
     std::vector<DirEntry> entries;

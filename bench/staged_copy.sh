@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cost of the crash-safe copy on its own: one archive of the office copied by bench/staged_copy
 # (temporary name, data flushed to disk, times, rename without replacing), once with the files
-# of each company flushed together as the module runs copy, once with a flush per file and
+# of each company flushed together, once with a flush per file and
 # once with each file's folder flushed after the rename as well, timed side by
 # side with `cp -r --preserve=timestamps` and with that cp followed by one `sync -f` (the
 # cheapest way to have the same data on disk). Each run starts from an empty folder.
