@@ -5,6 +5,8 @@
 #include "platform/path_join.h"
 #include "sync/presence.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace arvesto {
@@ -217,16 +219,20 @@ void CopyBatch::apply(const Pending& item, const platform::GroupPublish* publish
     }
 }
 
-void CopyBatch::publish(Stage& stage) {
-    Stage published = std::exchange(stage, Stage());
-    const std::vector<platform::GroupPublish> outcomes = published.group.publish();
+void CopyBatch::write_out(const std::vector<Pending>& items,
+                          const std::vector<platform::GroupPublish>& outcomes) {
     // The entries logged below pass through the same RunOutput, which must not keep them.
     writing = true;
     std::size_t file = 0;
-    for (const Pending& item : published.items) {
+    for (const Pending& item : items) {
         apply(item, item.kind == Pending::Kind::file ? &outcomes[file++] : nullptr);
     }
     writing = false;
+}
+
+void CopyBatch::publish(Stage& stage) {
+    Stage published = std::exchange(stage, Stage());
+    write_out(published.items, published.group.publish());
 }
 
 void CopyBatch::hand_over() {
@@ -240,18 +246,13 @@ void CopyBatch::finish_flushing() {
         return;
     }
     publish(flushing);
-    std::vector<Pending> items = std::exchange(filling.items, {});
-    std::size_t first_file = 0;
-    while (first_file < items.size() && items[first_file].kind != Pending::Kind::file) {
-        ++first_file;
-    }
-    filling.items.assign(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(first_file)),
-                         std::make_move_iterator(items.end()));
-    writing = true;
-    for (std::size_t i = 0; i < first_file; ++i) {
-        apply(items[i], nullptr);
-    }
-    writing = false;
+    const auto first_file =
+        std::find_if(filling.items.begin(), filling.items.end(),
+                     [](const Pending& item) { return item.kind == Pending::Kind::file; });
+    const std::vector<Pending> ready(std::make_move_iterator(filling.items.begin()),
+                                     std::make_move_iterator(first_file));
+    filling.items.erase(filling.items.begin(), first_file);
+    write_out(ready, {});
 }
 
 void CopyBatch::flush() {

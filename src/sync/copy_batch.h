@@ -52,7 +52,9 @@ public:
     // Whether files wait for publishing: an entry logged now waits behind them (log_entry).
     bool waiting() const { return !writing && (!filling.items.empty() || !flushing.items.empty()); }
     // How many files wait for publishing.
-    int waiting_files() const { return static_cast<int>(filling.group.size() + flushing.group.size()); }
+    int waiting_files() const {
+        return static_cast<int>(filling.group.size() + flushing.group.size());
+    }
     // Logs `msg` in its turn.
     void log_entry(const QString& msg);
     // Logs `msg` in its turn and counts it as one file of the company and of the run.
@@ -90,6 +92,9 @@ private:
 
     // Does what `item` stands for; `published` is the publish outcome of a file.
     void apply(const Pending& item, const platform::GroupPublish* published);
+    // Does what `items` stand for, in order; `outcomes` are those of their files.
+    void write_out(const std::vector<Pending>& items,
+                   const std::vector<platform::GroupPublish>& outcomes);
     // Publishes the stage and does what its items stand for, in order.
     void publish(Stage& stage);
     // A full stage begins its flush, while the next one fills.
