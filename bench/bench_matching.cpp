@@ -81,7 +81,8 @@ bool sample_agrees(const QStringList& sources, const QStringList& clients) {
         for (const QString& dest : clients) {
             if (index++ % 997 != 0) continue;
             if (!(cache.decide(sursa, dest) == arvesto::decide_match(sursa, dest))) {
-                std::fprintf(stderr, "answers differ for \"%s\" / \"%s\"\n", qPrintable(sursa), qPrintable(dest));
+                std::fprintf(stderr, "answers differ for \"%s\" / \"%s\"\n", qPrintable(sursa),
+                             qPrintable(dest));
                 return false;
             }
         }
@@ -94,7 +95,8 @@ bool sample_agrees(const QStringList& sources, const QStringList& clients) {
 int main(int argc, char** argv) {
     const std::optional<Options> options = parse_options(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: bench_matching SOURCES CLIENTS [--repeat N] [--expect-matches K]\n");
+        std::fprintf(stderr,
+                     "usage: bench_matching SOURCES CLIENTS [--repeat N] [--expect-matches K]\n");
         return 2;
     }
     const std::optional<QStringList> sources = read_names(options->sources);
@@ -106,8 +108,10 @@ int main(int argc, char** argv) {
 
     std::vector<QString> sources_normalized;
     std::vector<QString> clients_normalized;
-    for (const QString& name : *sources) sources_normalized.push_back(arvesto::normalize_denumire(name));
-    for (const QString& name : *clients) clients_normalized.push_back(arvesto::normalize_denumire(name));
+    for (const QString& name : *sources)
+        sources_normalized.push_back(arvesto::normalize_denumire(name));
+    for (const QString& name : *clients)
+        clients_normalized.push_back(arvesto::normalize_denumire(name));
     std::vector<std::string> sources_bytes;
     std::vector<std::string> clients_bytes;
     for (const QString& name : sources_normalized) sources_bytes.push_back(name.toStdString());
@@ -116,7 +120,8 @@ int main(int argc, char** argv) {
     const auto substring_qstring = [&] {
         long long found = 0;
         for (const QString& a : sources_normalized)
-            for (const QString& b : clients_normalized) found += (b.contains(a) || a.contains(b)) ? 1 : 0;
+            for (const QString& b : clients_normalized)
+                found += (b.contains(a) || a.contains(b)) ? 1 : 0;
         return found;
     };
     const auto substring_bytes = [&] {
@@ -125,7 +130,10 @@ int main(int argc, char** argv) {
             for (const std::string& b : clients_bytes) {
                 const std::string_view av(a);
                 const std::string_view bv(b);
-                found += (bv.find(av) != std::string_view::npos || av.find(bv) != std::string_view::npos) ? 1 : 0;
+                found +=
+                    (bv.find(av) != std::string_view::npos || av.find(bv) != std::string_view::npos)
+                        ? 1
+                        : 0;
             }
         }
         return found;
@@ -134,7 +142,8 @@ int main(int argc, char** argv) {
         arvesto::MatchingCache cache;
         long long found = 0;
         for (const QString& sursa : *sources)
-            for (const QString& dest : *clients) found += cache.denumiri_compatibile(sursa, dest) ? 1 : 0;
+            for (const QString& dest : *clients)
+                found += cache.denumiri_compatibile(sursa, dest) ? 1 : 0;
         return found;
     };
 
@@ -144,7 +153,8 @@ int main(int argc, char** argv) {
     const auto warm_decision = [&] {
         long long found = 0;
         for (const QString& sursa : *sources)
-            for (const QString& dest : *clients) found += warm_cache.denumiri_compatibile(sursa, dest) ? 1 : 0;
+            for (const QString& dest : *clients)
+                found += warm_cache.denumiri_compatibile(sursa, dest) ? 1 : 0;
         return found;
     };
     long long warm_found = 0;
@@ -170,19 +180,22 @@ int main(int argc, char** argv) {
     const double reference = std::min(qstring_median, bytes_median);
     const long long pairs = static_cast<long long>(sources->size()) * clients->size();
     std::printf("pairs: %lld (%lld sources x %lld clients), %d runs each, medians\n", pairs,
-                static_cast<long long>(sources->size()), static_cast<long long>(clients->size()), options->repeat);
+                static_cast<long long>(sources->size()), static_cast<long long>(clients->size()),
+                options->repeat);
     std::printf("substring loop, QString::contains:   %8.1f ms  (%lld pairs with a substring)\n",
                 qstring_median * 1000, qstring_found);
     std::printf("substring loop, string_view::find:   %8.1f ms  (%lld pairs with a substring)\n",
                 bytes_median * 1000, bytes_found);
-    std::printf("decision through MatchingCache:      %8.1f ms  (%lld matching pairs)\n", decision_median * 1000,
-                matches);
+    std::printf("decision through MatchingCache:      %8.1f ms  (%lld matching pairs)\n",
+                decision_median * 1000, matches);
     std::printf("  the same with every name cached:  %8.1f ms\n", median(warm_times) * 1000);
-    std::printf("ratio decision / faster substring loop: %.2f (target at most 1.50)\n", decision_median / reference);
+    std::printf("ratio decision / faster substring loop: %.2f (target at most 1.50)\n",
+                decision_median / reference);
 
     bool good = sample_agrees(*sources, *clients);
     if (options->expect_matches >= 0 && matches != options->expect_matches) {
-        std::fprintf(stderr, "expected %lld matching pairs, found %lld\n", options->expect_matches, matches);
+        std::fprintf(stderr, "expected %lld matching pairs, found %lld\n", options->expect_matches,
+                     matches);
         good = false;
     }
     return good ? 0 : 1;

@@ -71,7 +71,8 @@ void copy_tree(const NativePath& source, const NativePath& dest, Mode mode, Stag
         }
         if (group != nullptr) {
             stage(source / entry.name, dest / entry.name, *group, counts);
-        } else if (copy_file_staged(source / entry.name, dest / entry.name, error) == Publish::done) {
+        } else if (copy_file_staged(source / entry.name, dest / entry.name, error) ==
+                   Publish::done) {
             ++counts.copied;
             if (mode == Mode::sync_folders) {
                 sync_folder(dest);

@@ -9,7 +9,8 @@ namespace arvesto::cli {
 namespace {
 
 QString compact_json(const SettingValue& value) {
-    return QString::fromStdString(value.dump(-1, ' ', false, SettingValue::error_handler_t::replace));
+    return QString::fromStdString(
+        value.dump(-1, ' ', false, SettingValue::error_handler_t::replace));
 }
 
 std::optional<SettingValue> parse_boolean(const QString& text) {
@@ -31,7 +32,8 @@ std::optional<SettingValue> parse_whole_number(const QString& text) {
 }
 
 // VALUE typed like the key's default; a key outside the table takes it as text.
-std::optional<SettingValue> typed_value(const SettingValue& defaults, const std::string& key, const QString& text) {
+std::optional<SettingValue> typed_value(const SettingValue& defaults, const std::string& key,
+                                        const QString& text) {
     const auto found = defaults.find(key);
     if (found != defaults.end()) {
         if (found->is_boolean()) return parse_boolean(text);
@@ -41,14 +43,16 @@ std::optional<SettingValue> typed_value(const SettingValue& defaults, const std:
 }
 
 QString expected_kind(const SettingValue& default_value) {
-    return default_value.is_boolean() ? QStringLiteral("true or false") : QStringLiteral("a whole number");
+    return default_value.is_boolean() ? QStringLiteral("true or false")
+                                      : QStringLiteral("a whole number");
 }
 
 int show_all(const Session& session) {
     QString text = session.paths.config_file + QLatin1Char('\n');
     const SettingValue map = session.config->snapshot();
     for (const auto& [key, value] : map.items())
-        text += QString::fromStdString(key) + QStringLiteral(": ") + compact_json(value) + QLatin1Char('\n');
+        text += QString::fromStdString(key) + QStringLiteral(": ") + compact_json(value) +
+                QLatin1Char('\n');
     out(text);
     return 0;
 }
@@ -75,7 +79,8 @@ int store_one(Session& session, const QString& key, const QString& text) {
     }
     session.config->set(name, std::move(*value));
     if (!session.config->save_config()) {
-        err(QStringLiteral("arvesto-sync: cannot save the settings to %1\n").arg(session.paths.config_file));
+        err(QStringLiteral("arvesto-sync: cannot save the settings to %1\n")
+                .arg(session.paths.config_file));
         return 1;
     }
     return 0;

@@ -8,26 +8,36 @@ namespace {
 
 QString rule_text(MatchRule rule) {
     switch (rule) {
-    case MatchRule::empty_name: return QStringLiteral("empty name");
-    case MatchRule::same_cui: return QStringLiteral("same CUI");
-    case MatchRule::different_cui: return QStringLiteral("different CUIs");
-    case MatchRule::empty_normalized: return QStringLiteral("empty normalized name");
-    case MatchRule::equal_names: return QStringLiteral("equal names");
-    case MatchRule::substring: return QStringLiteral("substring");
-    case MatchRule::words: return QStringLiteral("words");
-    case MatchRule::none: return QStringLiteral("none");
+        case MatchRule::empty_name:
+            return QStringLiteral("empty name");
+        case MatchRule::same_cui:
+            return QStringLiteral("same CUI");
+        case MatchRule::different_cui:
+            return QStringLiteral("different CUIs");
+        case MatchRule::empty_normalized:
+            return QStringLiteral("empty normalized name");
+        case MatchRule::equal_names:
+            return QStringLiteral("equal names");
+        case MatchRule::substring:
+            return QStringLiteral("substring");
+        case MatchRule::words:
+            return QStringLiteral("words");
+        case MatchRule::none:
+            return QStringLiteral("none");
     }
     return {};
 }
 
-QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+QString quoted(const QString& text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
 
 // The name, its CUI and its normalized name, one line each.
 QString describe_name(const QString& label, const QString& den) {
     const std::optional<QString> cui = extrage_cui(den).cui;
-    return label + QStringLiteral(": ") + quoted(den) + QLatin1Char('\n') + QStringLiteral("  CUI: ") +
-           (cui ? *cui : QStringLiteral("none")) + QLatin1Char('\n') + QStringLiteral("  normalized: ") +
-           quoted(normalize_denumire(den)) + QLatin1Char('\n');
+    return label + QStringLiteral(": ") + quoted(den) + QLatin1Char('\n') +
+           QStringLiteral("  CUI: ") + (cui ? *cui : QStringLiteral("none")) + QLatin1Char('\n') +
+           QStringLiteral("  normalized: ") + quoted(normalize_denumire(den)) + QLatin1Char('\n');
 }
 
 QString describe_choice(const QString& sursa, const QStringList& potriviri) {
@@ -35,8 +45,11 @@ QString describe_choice(const QString& sursa, const QStringList& potriviri) {
     const QStringList sorted = sorteaza_candidati(sursa, potriviri);
     QString text = QStringLiteral("scores, best first:\n");
     for (const QString& candidat : sorted)
-        text += QStringLiteral("  %1  %2\n").arg(scor_potrivire(sursa_normalizata, candidat), 4).arg(quoted(candidat));
-    text += QStringLiteral("the invoice run chooses: ") + quoted(sorted.first()) + QLatin1Char('\n');
+        text += QStringLiteral("  %1  %2\n")
+                    .arg(scor_potrivire(sursa_normalizata, candidat), 4)
+                    .arg(quoted(candidat));
+    text +=
+        QStringLiteral("the invoice run chooses: ") + quoted(sorted.first()) + QLatin1Char('\n');
     return text;
 }
 
@@ -49,8 +62,8 @@ int run_match(const QStringList& args) {
         const MatchDecision decision = decide_match(sursa, dest);
         if (decision.compatible) potriviri.push_back(dest);
         text += describe_name(QStringLiteral("dest"), dest) + QStringLiteral("  match: ") +
-                (decision.compatible ? QStringLiteral("yes") : QStringLiteral("no")) + QStringLiteral(" (") +
-                rule_text(decision.rule) + QStringLiteral(")\n");
+                (decision.compatible ? QStringLiteral("yes") : QStringLiteral("no")) +
+                QStringLiteral(" (") + rule_text(decision.rule) + QStringLiteral(")\n");
     }
     if (potriviri.size() > 1) text += describe_choice(sursa, potriviri);
     out(text);
@@ -60,8 +73,10 @@ int run_match(const QStringList& args) {
 const bool registered = register_command({
     QStringLiteral("match"),
     40,
-    QStringLiteral("  arvesto-sync match SOURCE DEST...      how the source company folder pairs with each\n"
-                   "                                         client folder name, and the invoice run's choice"),
+    QStringLiteral(
+        "  arvesto-sync match SOURCE DEST...      how the source company folder pairs with each\n"
+        "                                         client folder name, and the invoice run's "
+        "choice"),
     run_match,
 });
 

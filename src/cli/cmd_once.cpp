@@ -28,7 +28,8 @@ std::optional<OnceArguments> parse_arguments(const QStringList& args) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--dry-run")) {
             parsed.dry_run = true;
-        } else if (args[i] == QLatin1String("--module") && i + 1 < args.size() && is_module_id(args[i + 1])) {
+        } else if (args[i] == QLatin1String("--module") && i + 1 < args.size() &&
+                   is_module_id(args[i + 1])) {
             parsed.modules.append(args[++i]);
         } else {
             return std::nullopt;
@@ -70,9 +71,10 @@ int run_once(const QStringList& args) {
 const bool registered = register_command({
     QStringLiteral("once"),
     30,
-    QStringLiteral("  arvesto-sync once [--module ID]... [--dry-run]\n"
-                   "                                         one sync cycle over the enabled modules\n"
-                   "                                         (ID: declaratii, facturi, spv, etransport)"),
+    QStringLiteral(
+        "  arvesto-sync once [--module ID]... [--dry-run]\n"
+        "                                         one sync cycle over the enabled modules\n"
+        "                                         (ID: declaratii, facturi, spv, etransport)"),
     run_once,
 });
 

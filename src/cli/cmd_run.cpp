@@ -43,7 +43,8 @@ int run_loop(const QStringList& args) {
     if (!session) return 1;
 
     SyncReport report(platform::stderr_is_terminal());
-    SyncEngine engine(*session->config, *session->logger, report.status_callback(), standard_cycle());
+    SyncEngine engine(*session->config, *session->logger, report.status_callback(),
+                      standard_cycle());
     engine.set_run_options(report.run_options(false));
     StopRequest stop_request;
     const platform::StopRequestWatch watch([&stop_request] { stop_request.raise(); });
@@ -56,16 +57,16 @@ int run_loop(const QStringList& args) {
     stop_request.wait();
     // The company under way is finished and its run's summary logged before the worker ends.
     engine.stop();
-    while (!engine.wait_until_idle(IDLE_POLL_MS)) {
-    }
+    while (!engine.wait_until_idle(IDLE_POLL_MS)) {}
     return 0;
 }
 
 const bool registered = register_command({
     QStringLiteral("run"),
     31,
-    QStringLiteral("  arvesto-sync run                       sync cycles at the sync interval until\n"
-                   "                                         SIGINT or SIGTERM"),
+    QStringLiteral(
+        "  arvesto-sync run                       sync cycles at the sync interval until\n"
+        "                                         SIGINT or SIGTERM"),
     run_loop,
 });
 

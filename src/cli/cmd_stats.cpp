@@ -35,10 +35,14 @@ std::optional<StatsOptions> parse_options(const QStringList& args) {
             continue;
         }
         std::optional<QString>* target = nullptr;
-        if (option == QLatin1String("--since")) target = &options.since;
-        else if (option == QLatin1String("--period")) target = &options.period;
-        else if (option == QLatin1String("--module")) target = &module;
-        else if (option == QLatin1String("--firma")) target = &firma;
+        if (option == QLatin1String("--since"))
+            target = &options.since;
+        else if (option == QLatin1String("--period"))
+            target = &options.period;
+        else if (option == QLatin1String("--module"))
+            target = &module;
+        else if (option == QLatin1String("--firma"))
+            target = &firma;
         if (target == nullptr || target->has_value() || i + 1 == args.size()) return std::nullopt;
         *target = args[++i];
     }
@@ -50,7 +54,9 @@ std::optional<StatsOptions> parse_options(const QStringList& args) {
     return options;
 }
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
 
 QString json_text(const StatisticsRecord& record) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
@@ -68,12 +74,14 @@ QString json_text(const StatisticsRecord& record) {
     nlohmann::ordered_json recent = nlohmann::ordered_json::array();
     for (const QString& line : record.recent) recent.push_back(utf8(line));
     object["recent"] = std::move(recent);
-    return QString::fromStdString(object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
+    return QString::fromStdString(
+               object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
            QLatin1Char('\n');
 }
 
 QString plain_text(const StatisticsRecord& record, const QString& period, const QString& firma) {
-    const QString firma_label = firma == QLatin1String("Toate") ? QString() : QStringLiteral(" - ") + firma;
+    const QString firma_label =
+        firma == QLatin1String("Toate") ? QString() : QStringLiteral(" - ") + firma;
     QString text = QStringLiteral("📊 Rezumat - %1%2\n").arg(period, firma_label);
     text += QStringLiteral("📁 Total Fișiere: %1\n").arg(record.total);
     text += QStringLiteral("📋 Declarații: %1\n").arg(record.declaratii);
@@ -86,9 +94,11 @@ QString plain_text(const StatisticsRecord& record, const QString& period, const 
             text += QStringLiteral("%1  %2\n").arg(count, 8).arg(name);
     }
     if (!record.recent.isEmpty()) {
-        text += QStringLiteral("\n⏱️ Activitate Recentă (Ultimele %1 operațiuni)\n").arg(RECENT_SHOWN);
+        text += QStringLiteral("\n⏱️ Activitate Recentă (Ultimele %1 operațiuni)\n")
+                    .arg(RECENT_SHOWN);
         const qsizetype oldest_shown = std::max<qsizetype>(0, record.recent.size() - RECENT_SHOWN);
-        for (qsizetype i = record.recent.size() - 1; i >= oldest_shown; --i) text += record.recent[i] + QLatin1Char('\n');
+        for (qsizetype i = record.recent.size() - 1; i >= oldest_shown; --i)
+            text += record.recent[i] + QLatin1Char('\n');
     }
     return text;
 }
@@ -123,13 +133,16 @@ int run_stats(const QStringList& args) {
 const bool registered = register_command({
     QStringLiteral("stats"),
     40,
-    QStringLiteral("  arvesto-sync stats [--since \"YYYY-MM-DD HH:MM:SS\" | --period LABEL] [--module LABEL]\n"
-                   "                    [--firma NAME] [--json]\n"
-                   "                                         files copied or extracted, from the module logs\n"
-                   "                                         (period: Astăzi, Ultima săptămână, Ultima lună,\n"
-                   "                                         Ultimele 3 luni, An curent, Toate; module: Toate,\n"
-                   "                                         Declarații, eFacturi, SPV, e-Transport; by default\n"
-                   "                                         Ultima lună, every module, every company)"),
+    QStringLiteral(
+        "  arvesto-sync stats [--since \"YYYY-MM-DD HH:MM:SS\" | --period LABEL] [--module LABEL]\n"
+        "                    [--firma NAME] [--json]\n"
+        "                                         files copied or extracted, from the module logs\n"
+        "                                         (period: Astăzi, Ultima săptămână, Ultima lună,\n"
+        "                                         Ultimele 3 luni, An curent, Toate; module: "
+        "Toate,\n"
+        "                                         Declarații, eFacturi, SPV, e-Transport; by "
+        "default\n"
+        "                                         Ultima lună, every module, every company)"),
     run_stats,
 });
 

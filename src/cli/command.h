@@ -12,8 +12,8 @@ inline constexpr int EXIT_USAGE = 2;
 // One sub-command of arvesto-sync. Each command's file registers itself.
 struct Command {
     QString name;
-    int order;                // place in the usage text
-    QString usage;            // its usage lines, without a trailing line break
+    int order;      // place in the usage text
+    QString usage;  // its usage lines, without a trailing line break
     std::function<int(const QStringList& args)> run;  // args after the command name
 };
 

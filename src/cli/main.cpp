@@ -26,8 +26,12 @@ bool register_command(Command command) {
     return commands().emplace(name, std::move(command)).second;
 }
 
-void out(const QString& text) { write(stdout, text); }
-void err(const QString& text) { write(stderr, text); }
+void out(const QString& text) {
+    write(stdout, text);
+}
+void err(const QString& text) {
+    write(stderr, text);
+}
 
 int usage_error() {
     std::multimap<int, QString> lines;

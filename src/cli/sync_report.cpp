@@ -29,7 +29,8 @@ RunOptions SyncReport::run_options(bool dry_run) {
     options.dry_run = dry_run;
     if (dry_run) options.plan = [this](const QString& line) { print_plan(line); };
     if (show_progress)
-        options.progress = [this](const QString& module, int company_index, int company_count, int files_copied) {
+        options.progress = [this](const QString& module, int company_index, int company_count,
+                                  int files_copied) {
             draw_progress(module, company_index, company_count, files_copied);
         };
     return options;
@@ -37,7 +38,8 @@ RunOptions SyncReport::run_options(bool dry_run) {
 
 // `running` is shown by the progress line and `stopped` is the stop's own echo: neither is
 // an end status of a module run.
-void SyncReport::print_status(const QString& module, const QString& status, const QString& message) {
+void SyncReport::print_status(const QString& module, const QString& status,
+                              const QString& message) {
     if (status == QLatin1String("success")) {
         print_line(module + QStringLiteral(": success"));
     } else if (status == QLatin1String("error")) {
@@ -46,7 +48,9 @@ void SyncReport::print_status(const QString& module, const QString& status, cons
     }
 }
 
-void SyncReport::print_plan(const QString& line) { print_line(line); }
+void SyncReport::print_plan(const QString& line) {
+    print_line(line);
+}
 
 void SyncReport::print_line(const QString& line) {
     std::lock_guard lock(output_lock);
@@ -54,10 +58,12 @@ void SyncReport::print_line(const QString& line) {
     out(line + QLatin1Char('\n'));
 }
 
-void SyncReport::draw_progress(const QString& module, int company_index, int company_count, int files_copied) {
+void SyncReport::draw_progress(const QString& module, int company_index, int company_count,
+                               int files_copied) {
     std::lock_guard lock(output_lock);
     const auto now = std::chrono::steady_clock::now();
-    const bool same_company = progress_shown && module == drawn_module && company_index == drawn_company;
+    const bool same_company =
+        progress_shown && module == drawn_module && company_index == drawn_company;
     if (same_company && now - drawn_at < PROGRESS_REDRAW) return;
     drawn_module = module;
     drawn_company = company_index;

@@ -32,7 +32,8 @@ public:
 private:
     void print_status(const QString& module, const QString& status, const QString& message);
     void print_plan(const QString& line);
-    void draw_progress(const QString& module, int company_index, int company_count, int files_copied);
+    void draw_progress(const QString& module, int company_index, int company_count,
+                       int files_copied);
     void print_line(const QString& line);
     void clear_progress_locked();
 

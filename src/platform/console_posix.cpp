@@ -35,16 +35,19 @@ extern "C" void on_stop_signal(int) {
 
 }  // namespace
 
-bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool stderr_is_terminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
 
 struct StopRequestWatch::State {
     int read_end = -1;
     int write_end = -1;
-    struct sigaction previous[std::size(WATCHED_SIGNALS)] {};
+    struct sigaction previous[std::size(WATCHED_SIGNALS)]{};
     std::thread watcher;
 };
 
-StopRequestWatch::StopRequestWatch(std::function<void()> on_request) : state(std::make_unique<State>()) {
+StopRequestWatch::StopRequestWatch(std::function<void()> on_request)
+    : state(std::make_unique<State>()) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         state.reset();
@@ -56,8 +59,7 @@ StopRequestWatch::StopRequestWatch(std::function<void()> on_request) : state(std
         state->watcher = std::thread([read_end = ends[0], callback = std::move(on_request)] {
             char byte = WATCH_ENDING;
             ssize_t got = 0;
-            while ((got = ::read(read_end, &byte, 1)) < 0 && errno == EINTR) {
-            }
+            while ((got = ::read(read_end, &byte, 1)) < 0 && errno == EINTR) {}
             if (got == 1 && byte == STOP_REQUESTED) callback();
         });
     } catch (const std::system_error&) {

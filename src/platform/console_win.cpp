@@ -23,13 +23,16 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 }  // namespace
 
-bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+bool stderr_is_terminal() {
+    return _isatty(_fileno(stderr)) != 0;
+}
 
 struct StopRequestWatch::State {
     std::function<void()> on_request;
 };
 
-StopRequestWatch::StopRequestWatch(std::function<void()> on_request) : state(std::make_unique<State>()) {
+StopRequestWatch::StopRequestWatch(std::function<void()> on_request)
+    : state(std::make_unique<State>()) {
     state->on_request = std::move(on_request);
     stop_callback = &state->on_request;
     request_taken = false;

@@ -19,7 +19,8 @@ std::filesystem::path data_folder_parent() {
 
     // The base directory rules ignore an empty or relative XDG_CONFIG_HOME.
     const std::string config_home = environment_text("XDG_CONFIG_HOME");
-    if (!config_home.empty() && config_home.front() == '/') return std::filesystem::path(config_home);
+    if (!config_home.empty() && config_home.front() == '/')
+        return std::filesystem::path(config_home);
 
     const std::string home = environment_text("HOME");
     if (!home.empty()) return std::filesystem::path(home) / ".config";

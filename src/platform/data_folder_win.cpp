@@ -16,7 +16,8 @@ namespace {
 std::wstring environment_text(const wchar_t* name) {
     std::wstring value(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+        const DWORD length =
+            GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
         if (length == 0) return {};
         if (length < value.size()) {
             value.resize(length);
@@ -29,7 +30,8 @@ std::wstring environment_text(const wchar_t* name) {
 std::filesystem::path roaming_app_data() {
     PWSTR folder = nullptr;
     std::filesystem::path result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder))) {
+    if (SUCCEEDED(
+            SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder))) {
         result = std::filesystem::path(folder);
     }
     CoTaskMemFree(folder);

@@ -50,16 +50,16 @@ EntryType type_by_lstat(int folder_fd, const char* name) {
 
 EntryType type_of(int folder_fd, const dirent& entry) {
     switch (entry.d_type) {
-    case DT_REG:
-        return EntryType::file;
-    case DT_DIR:
-        return EntryType::directory;
-    case DT_LNK:
-        return type_of_target(folder_fd, entry.d_name);
-    case DT_UNKNOWN:
-        return type_by_lstat(folder_fd, entry.d_name);
-    default:
-        return EntryType::other;
+        case DT_REG:
+            return EntryType::file;
+        case DT_DIR:
+            return EntryType::directory;
+        case DT_LNK:
+            return type_of_target(folder_fd, entry.d_name);
+        case DT_UNKNOWN:
+            return type_by_lstat(folder_fd, entry.d_name);
+        default:
+            return EntryType::other;
     }
 }
 
@@ -135,8 +135,7 @@ bool copy_in_kernel(int source_fd, int target_fd) {
     }
 }
 
-bool copy_by_reading(int source_fd, const NativePath& source, StagedFile& target,
-                     FsError& error) {
+bool copy_by_reading(int source_fd, const NativePath& source, StagedFile& target, FsError& error) {
     std::vector<char> buffer(copy_buffer_size);
     for (;;) {
         const ssize_t got = read(source_fd, buffer.data(), buffer.size());
@@ -485,9 +484,9 @@ bool StagedGroup::add(StagedFile&& file, FsError& error) {
     if (!state_) {
         state_ = std::make_unique<State>();
     }
-    const bool new_file_system =
-        std::none_of(state_->file_systems.begin(), state_->file_systems.end(),
-                     [&info](const State::FileSystem& known) { return known.device == info.st_dev; });
+    const bool new_file_system = std::none_of(
+        state_->file_systems.begin(), state_->file_systems.end(),
+        [&info](const State::FileSystem& known) { return known.device == info.st_dev; });
     if (new_file_system) {
         state_->file_systems.push_back({info.st_dev, fd});
     } else if (close(fd) != 0) {

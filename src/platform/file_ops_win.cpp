@@ -19,15 +19,21 @@ constexpr DWORD write_chunk = 1U << 30;
 constexpr std::size_t long_path_from = MAX_PATH - 12;
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
-std::intptr_t as_value(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+HANDLE as_handle(std::intptr_t value) {
+    return reinterpret_cast<HANDLE>(value);
+}
+std::intptr_t as_value(HANDLE handle) {
+    return reinterpret_cast<std::intptr_t>(handle);
+}
 
 std::string utf8_from_wide(std::wstring_view text) {
     if (text.empty()) return {};
     const int wide_length = static_cast<int>(text.size());
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, nullptr, 0, nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, result.data(), length, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, result.data(), length, nullptr,
+                        nullptr);
     return result;
 }
 
@@ -35,8 +41,8 @@ std::string utf8_from_wide(std::wstring_view text) {
 std::string system_message(DWORD code) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     std::wstring text = length > 0 ? std::wstring(buffer, length) : std::wstring();
     LocalFree(buffer);
     for (wchar_t& c : text) {
@@ -51,7 +57,9 @@ FsError error_for(DWORD code, const NativePath& path) {
     return FsError{static_cast<int>(code), system_message(code), path};
 }
 
-FsError last_error_for(const NativePath& path) { return error_for(GetLastError(), path); }
+FsError last_error_for(const NativePath& path) {
+    return error_for(GetLastError(), path);
+}
 
 bool starts_with(std::wstring_view text, std::wstring_view prefix) {
     return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
@@ -69,7 +77,8 @@ std::wstring system_path(const NativePath& path) {
     }
     std::wstring full(text.size() + MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetFullPathNameW(text.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        const DWORD length =
+            GetFullPathNameW(text.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
         if (length == 0) return text;
         if (length < full.size()) {
             full.resize(length);
@@ -85,8 +94,8 @@ std::wstring system_path(const NativePath& path) {
 
 // Opens whatever the path leads to, links followed, for reading its attributes and times.
 HANDLE open_for_attributes(const NativePath& path) {
-    return CreateFileW(system_path(path).c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return CreateFileW(system_path(path).c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // The attributes of what a link leads to; INVALID_FILE_ATTRIBUTES when it leads nowhere.
@@ -102,14 +111,17 @@ DWORD target_attributes(const NativePath& path) {
 // Reparse points that stand for another name: symbolic links, junctions and the like.
 // Others (cloud placeholders, deduplicated files) hold their own data. A listing that names
 // no tag, as Wine's for a Unix symbolic link, is taken for a link.
-bool is_link_tag(DWORD tag) { return tag == 0 || IsReparseTagNameSurrogate(tag); }
+bool is_link_tag(DWORD tag) {
+    return tag == 0 || IsReparseTagNameSurrogate(tag);
+}
 
 EntryType type_of(const NativePath& folder, const WIN32_FIND_DATAW& data) {
     const DWORD attributes = data.dwFileAttributes;
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && is_link_tag(data.dwReserved0)) {
         const DWORD target = target_attributes(folder / data.cFileName);
         if (target == INVALID_FILE_ATTRIBUTES) return EntryType::other;
-        return (target & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryType::symlink_to_directory : EntryType::file;
+        return (target & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryType::symlink_to_directory
+                                                        : EntryType::file;
     }
     if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryType::other;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryType::directory : EntryType::file;
@@ -147,8 +159,10 @@ void remove_and_close(HANDLE handle) {
 }
 
 // Gives `temp` the name `final_path` unless something already has it, in any letter case.
-Publish move_without_replacing(const NativePath& temp, const NativePath& final_path, FsError& error) {
-    if (MoveFileExW(system_path(temp).c_str(), system_path(final_path).c_str(), MOVEFILE_WRITE_THROUGH)) {
+Publish move_without_replacing(const NativePath& temp, const NativePath& final_path,
+                               FsError& error) {
+    if (MoveFileExW(system_path(temp).c_str(), system_path(final_path).c_str(),
+                    MOVEFILE_WRITE_THROUGH)) {
         return Publish::done;
     }
     const DWORD code = GetLastError();
@@ -161,8 +175,9 @@ Publish move_without_replacing(const NativePath& temp, const NativePath& final_p
 class SourceFile {
 public:
     explicit SourceFile(const NativePath& path)
-        : handle_(CreateFileW(system_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
+        : handle_(CreateFileW(system_path(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
     ~SourceFile() {
@@ -174,7 +189,8 @@ private:
     HANDLE handle_;
 };
 
-bool copy_content(HANDLE source_handle, const NativePath& source, StagedFile& target, FsError& error) {
+bool copy_content(HANDLE source_handle, const NativePath& source, StagedFile& target,
+                  FsError& error) {
     std::vector<char> buffer(copy_buffer_size);
     for (;;) {
         DWORD got = 0;
@@ -222,7 +238,8 @@ bool list_directory(const NativePath& folder, std::vector<DirEntry>& entries, Fs
 }
 
 bool path_exists(const NativePath& path) {
-    return !path.empty() && GetFileAttributesW(system_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return !path.empty() &&
+           GetFileAttributesW(system_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool is_directory(const NativePath& path) {
@@ -253,7 +270,8 @@ bool create_directories(const NativePath& folder, FsError& error) {
     if (!parent.empty() && parent != folder && !create_directories(parent, error)) return false;
     if (CreateDirectoryW(system_path(folder).c_str(), nullptr)) return true;
     const DWORD code = GetLastError();
-    if (code == ERROR_ALREADY_EXISTS && platform::is_directory(folder)) return true;  // made meanwhile by someone else
+    if (code == ERROR_ALREADY_EXISTS && platform::is_directory(folder))
+        return true;  // made meanwhile by someone else
     error = error_for(code, folder);
     return false;
 }
@@ -269,11 +287,12 @@ bool StagedFile::open(const NativePath& final_path, FsError& error) {
     const std::wstring temp_text = system_path(temp);
     // DELETE access lets a discard remove exactly this file; no sharing keeps others off it.
     const auto create = [&temp_text] {
-        return CreateFileW(temp_text.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+        return CreateFileW(temp_text.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     HANDLE handle = create();
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && DeleteFileW(temp_text.c_str())) {
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS &&
+        DeleteFileW(temp_text.c_str())) {
         handle = create();
     }
     if (handle == INVALID_HANDLE_VALUE) {
@@ -348,7 +367,8 @@ void StagedFile::discard() {
     final_path_.clear();
 }
 
-bool stage_copy(const NativePath& source, const NativePath& final_path, StagedFile& target, FsError& error) {
+bool stage_copy(const NativePath& source, const NativePath& final_path, StagedFile& target,
+                FsError& error) {
     target.discard();
     const SourceFile input(source);
     if (input.handle() == INVALID_HANDLE_VALUE) {
@@ -416,7 +436,9 @@ bool StagedGroup::add(StagedFile&& file, FsError& error) {
     return true;
 }
 
-std::size_t StagedGroup::size() const { return state_ ? state_->files.size() : 0; }
+std::size_t StagedGroup::size() const {
+    return state_ ? state_->files.size() : 0;
+}
 
 bool StagedGroup::full() const {
     return state_ && (state_->files.size() >= group_files || state_->bytes >= group_bytes);

@@ -19,8 +19,9 @@ bool create_folder(const QString& folder, QString* error) {
         code = std::make_error_code(std::errc::not_a_directory);
     if (!code) return true;
     if (error != nullptr)
-        *error = QStringLiteral("cannot create the folder %1: %2 (error %3)")
-                     .arg(folder, QString::fromLocal8Bit(code.message()), QString::number(code.value()));
+        *error =
+            QStringLiteral("cannot create the folder %1: %2 (error %3)")
+                .arg(folder, QString::fromLocal8Bit(code.message()), QString::number(code.value()));
     return false;
 }
 
@@ -44,7 +45,8 @@ AppPaths AppPaths::in_folder(const QString& appdata_dir) {
 bool create_data_folders(const AppPaths& paths, QString* error) {
     if (paths.appdata_dir.isEmpty()) {
         if (error != nullptr)
-            *error = QStringLiteral("no per-user data folder: neither APPDATA nor the home folder is known");
+            *error = QStringLiteral(
+                "no per-user data folder: neither APPDATA nor the home folder is known");
         return false;
     }
     return create_folder(paths.appdata_dir, error) && create_folder(paths.log_dir, error);

@@ -13,7 +13,8 @@ namespace arvesto {
 namespace {
 
 std::string log_path(const AppPaths& paths, const char* module_id) {
-    return path_join(paths.log_dir, QStringLiteral("log_%1.txt").arg(QLatin1String(module_id))).toStdString();
+    return path_join(paths.log_dir, QStringLiteral("log_%1.txt").arg(QLatin1String(module_id)))
+        .toStdString();
 }
 
 // The settings file's text: four-blank indent, one member per line, non-ASCII characters
@@ -60,8 +61,10 @@ SettingValue ConfigManager::default_config(const AppPaths& paths) {
     defaults["folder_etransport"] = "";
     defaults["folder_dest"] = "";
     defaults["dest_declaratii"] = "03. Contabilitate\\04. Declaratii ANAF\\{AN_LUNA}";
-    defaults["dest_facturi_intrare"] = "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\1. Intrari\\1. eFacturi";
-    defaults["dest_facturi_iesire"] = "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\2. Iesiri\\1. eFacturi";
+    defaults["dest_facturi_intrare"] =
+        "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\1. Intrari\\1. eFacturi";
+    defaults["dest_facturi_iesire"] =
+        "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\2. Iesiri\\1. eFacturi";
     defaults["dest_spv"] = "03. Contabilitate\\05. SPV\\{AN_LUNA}";
     defaults["dest_etransport"] = "03. Contabilitate\\06. eTransport\\{AN_LUNA}";
     defaults["luna_minima_declaratii"] = "";
@@ -108,7 +111,8 @@ QString ConfigManager::get_text(const std::string& key, const QString& fallback)
     }
     if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
     if (value.is_null()) return {};
-    return QString::fromStdString(value.dump(-1, ' ', false, SettingValue::error_handler_t::replace));
+    return QString::fromStdString(
+        value.dump(-1, ' ', false, SettingValue::error_handler_t::replace));
 }
 
 void ConfigManager::set(const std::string& key, SettingValue value) {

@@ -31,9 +31,10 @@ void Logger::log(const QString& msg, const QString& log_type) const {
         path = QString::fromStdString(setting.get_ref<const std::string&>());
     if (path.isEmpty()) return;
 
-    const QString timestamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QString entry = QLatin1Char('[') + timestamp + QStringLiteral("] ") + with_crlf_line_ends(msg) +
-                          QStringLiteral("\r\n");
+    const QString timestamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString entry = QLatin1Char('[') + timestamp + QStringLiteral("] ") +
+                          with_crlf_line_ends(msg) + QStringLiteral("\r\n");
     QStringEncoder encoder(QStringEncoder::Utf8);
     const QByteArray bytes = encoder.encode(entry);
     if (encoder.hasError()) return;

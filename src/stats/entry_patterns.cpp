@@ -40,9 +40,11 @@ std::optional<QStringView> find_company_group(QStringView line) {
     // From a closing bracket, \s*.{0,15} reaches every position up to 15 code points past
     // its white space, and the greedy backtracking tries them from the farthest back, so
     // the opening bracket that counts is the farthest one from which the rest matches.
-    for (qsizetype close = line.indexOf(QLatin1Char(']')); close >= 0; close = line.indexOf(QLatin1Char(']'), close + 1)) {
+    for (qsizetype close = line.indexOf(QLatin1Char(']')); close >= 0;
+         close = line.indexOf(QLatin1Char(']'), close + 1)) {
         const qsizetype first = close + 1;
-        const qsizetype last = advance_code_points(line, skip_white_space(line, first), MAX_BETWEEN);
+        const qsizetype last =
+            advance_code_points(line, skip_white_space(line, first), MAX_BETWEEN);
         for (qsizetype open = qMin(last, line.size() - 1); open >= first; --open) {
             if (line[open] != QLatin1Char('[')) continue;
             if (const auto group = match_from_bracket(line, open)) return group;
@@ -54,7 +56,8 @@ std::optional<QStringView> find_company_group(QStringView line) {
 qsizetype find_drive(QStringView text) {
     for (qsizetype i = 0; i + 2 < text.size(); ++i) {
         const char16_t letter = text[i].unicode();
-        const bool ascii_letter = (letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z');
+        const bool ascii_letter =
+            (letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z');
         if (ascii_letter && text[i + 1] == QLatin1Char(':') &&
             (text[i + 2] == QLatin1Char('\\') || text[i + 2] == QLatin1Char('/')))
             return i;

@@ -7,7 +7,9 @@
 namespace arvesto {
 
 // White space as Unicode defines it (the White_Space property).
-inline bool is_white_space(QChar c) { return c.isSpace(); }
+inline bool is_white_space(QChar c) {
+    return c.isSpace();
+}
 
 // The company of a current transfer entry: the first group of the first match of
 //     \]\s*.{0,15}\[([^\]]+)\]\s+(?:Copiat|Extras)

@@ -39,9 +39,10 @@ QByteArray format_timestamp(LocalDateTime when) {
     const year_month_day date{day};
     const hh_mm_ss time{floor<seconds>(when - day)};
     std::array<char, 64> text{};  // room for any value of the fields
-    std::snprintf(text.data(), text.size(), "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+    std::snprintf(text.data(), text.size(), "%04d-%02u-%02u %02d:%02d:%02d",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()),
                   static_cast<int>(time.seconds().count()));
     return QByteArray(text.data(), TIMESTAMP_LENGTH);
 }
@@ -57,8 +58,10 @@ std::optional<std::chrono::local_seconds> parse_timestamp(QByteArrayView text) {
     const int h = digits_value(text, 11, 2);
     const int mi = digits_value(text, 14, 2);
     const int s = digits_value(text, 17, 2);
-    if (y < 1 || mo < 0 || d < 0 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return std::nullopt;
-    const year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (y < 1 || mo < 0 || d < 0 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
+        return std::nullopt;
+    const year_month_day date{year{y}, month{static_cast<unsigned>(mo)},
+                              day{static_cast<unsigned>(d)}};
     if (!date.ok()) return std::nullopt;
     return local_days{date} + hours{h} + minutes{mi} + seconds{s};
 }

@@ -53,7 +53,8 @@ constexpr std::array<QStringView, 3> SEPARATORS = {u"\u2192", u"\u2019", u"->"};
 std::vector<const Module*> selected_modules(const QString& module_filter) {
     std::vector<const Module*> modules;
     for (const Module& module : MODULES)
-        if (module_filter == ALL || module_filter == module.label || module_filter == QLatin1String(module.id))
+        if (module_filter == ALL || module_filter == module.label ||
+            module_filter == QLatin1String(module.id))
             modules.push_back(&module);
     return modules;
 }
@@ -79,7 +80,8 @@ Separator first_separator(QStringView line) {
 }
 
 QStringView last_path_component(QStringView path) {
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    const qsizetype cut =
+        std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
     return path.sliced(cut + 1);
 }
 
@@ -120,8 +122,8 @@ Transfer read_current_entry(QStringView line, QStringView group, qsizetype copia
     return transfer;
 }
 
-// "✔️ Copiat: {sursa} → {dest}" and "✔️ Extras: {zip_path} → {dest_file}": the file name is
-// the destination's last component, the company the folder after an archive folder that
+// "✔️ Copiat: {sursa} → {dest}" and "✔️ Extras: {zip_path} → {dest_file}": the file
+// name is the destination's last component, the company the folder after an archive folder that
 // follows the source's drive.
 Transfer read_older_entry(QStringView line) {
     Transfer transfer;
@@ -132,11 +134,14 @@ Transfer read_older_entry(QStringView line) {
     const qsizetype drive = find_drive(source);
     if (drive < 0) return transfer;
     const QStringView folders = source.sliced(drive + 3);
-    const auto is_separator = [](QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); };
+    const auto is_separator = [](QChar c) {
+        return c == QLatin1Char('\\') || c == QLatin1Char('/');
+    };
     const auto first_end = std::find_if(folders.begin(), folders.end(), is_separator);
     if (first_end == folders.end()) return transfer;
     const QString archive = QStringView(folders.begin(), first_end).toString().toUpper();
-    if (std::find(ARCHIVE_FOLDERS.begin(), ARCHIVE_FOLDERS.end(), archive) == ARCHIVE_FOLDERS.end()) return transfer;
+    if (std::find(ARCHIVE_FOLDERS.begin(), ARCHIVE_FOLDERS.end(), archive) == ARCHIVE_FOLDERS.end())
+        return transfer;
     const auto second_end = std::find_if(first_end + 1, folders.end(), is_separator);
     transfer.firma = QStringView(first_end + 1, second_end);
     return transfer;
@@ -144,7 +149,8 @@ Transfer read_older_entry(QStringView line) {
 
 // `copiat` is where the first "Copiat:" of the line begins, or -1.
 Transfer read_transfer(QStringView line, qsizetype copiat) {
-    if (const auto group = find_company_group(line)) return read_current_entry(line, *group, copiat);
+    if (const auto group = find_company_group(line))
+        return read_current_entry(line, *group, copiat);
     return read_older_entry(line);
 }
 
@@ -194,7 +200,10 @@ private:
 // Which lines count: the start of the period and the company filter.
 struct Filter {
     Filter(LocalDateTime start, const QString& firma)
-        : start_date(start), start_text(format_timestamp(start)), selected_firma(firma), every_firma(firma == ALL) {}
+        : start_date(start),
+          start_text(format_timestamp(start)),
+          selected_firma(firma),
+          every_firma(firma == ALL) {}
 
     LocalDateTime start_date;
     QByteArray start_text;
@@ -206,12 +215,14 @@ struct Filter {
 // on the bytes are those on the text: the characters compared are ASCII, an ASCII byte is
 // the same character in the text, and any other byte, like any other character (U+FFFD
 // included), is above them and fails the parse.
-std::optional<std::chrono::local_seconds> stamp_in_period(QByteArrayView line, const Filter& filter) {
+std::optional<std::chrono::local_seconds> stamp_in_period(QByteArrayView line,
+                                                          const Filter& filter) {
     if (!line.startsWith('[')) return std::nullopt;
     const std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
     if (text.find("Eroare") != std::string_view::npos) return std::nullopt;
     const std::string_view stamp_text = text.substr(1, TIMESTAMP_LENGTH);
-    if (stamp_text < std::string_view(filter.start_text.constData(), TIMESTAMP_LENGTH)) return std::nullopt;
+    if (stamp_text < std::string_view(filter.start_text.constData(), TIMESTAMP_LENGTH))
+        return std::nullopt;
     const auto stamp = parse_timestamp(line.sliced(1, static_cast<qsizetype>(stamp_text.size())));
     if (!stamp || *stamp < filter.start_date) return std::nullopt;
     return stamp;
@@ -233,8 +244,11 @@ public:
             const QStringView text = decoder.decode(line->text, &copiat);
             const Transfer transfer = read_transfer(text, copiat);
             if (is_excluded(transfer, module)) continue;
-            if (transfer.firma && code_point_count(*transfer.firma) > 2) note_firma(*transfer.firma);
-            if (!filter.every_firma && !(transfer.firma && *transfer.firma == filter.selected_firma)) continue;
+            if (transfer.firma && code_point_count(*transfer.firma) > 2)
+                note_firma(*transfer.firma);
+            if (!filter.every_firma &&
+                !(transfer.firma && *transfer.firma == filter.selected_firma))
+                continue;
             ++record_.total;
             ++(record_.*module.count);
             if (transfer.firma && !transfer.firma->isEmpty()) ++firma_count(*transfer.firma);
@@ -254,7 +268,8 @@ public:
     // Gives the recent lines still held as views into the log just read their trimmed text.
     void resolve_recent() {
         LineDecoder decoder;
-        recent_.resolve([&decoder](QByteArrayView line) { return decoder.decode(line).trimmed().toString(); });
+        recent_.resolve(
+            [&decoder](QByteArrayView line) { return decoder.decode(line).trimmed().toString(); });
     }
 
     StatisticsRecord finish() && {
@@ -303,10 +318,12 @@ std::vector<QByteArrayView> split_at_lines(QByteArrayView bytes, qsizetype count
 // Counts the log of `module`, its stretches side by side on threads of their own, and adds
 // the counts to `tally` in reading order.
 void read_log(QByteArrayView bytes, const Module& module, const Filter& filter, Tally& tally) {
-    const std::vector<QByteArrayView> stretches = split_at_lines(bytes, side_by_side_parts(bytes.size()));
+    const std::vector<QByteArrayView> stretches =
+        split_at_lines(bytes, side_by_side_parts(bytes.size()));
     std::vector<Tally> counted(stretches.size());
     run_side_by_side(static_cast<qsizetype>(stretches.size()), [&](qsizetype part) {
-        counted[static_cast<std::size_t>(part)].read(stretches[static_cast<std::size_t>(part)], module, filter);
+        counted[static_cast<std::size_t>(part)].read(stretches[static_cast<std::size_t>(part)],
+                                                     module, filter);
     });
     for (Tally& stretch : counted) tally.append(std::move(stretch));
     tally.resolve_recent();
@@ -321,7 +338,8 @@ QStringList module_labels() {
 }
 
 std::optional<StatisticsRecord> parse_logs(const ConfigManager& config, LocalDateTime start_date,
-                                           const QString& module_filter, const QString& selected_firma) {
+                                           const QString& module_filter,
+                                           const QString& selected_firma) {
     try {
         std::vector<std::pair<const Module*, QString>> logs;
         qint64 largest = 0;
@@ -346,7 +364,8 @@ std::optional<StatisticsRecord> parse_logs(const ConfigManager& config, LocalDat
 
 QList<std::pair<QString, qint64>> top_firme(const StatisticsRecord& record, qsizetype count) {
     QList<std::pair<QString, qint64>> ranked = record.per_firma;
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     if (ranked.size() > count) ranked.resize(count);
     return ranked;
 }
@@ -356,7 +375,8 @@ QStringList sorted_firme(const QStringList& names) {
     keyed.reserve(static_cast<std::size_t>(names.size()));
     for (const QString& name : names) keyed.emplace_back(name.toUpper().toUcs4(), name);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end());
+        return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(),
+                                            b.first.end());
     });
     QStringList sorted;
     sorted.reserve(names.size());

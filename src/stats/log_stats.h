@@ -20,9 +20,10 @@ struct StatisticsRecord {
     qint64 facturi = 0;
     qint64 spv = 0;
     qint64 etransport = 0;
-    QList<std::pair<QString, qint64>> per_firma;  // counted entries per company, first counted first
-    QStringList all_firme;                        // every company longer than 2 characters in the period, once
-    QStringList recent;                           // the newest 500 counted lines, trimmed, oldest first
+    QList<std::pair<QString, qint64>>
+        per_firma;          // counted entries per company, first counted first
+    QStringList all_firme;  // every company longer than 2 characters in the period, once
+    QStringList recent;     // the newest 500 counted lines, trimmed, oldest first
 };
 
 // The module labels of the statistics, "Toate" (all four modules) first.

@@ -112,7 +112,8 @@ bool read_log_bytes(const QString& path, QByteArray& bytes) {
         const qsizetype to = part + 1 == parts ? size : size / parts * (part + 1);
         QFile range(path);
         complete[static_cast<std::size_t>(part)] =
-            range.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && read_range(range, bytes.data(), from, to);
+            range.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
+            read_range(range, bytes.data(), from, to);
     });
     if (std::find(complete.begin(), complete.end(), 0) != complete.end()) return false;
     if (!file.seek(size)) return false;

@@ -5,7 +5,9 @@
 
 namespace arvesto {
 
-void RecentLines::offer(std::chrono::local_seconds stamp, QByteArrayView line) { keep({stamp, 0, line, {}}); }
+void RecentLines::offer(std::chrono::local_seconds stamp, QByteArrayView line) {
+    keep({stamp, 0, line, {}});
+}
 
 void RecentLines::keep(Entry entry) {
     if (capacity_ == 0) return;
@@ -17,17 +19,20 @@ void RecentLines::keep(Entry entry) {
     if (kept_.empty() || kept_.back().stamp <= entry.stamp) {
         kept_.push_back(std::move(entry));
     } else {
-        const auto place = std::upper_bound(kept_.begin(), kept_.end(), entry.stamp,
-                                            [](auto stamp, const Entry& held) { return stamp < held.stamp; });
+        const auto place =
+            std::upper_bound(kept_.begin(), kept_.end(), entry.stamp,
+                             [](auto stamp, const Entry& held) { return stamp < held.stamp; });
         kept_.insert(place, std::move(entry));
     }
     if (kept_.size() > capacity_) kept_.pop_front();
 }
 
 void RecentLines::append(RecentLines&& later) {
-    std::vector<Entry> entries(std::make_move_iterator(later.kept_.begin()), std::make_move_iterator(later.kept_.end()));
+    std::vector<Entry> entries(std::make_move_iterator(later.kept_.begin()),
+                               std::make_move_iterator(later.kept_.end()));
     later.kept_.clear();
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.order < b.order; });
     for (Entry& entry : entries) keep(std::move(entry));
 }
 

@@ -14,7 +14,8 @@ namespace arvesto {
 inline qsizetype side_by_side_parts(qsizetype bytes) {
     constexpr qsizetype PART_BYTES = 2 * 1024 * 1024;
     constexpr qsizetype MAX_PARTS = 8;
-    const auto processors = static_cast<qsizetype>(std::max(1U, std::thread::hardware_concurrency()));
+    const auto processors =
+        static_cast<qsizetype>(std::max(1U, std::thread::hardware_concurrency()));
     return std::clamp<qsizetype>(bytes / PART_BYTES, 1, std::min(MAX_PARTS, processors));
 }
 
@@ -25,7 +26,8 @@ template <typename Task>
 void run_side_by_side(qsizetype count, const Task& task) {
     std::vector<std::future<void>> others;
     others.reserve(static_cast<std::size_t>(std::max<qsizetype>(count - 1, 0)));
-    for (qsizetype part = 1; part < count; ++part) others.push_back(std::async(std::launch::async, task, part));
+    for (qsizetype part = 1; part < count; ++part)
+        others.push_back(std::async(std::launch::async, task, part));
     std::exception_ptr failure;
     try {
         if (count > 0) task(0);

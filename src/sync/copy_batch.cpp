@@ -185,37 +185,39 @@ void CopyBatch::keep_or_apply(Pending item) {
 
 void CopyBatch::apply(const Pending& item, const platform::GroupPublish* published) {
     switch (item.kind) {
-    case Pending::Kind::file:
-        switch (published->outcome) {
-        case platform::Publish::done:
-            if (item.entry.isEmpty()) {
-                out.log(QStringLiteral("✔️ [") + item.firma + QStringLiteral("] Copiat: ") + item.text);
-            } else {
-                out.log(QStringLiteral("✔️ [") + item.firma + QStringLiteral("] Extras: ") + item.text +
-                        QStringLiteral(" → ") + item.entry);
+        case Pending::Kind::file:
+            switch (published->outcome) {
+                case platform::Publish::done:
+                    if (item.entry.isEmpty()) {
+                        out.log(QStringLiteral("✔️ [") + item.firma +
+                                QStringLiteral("] Copiat: ") + item.text);
+                    } else {
+                        out.log(QStringLiteral("✔️ [") + item.firma +
+                                QStringLiteral("] Extras: ") + item.text + QStringLiteral(" → ") +
+                                item.entry);
+                    }
+                    counters.add_one();
+                    break;
+                case platform::Publish::name_taken:
+                    break;
+                case platform::Publish::failed:
+                    log_file_error(out, item.firma, item.text, describe(published->error));
+                    break;
             }
+            break;
+        case Pending::Kind::entry:
+            out.log(item.text);
+            break;
+        case Pending::Kind::counted_entry:
+            out.log(item.text);
             counters.add_one();
             break;
-        case platform::Publish::name_taken:
+        case Pending::Kind::company_start:
+            counters.fisiere_firma = 0;
             break;
-        case platform::Publish::failed:
-            log_file_error(out, item.firma, item.text, describe(published->error));
+        case Pending::Kind::company_total:
+            log_company_total(out, item.firma, counters.fisiere_firma);
             break;
-        }
-        break;
-    case Pending::Kind::entry:
-        out.log(item.text);
-        break;
-    case Pending::Kind::counted_entry:
-        out.log(item.text);
-        counters.add_one();
-        break;
-    case Pending::Kind::company_start:
-        counters.fisiere_firma = 0;
-        break;
-    case Pending::Kind::company_total:
-        log_company_total(out, item.firma, counters.fisiere_firma);
-        break;
     }
 }
 

@@ -116,9 +116,9 @@ private:
 
     const RunOutput& out;
     Counters& counters;
-    CopyBatch* outer;  // the batch attached before this one
-    Stage filling;   // the files being staged
-    Stage flushing;  // a full stage, its flush under way
+    CopyBatch* outer;      // the batch attached before this one
+    Stage filling;         // the files being staged
+    Stage flushing;        // a full stage, its flush under way
     bool writing = false;  // while entries that waited are written: others go straight on
     QString last_folder;
     QString last_folder_key;

@@ -13,12 +13,24 @@ namespace {
 // Character classes of the rules, on Unicode code points: white space is the White_Space
 // property, a decimal digit is category Nd, a word character is a letter or number of any
 // script or the underscore. Combining marks are not word characters.
-bool is_white_space(char32_t c) { return QChar::isSpace(c); }
-bool is_decimal_digit(char32_t c) { return QChar::category(c) == QChar::Number_DecimalDigit; }
-bool is_word_character(char32_t c) { return c == U'_' || QChar::isLetterOrNumber(c); }
-bool is_capital_a_to_z(char32_t c) { return c >= U'A' && c <= U'Z'; }
-bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
-bool is_kept_character(char32_t c) { return is_capital_a_to_z(c) || is_ascii_digit(c) || c == U' ' || c == U'&'; }
+bool is_white_space(char32_t c) {
+    return QChar::isSpace(c);
+}
+bool is_decimal_digit(char32_t c) {
+    return QChar::category(c) == QChar::Number_DecimalDigit;
+}
+bool is_word_character(char32_t c) {
+    return c == U'_' || QChar::isLetterOrNumber(c);
+}
+bool is_capital_a_to_z(char32_t c) {
+    return c >= U'A' && c <= U'Z';
+}
+bool is_ascii_digit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
+bool is_kept_character(char32_t c) {
+    return is_capital_a_to_z(c) || is_ascii_digit(c) || c == U' ' || c == U'&';
+}
 
 using CodePoints = std::u32string;
 
@@ -36,7 +48,8 @@ QString to_qstring(std::u32string_view text) {
 
 // Where the run of code points that pass `test` and end at `end` begins, and their number.
 template <typename Test>
-std::pair<qsizetype, qsizetype> start_of_trailing_run(const QString& text, qsizetype end, Test test) {
+std::pair<qsizetype, qsizetype> start_of_trailing_run(const QString& text, qsizetype end,
+                                                      Test test) {
     qsizetype count = 0;
     while (end > 0) {
         qsizetype begin = end - 1;
@@ -61,7 +74,8 @@ CodePoints delete_lone_letters(const CodePoints& text) {
     CodePoints kept;
     kept.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool alone = is_capital_a_to_z(text[i]) && (i == 0 || !is_word_character(text[i - 1])) &&
+        const bool alone = is_capital_a_to_z(text[i]) &&
+                           (i == 0 || !is_word_character(text[i - 1])) &&
                            !word_character_at(text, i + 1);
         if (!alone) kept.push_back(text[i]);
     }
@@ -98,7 +112,8 @@ CodePoints delete_lone_long_numbers(const CodePoints& text) {
         }
         std::size_t end = i;
         while (end < text.size() && is_ascii_digit(text[end])) ++end;
-        const bool alone = (i == 0 || !is_word_character(text[i - 1])) && !word_character_at(text, end);
+        const bool alone =
+            (i == 0 || !is_word_character(text[i - 1])) && !word_character_at(text, end);
         if (end - i < 6 || !alone) kept.append(text, i, end - i);
         i = end;
     }
@@ -110,7 +125,9 @@ const QSet<QString>& generic_word_set() {
     return set;
 }
 
-QStringList words_of(const QString& normalized) { return normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+QStringList words_of(const QString& normalized) {
+    return normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
 QStringList specific_words(const QString& normalized) {
     QStringList specific = words_of(normalized);
@@ -118,7 +135,9 @@ QStringList specific_words(const QString& normalized) {
     return specific;
 }
 
-QSet<QString> word_set(const QStringList& list) { return QSet<QString>(list.cbegin(), list.cend()); }
+QSet<QString> word_set(const QStringList& list) {
+    return QSet<QString>(list.cbegin(), list.cend());
+}
 
 // The thresholds of the word rule, on the counts it compares.
 bool word_counts_pass(qsizetype common, qsizetype source_words, qsizetype distinct_in_either) {
@@ -143,12 +162,23 @@ constexpr qsizetype MIN_SUBSTRING_LENGTH = 5;
 
 const QStringList& CUVINTE_GENERICE() {
     static const QStringList words = {
-        QStringLiteral("CU"),          QStringLiteral("DE"),         QStringLiteral("IF"),
-        QStringLiteral("II"),          QStringLiteral("SA"),         QStringLiteral("PFA"),
-        QStringLiteral("SRL"),         QStringLiteral("AVOCAT"),     QStringLiteral("FIZICA"),
-        QStringLiteral("CABINET"),     QStringLiteral("LIMITATA"),   QStringLiteral("PERSOANA"),
-        QStringLiteral("SOCIETATE"),   QStringLiteral("AUTORIZATA"), QStringLiteral("RASPUNDERE"),
-        QStringLiteral("INDIVIDUALA"), QStringLiteral("INTREPRINDERE"),
+        QStringLiteral("CU"),
+        QStringLiteral("DE"),
+        QStringLiteral("IF"),
+        QStringLiteral("II"),
+        QStringLiteral("SA"),
+        QStringLiteral("PFA"),
+        QStringLiteral("SRL"),
+        QStringLiteral("AVOCAT"),
+        QStringLiteral("FIZICA"),
+        QStringLiteral("CABINET"),
+        QStringLiteral("LIMITATA"),
+        QStringLiteral("PERSOANA"),
+        QStringLiteral("SOCIETATE"),
+        QStringLiteral("AUTORIZATA"),
+        QStringLiteral("RASPUNDERE"),
+        QStringLiteral("INDIVIDUALA"),
+        QStringLiteral("INTREPRINDERE"),
     };
     return words;
 }
@@ -159,7 +189,8 @@ const QStringList& CUVINTE_GENERICE() {
 CuiSplit extrage_cui(const QString& den) {
     if (den.isEmpty()) return {};
     const qsizetype digits_end = start_of_trailing_run(den, den.size(), is_white_space).first;
-    const auto [digits_begin, digit_count] = start_of_trailing_run(den, digits_end, is_decimal_digit);
+    const auto [digits_begin, digit_count] =
+        start_of_trailing_run(den, digits_end, is_decimal_digit);
     if (digit_count < 6 || digit_count > 10) return {den, {}};
     if (start_of_trailing_run(den, digits_begin, is_white_space).second == 0) return {den, {}};
     return {den.left(digits_begin).trimmed(), den.mid(digits_begin, digits_end - digits_begin)};
@@ -168,7 +199,8 @@ CuiSplit extrage_cui(const QString& den) {
 QString normalize_denumire(const QString& den) {
     if (den.isEmpty()) return {};
     CodePoints text = delete_lone_letters(code_points(extrage_cui(den).denumire.toUpper()));
-    std::replace_if(text.begin(), text.end(), [](char32_t c) { return c == U'-' || c == U'.'; }, U' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char32_t c) { return c == U'-' || c == U'.'; }, U' ');
     text = collapse_white_space(text);
     std::erase_if(text, [](char32_t c) { return !is_kept_character(c); });
     return to_qstring(collapse_white_space(delete_lone_long_numbers(text)));
@@ -200,15 +232,18 @@ bool denumiri_compatibile(const QString& firma_sursa, const QString& firma_dest)
 int scor_potrivire(const QString& sursa_normalizata, const QString& candidat) {
     const QString normalizat = normalize_denumire(candidat);
     if (normalizat == sursa_normalizata) return SCOR_EGAL;
-    return static_cast<int>(word_set(words_of(sursa_normalizata)).intersect(word_set(words_of(normalizat))).size());
+    return static_cast<int>(
+        word_set(words_of(sursa_normalizata)).intersect(word_set(words_of(normalizat))).size());
 }
 
 QStringList sorteaza_candidati(const QString& firma_sursa, const QStringList& candidati) {
     const QString sursa = normalize_denumire(firma_sursa);
     std::vector<std::pair<int, QString>> scored;
     scored.reserve(static_cast<std::size_t>(candidati.size()));
-    for (const QString& candidat : candidati) scored.emplace_back(scor_potrivire(sursa, candidat), candidat);
-    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const QString& candidat : candidati)
+        scored.emplace_back(scor_potrivire(sursa, candidat), candidat);
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     QStringList sorted;
     sorted.reserve(candidati.size());
     for (auto& [score, candidat] : scored) sorted.push_back(std::move(candidat));
@@ -262,7 +297,8 @@ std::uint64_t character_mask(std::string_view text) {
 std::uint64_t pair_mask(std::string_view text) {
     std::uint64_t mask = 0;
     for (std::size_t i = 1; i < text.size(); ++i)
-        mask |= std::uint64_t{1} << ((character_bit(text[i - 1]) * 38 + character_bit(text[i])) % 64);
+        mask |=
+            std::uint64_t{1} << ((character_bit(text[i - 1]) * 38 + character_bit(text[i])) % 64);
     return mask;
 }
 
@@ -310,7 +346,8 @@ std::shared_ptr<MatchingCache::Name> MatchingCache::prepare(const QString& den) 
     Key& key = prepared->key;
     prepared->den = den;
     key.empty = den.isEmpty();
-    if (const std::optional<QString> cui = extrage_cui(den).cui) key.cui = intern(cuis, cui->toStdString());
+    if (const std::optional<QString> cui = extrage_cui(den).cui)
+        key.cui = intern(cuis, cui->toStdString());
     const QString normalized = normalize_denumire(den);
     prepared->normalized = normalized.toStdString();
     key.normalized_id = intern(normalized_names, prepared->normalized);
@@ -347,7 +384,8 @@ inline const MatchingCache::Name& MatchingCache::source_name(const QString& den)
 // The name at the next place of the listing: the one handed in at that place before, when
 // it is the same text, else looked up and remembered there.
 inline const MatchingCache::ListedName& MatchingCache::dest_name(const QString& den) {
-    if (position < listing.size() && same_text(listing[position].den, den)) return listing[position++];
+    if (position < listing.size() && same_text(listing[position].den, den))
+        return listing[position++];
     return list_dest_name(den);
 }
 
@@ -366,7 +404,8 @@ const MatchingCache::ListedName& MatchingCache::list_dest_name(const QString& de
 }
 
 // The rules in their order, on two names that the cache has prepared.
-MatchDecision MatchingCache::decide_by_rules(const Name& sursa_prepared, const Name& dest_prepared) {
+MatchDecision MatchingCache::decide_by_rules(const Name& sursa_prepared,
+                                             const Name& dest_prepared) {
     const Key& sursa = sursa_prepared.key;
     const Key& dest = dest_prepared.key;
     if (sursa.empty || dest.empty) return {false, MatchRule::empty_name};
@@ -374,18 +413,25 @@ MatchDecision MatchingCache::decide_by_rules(const Name& sursa_prepared, const N
         if (sursa.cui == dest.cui) return {true, MatchRule::same_cui};
         return {false, MatchRule::different_cui};
     }
-    if (sursa.normalized_length == 0 || dest.normalized_length == 0) return {false, MatchRule::empty_normalized};
+    if (sursa.normalized_length == 0 || dest.normalized_length == 0)
+        return {false, MatchRule::empty_normalized};
     if (sursa.normalized_id == dest.normalized_id) return {true, MatchRule::equal_names};
-    if (sursa.normalized_length >= MIN_SUBSTRING_LENGTH && dest.normalized_length >= MIN_SUBSTRING_LENGTH &&
-        (std::string_view(dest_prepared.normalized).find(sursa_prepared.normalized) != std::string_view::npos ||
-         std::string_view(sursa_prepared.normalized).find(dest_prepared.normalized) != std::string_view::npos))
+    if (sursa.normalized_length >= MIN_SUBSTRING_LENGTH &&
+        dest.normalized_length >= MIN_SUBSTRING_LENGTH &&
+        (std::string_view(dest_prepared.normalized).find(sursa_prepared.normalized) !=
+             std::string_view::npos ||
+         std::string_view(sursa_prepared.normalized).find(dest_prepared.normalized) !=
+             std::string_view::npos))
         return {true, MatchRule::substring};
     if (sursa.specific_word_count >= 2 && dest.specific_word_count >= 2 &&
         sursa.first_specific_word == dest.first_specific_word) {
-        const auto common = static_cast<qsizetype>(common_count(sursa_prepared.specific_words, dest_prepared.specific_words));
-        const auto either =
-            static_cast<qsizetype>(sursa_prepared.specific_words.size() + dest_prepared.specific_words.size()) - common;
-        if (word_counts_pass(common, sursa.specific_word_count, either)) return {true, MatchRule::words};
+        const auto common = static_cast<qsizetype>(
+            common_count(sursa_prepared.specific_words, dest_prepared.specific_words));
+        const auto either = static_cast<qsizetype>(sursa_prepared.specific_words.size() +
+                                                   dest_prepared.specific_words.size()) -
+                            common;
+        if (word_counts_pass(common, sursa.specific_word_count, either))
+            return {true, MatchRule::words};
     }
     return {false, MatchRule::none};
 }
@@ -395,14 +441,17 @@ MatchDecision MatchingCache::decide_by_rules(const Name& sursa_prepared, const N
 // shorter than the text that holds it and has no character, nor pair of neighbouring
 // characters, of its own.
 inline bool MatchingCache::may_match_by_name(const Key& a, const Key& b) {
-    const bool needs_a_look = a.empty | b.empty | (a.normalized_length == 0) | (b.normalized_length == 0);
+    const bool needs_a_look =
+        a.empty | b.empty | (a.normalized_length == 0) | (b.normalized_length == 0);
     const bool equal = a.normalized_id == b.normalized_id;
-    const bool long_enough = (a.normalized_length >= MIN_SUBSTRING_LENGTH) & (b.normalized_length >= MIN_SUBSTRING_LENGTH);
-    const bool a_inside = (a.normalized_length < b.normalized_length) & ((a.characters & ~b.characters) == 0) &
-                          ((a.pairs & ~b.pairs) == 0);
-    const bool b_inside = (b.normalized_length < a.normalized_length) & ((b.characters & ~a.characters) == 0) &
-                          ((b.pairs & ~a.pairs) == 0);
-    const bool same_first_word = (a.first_specific_word >= 0) & (a.first_specific_word == b.first_specific_word);
+    const bool long_enough = (a.normalized_length >= MIN_SUBSTRING_LENGTH) &
+                             (b.normalized_length >= MIN_SUBSTRING_LENGTH);
+    const bool a_inside = (a.normalized_length < b.normalized_length) &
+                          ((a.characters & ~b.characters) == 0) & ((a.pairs & ~b.pairs) == 0);
+    const bool b_inside = (b.normalized_length < a.normalized_length) &
+                          ((b.characters & ~a.characters) == 0) & ((b.pairs & ~a.pairs) == 0);
+    const bool same_first_word =
+        (a.first_specific_word >= 0) & (a.first_specific_word == b.first_specific_word);
     return needs_a_look | equal | (long_enough & (a_inside | b_inside)) | same_first_word;
 }
 
@@ -411,9 +460,11 @@ MatchDecision MatchingCache::decide(const QString& firma_sursa, const QString& f
     const ListedName& dest = dest_name(firma_dest);
     // Two CUIs decide alone; a name with a CUI is never empty.
     const bool both_cui = (sursa.key.cui >= 0) & (dest.key.cui >= 0);
-    if (!both_cui & may_match_by_name(sursa.key, dest.key)) return decide_by_rules(sursa, *dest.name);
+    if (!both_cui & may_match_by_name(sursa.key, dest.key))
+        return decide_by_rules(sursa, *dest.name);
     const bool same_cui = both_cui & (sursa.key.cui == dest.key.cui);
-    return {same_cui, both_cui ? (same_cui ? MatchRule::same_cui : MatchRule::different_cui) : MatchRule::none};
+    return {same_cui, both_cui ? (same_cui ? MatchRule::same_cui : MatchRule::different_cui)
+                               : MatchRule::none};
 }
 
 int MatchingCache::score(const Name& sursa, const Name& candidat) const {
@@ -421,12 +472,15 @@ int MatchingCache::score(const Name& sursa, const Name& candidat) const {
     return static_cast<int>(common_count(sursa.all_words, candidat.all_words));
 }
 
-QStringList MatchingCache::sorteaza_candidati(const QString& firma_sursa, const QStringList& candidati) {
+QStringList MatchingCache::sorteaza_candidati(const QString& firma_sursa,
+                                              const QStringList& candidati) {
     const Name& sursa = name(firma_sursa);
     std::vector<std::pair<int, qsizetype>> scored;
     scored.reserve(static_cast<std::size_t>(candidati.size()));
-    for (qsizetype i = 0; i < candidati.size(); ++i) scored.emplace_back(score(sursa, name(candidati[i])), i);
-    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (qsizetype i = 0; i < candidati.size(); ++i)
+        scored.emplace_back(score(sursa, name(candidati[i])), i);
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     QStringList sorted;
     sorted.reserve(candidati.size());
     for (const auto& entry : scored) sorted.push_back(candidati[entry.second]);

@@ -29,7 +29,16 @@ int scor_potrivire(const QString& sursa_normalizata, const QString& candidat);
 QStringList sorteaza_candidati(const QString& firma_sursa, const QStringList& candidati);
 
 // Which rule gave the answer of denumiri_compatibile.
-enum class MatchRule { empty_name, same_cui, different_cui, empty_normalized, equal_names, substring, words, none };
+enum class MatchRule {
+    empty_name,
+    same_cui,
+    different_cui,
+    empty_normalized,
+    equal_names,
+    substring,
+    words,
+    none
+};
 struct MatchDecision {
     bool compatible = false;
     MatchRule rule = MatchRule::none;

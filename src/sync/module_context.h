@@ -17,7 +17,9 @@ struct RunOptions {
     bool dry_run = false;
     std::function<void(const QString& line)> plan;
     // Progress of the module run under way: company i of n, files copied so far.
-    std::function<void(const QString& module, int company_index, int company_count, int files_copied)> progress;
+    std::function<void(const QString& module, int company_index, int company_count,
+                       int files_copied)>
+        progress;
 };
 
 // Everything one module run needs from the engine that runs it.

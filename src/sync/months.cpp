@@ -15,7 +15,9 @@ namespace {
 const QString MARCAJ_AN_LUNA = QStringLiteral("{AN_LUNA}");
 const QString LUNA_NECUNOSCUTA = QStringLiteral("NECUNOSCUTA");
 
-bool is_decimal_digit(char32_t c) { return QChar::category(c) == QChar::Number_DecimalDigit; }
+bool is_decimal_digit(char32_t c) {
+    return QChar::category(c) == QChar::Number_DecimalDigit;
+}
 
 std::u32string code_points(const QString& text) {
     std::u32string result;
@@ -57,7 +59,9 @@ std::optional<WholeNumber> read_whole_number(std::u32string_view text) {
     return number;
 }
 
-std::optional<WholeNumber> read_whole_number(const QString& text) { return read_whole_number(code_points(text)); }
+std::optional<WholeNumber> read_whole_number(const QString& text) {
+    return read_whole_number(code_points(text));
+}
 
 bool names_a_drive(std::u16string_view folder) {
     if (folder.size() < 2 || folder[1] != u':') return false;
@@ -69,12 +73,18 @@ bool names_a_drive(std::u16string_view folder) {
 
 const QHash<QString, QString>& LUNI_NUME() {
     static const QHash<QString, QString> names = {
-        {QStringLiteral("01"), QStringLiteral("IANUARIE")},   {QStringLiteral("02"), QStringLiteral("FEBRUARIE")},
-        {QStringLiteral("03"), QStringLiteral("MARTIE")},     {QStringLiteral("04"), QStringLiteral("APRILIE")},
-        {QStringLiteral("05"), QStringLiteral("MAI")},        {QStringLiteral("06"), QStringLiteral("IUNIE")},
-        {QStringLiteral("07"), QStringLiteral("IULIE")},      {QStringLiteral("08"), QStringLiteral("AUGUST")},
-        {QStringLiteral("09"), QStringLiteral("SEPTEMBRIE")}, {QStringLiteral("10"), QStringLiteral("OCTOMBRIE")},
-        {QStringLiteral("11"), QStringLiteral("NOIEMBRIE")},  {QStringLiteral("12"), QStringLiteral("DECEMBRIE")},
+        {QStringLiteral("01"), QStringLiteral("IANUARIE")},
+        {QStringLiteral("02"), QStringLiteral("FEBRUARIE")},
+        {QStringLiteral("03"), QStringLiteral("MARTIE")},
+        {QStringLiteral("04"), QStringLiteral("APRILIE")},
+        {QStringLiteral("05"), QStringLiteral("MAI")},
+        {QStringLiteral("06"), QStringLiteral("IUNIE")},
+        {QStringLiteral("07"), QStringLiteral("IULIE")},
+        {QStringLiteral("08"), QStringLiteral("AUGUST")},
+        {QStringLiteral("09"), QStringLiteral("SEPTEMBRIE")},
+        {QStringLiteral("10"), QStringLiteral("OCTOMBRIE")},
+        {QStringLiteral("11"), QStringLiteral("NOIEMBRIE")},
+        {QStringLiteral("12"), QStringLiteral("DECEMBRIE")},
     };
     return names;
 }
@@ -89,8 +99,8 @@ bool este_folder_firma(const QString& nume_folder) {
             if (!is_decimal_digit(text[i])) return false;
         return true;
     };
-    const bool month_folder = (text.size() == 6 || text.size() == 7) && text[4] == U'.' && digits(0, 4) &&
-                              digits(5, text.size());
+    const bool month_folder = (text.size() == 6 || text.size() == 7) && text[4] == U'.' &&
+                              digits(0, 4) && digits(5, text.size());
     return !month_folder;
 }
 
@@ -110,7 +120,8 @@ bool este_luna_valida(const QString& nume_folder, const SettingValue& prag) {
 AnLuna an_luna_dupa_pozitie(const QString& nume_luna) {
     const std::u32string text = code_points(nume_luna);
     const std::u32string_view view(text);
-    const QString an = QString::fromUcs4(view.data(), static_cast<qsizetype>(std::min<std::size_t>(4, view.size())));
+    const QString an = QString::fromUcs4(
+        view.data(), static_cast<qsizetype>(std::min<std::size_t>(4, view.size())));
     if (view.size() > 5)
         return {an, QString::fromUcs4(view.data() + 5, static_cast<qsizetype>(view.size() - 5))};
     return {an, nume_luna.mid(nume_luna.lastIndexOf(QLatin1Char('.')) + 1)};
@@ -130,11 +141,14 @@ std::optional<QString> folder_luna(const QString& luna_nr) {
     return QString::fromStdString(number->written(1)) + QStringLiteral(" - ") + nume_luna;
 }
 
-QString an_luna_path(const QString& an, const QString& folder_luna) { return path_join(an, folder_luna); }
+QString an_luna_path(const QString& an, const QString& folder_luna) {
+    return path_join(an, folder_luna);
+}
 
 std::optional<QString> cale_relativa(const QString& sablon, const QString& an_luna_path) {
-    const QString expanded = sablon.contains(MARCAJ_AN_LUNA) ? QString(sablon).replace(MARCAJ_AN_LUNA, an_luna_path)
-                                                             : path_join(sablon, an_luna_path);
+    const QString expanded = sablon.contains(MARCAJ_AN_LUNA)
+                                 ? QString(sablon).replace(MARCAJ_AN_LUNA, an_luna_path)
+                                 : path_join(sablon, an_luna_path);
     QString relative;
     for (const std::u16string& folder : platform::split_folders(expanded.toStdU16String())) {
         if (folder == u".." || names_a_drive(folder)) return std::nullopt;

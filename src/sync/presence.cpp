@@ -47,7 +47,8 @@ QString PresenceSet::key(const QString& name) {
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t unit = in[i];
         if (unit < 0x80) {
-            out[i] = unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
+            out[i] =
+                unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
         } else {
             out[i] = upper_table()[unit];
         }
@@ -55,8 +56,12 @@ QString PresenceSet::key(const QString& name) {
     return result;
 }
 
-void PresenceSet::insert(const QString& name) { keys.insert(key(name)); }
+void PresenceSet::insert(const QString& name) {
+    keys.insert(key(name));
+}
 
-bool PresenceSet::contains(const QString& name) const { return keys.contains(key(name)); }
+bool PresenceSet::contains(const QString& name) const {
+    return keys.contains(key(name));
+}
 
 }  // namespace arvesto

@@ -38,12 +38,12 @@ std::optional<Failure> run_companies(const RunOutput& out, RunSite& site, const 
     site.pas = QStringLiteral("listing the source and destination roots");
     Failure failure;
     switch (list_roots(out, start.folder_src, start.folder_dest, run.roots, failure)) {
-    case RootsOutcome::listed:
-        break;
-    case RootsOutcome::run_ended:
-        return std::nullopt;
-    case RootsOutcome::failed:
-        return failure;
+        case RootsOutcome::listed:
+            break;
+        case RootsOutcome::run_ended:
+            return std::nullopt;
+        case RootsOutcome::failed:
+            return failure;
     }
 
     run.totals.firme = run.roots.firme.size();

@@ -1,8 +1,8 @@
 #pragma once
 
 // The frame that every module run goes through: the enable test and the guard against failures,
-// the settings read at the start, the `running` report, the header and the two roots; each company's client folders and the copies of an
-// admitted company; the summary and `success`.
+// the settings read at the start, the `running` report, the header and the two roots; each
+// company's client folders and the copies of an admitted company; the summary and `success`.
 
 #include "platform/file_ops.h"
 #include "settings/config_manager.h"

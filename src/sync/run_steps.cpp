@@ -47,7 +47,8 @@ bool setting_is_on(const SettingValue& value) {
         return value.get<double>() != 0.0;
     }
     if (value.is_string() || value.is_array() || value.is_object()) {
-        return !value.empty() && !(value.is_string() && value.get_ref<const std::string&>().empty());
+        return !value.empty() &&
+               !(value.is_string() && value.get_ref<const std::string&>().empty());
     }
     return false;  // null
 }
@@ -100,8 +101,8 @@ void log_summary(const RunOutput& out, const QString& label, const QString& luna
     out.log(HYPHEN_LINE);
     out.log(QStringLiteral("📈 REZUMAT ") + label + QStringLiteral(":"));
     out.log(QStringLiteral("   Total firme în sursă: ") + QString::number(totals.firme));
-    out.log(QStringLiteral("   Firme procesate (cu luni >= ") + luna_minima + QStringLiteral("): ") +
-            QString::number(totals.firme_procesate));
+    out.log(QStringLiteral("   Firme procesate (cu luni >= ") + luna_minima +
+            QStringLiteral("): ") + QString::number(totals.firme_procesate));
     const qsizetype fara = totals.firme_fara_dest.size();
     out.log(QStringLiteral("   Firme fără folder în destinație: ") + QString::number(fara));
     if (fara > 0) {
@@ -155,7 +156,8 @@ RootsOutcome list_roots(const RunOutput& out, const QString& folder_src, const Q
         // An empty root would name the working folder; it is no destination.
         error = {ENOENT, std::generic_category().message(ENOENT), {}};
     }
-    if (folder_dest.isEmpty() || !platform::list_directory(to_native(folder_dest), entries, error)) {
+    if (folder_dest.isEmpty() ||
+        !platform::list_directory(to_native(folder_dest), entries, error)) {
         out.log(QStringLiteral("❌ Nu pot accesa destinația: ") + describe(error));
         out.report(QStringLiteral("error"), QStringLiteral("Eroare acces destinație"));
         return RootsOutcome::run_ended;
@@ -163,7 +165,8 @@ RootsOutcome list_roots(const RunOutput& out, const QString& folder_src, const Q
     for (const platform::DirEntry& entry : entries) {
         roots.destinatii_z.append(from_native(entry.name));
     }
-    out.log(QStringLiteral("   Foldere în destinație: ") + QString::number(roots.destinatii_z.size()));
+    out.log(QStringLiteral("   Foldere în destinație: ") +
+            QString::number(roots.destinatii_z.size()));
     out.log(HYPHEN_LINE);
     return RootsOutcome::listed;
 }
@@ -211,9 +214,9 @@ void walk_month(const QString& month_folder, const WalkVisit& visit) {
         for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
             if (entry->type == platform::EntryType::directory) {
                 const QString name = from_native(entry->name);
-                pending.push_back({path_join(current.folder, name),
-                                   current.relative.isEmpty() ? name
-                                                              : path_join(current.relative, name)});
+                pending.push_back(
+                    {path_join(current.folder, name),
+                     current.relative.isEmpty() ? name : path_join(current.relative, name)});
             }
         }
     }

@@ -104,8 +104,8 @@ bool is_folder_entry(const platform::DirEntry& entry);
 // (temporary names left out) in listing order, then each sub-folder completely, in listing
 // order. Links to folders are not followed; a folder that cannot be listed is passed over.
 // `relative` is the folder's path below the month folder, empty for the month folder itself.
-using WalkVisit = std::function<void(const QString& folder, const QString& relative,
-                                     const QStringList& files)>;
+using WalkVisit =
+    std::function<void(const QString& folder, const QString& relative, const QStringList& files)>;
 void walk_month(const QString& month_folder, const WalkVisit& visit);
 
 // The names present in a destination folder, temporary names left out; stale temporaries

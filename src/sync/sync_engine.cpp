@@ -29,7 +29,8 @@ SyncEngine::~SyncEngine() {
     worker_ended.wait(lock, [this] { return !worker; });
 }
 
-void SyncEngine::update_status(const QString& module, const QString& status, const QString& message) {
+void SyncEngine::update_status(const QString& module, const QString& status,
+                               const QString& message) {
     if (status_callback) status_callback(module, status, message);
 }
 
@@ -60,12 +61,14 @@ void SyncEngine::sync_all() {
         cycle_options = options;
     }
     for (const ModuleRun& module : cycle) {
-        ModuleContext context{
-            module.id, config, logger, running,
-            [this, &module](const QString& status, const QString& message) {
-                update_status(module.id, status, message);
-            },
-            cycle_options};
+        ModuleContext context{module.id,
+                              config,
+                              logger,
+                              running,
+                              [this, &module](const QString& status, const QString& message) {
+                                  update_status(module.id, status, message);
+                              },
+                              cycle_options};
         try {
             module.run(context);
         } catch (const std::exception& failure) {
@@ -90,7 +93,8 @@ void SyncEngine::run_one_cycle(const std::atomic<bool>* stop_requested) {
 
 bool SyncEngine::wait_until_idle(int timeout_ms) {
     std::unique_lock lock(engine_lock);
-    return worker_ended.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !worker; });
+    return worker_ended.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                                 [this] { return !worker; });
 }
 
 void SyncEngine::set_run_options(RunOptions run_options) {

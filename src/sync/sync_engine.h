@@ -38,8 +38,8 @@ public:
     void update_status(const QString& module, const QString& status, const QString& message = {});
     // Marks the engine running and creates the worker unless one exists; nothing when running.
     void start();
-    // Clears `running` and reports `stopped` for the four modules in cycle order; waits for nothing.
-    // Safe on any thread.
+    // Clears `running` and reports `stopped` for the four modules in cycle order; waits for
+    // nothing. Safe on any thread.
     void stop();
     // One pass over the cycle table when running; a run that throws is reported as `error`.
     void sync_all();

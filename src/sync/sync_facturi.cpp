@@ -30,17 +30,17 @@ bool is_printable(char32_t c) {
         return true;
     }
     switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_PrivateUse:
-    case QChar::Other_NotAssigned:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-    case QChar::Separator_Space:
-        return false;
-    default:
-        return true;
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+        case QChar::Separator_Space:
+            return false;
+        default:
+            return true;
     }
 }
 
@@ -87,9 +87,9 @@ QString quoted(const QString& name) {
 }
 
 struct Kind {
-    QString tip;          // "P" or "T"
-    std::string key;      // the template setting
-    QString implicit;     // the template when the setting is absent
+    QString tip;       // "P" or "T"
+    std::string key;   // the template setting
+    QString implicit;  // the template when the setting is absent
 };
 
 // The documents lying directly in the kind's source folder, for one month.
@@ -131,86 +131,90 @@ QString lista_candidati(const QStringList& candidati) {
 
 void sync_facturi(ModuleContext& ctx) {
     const ConfigManager& config = ctx.config;
-    run_module(ctx, "sync_facturi", QStringLiteral("sync_facturi"),
-               QStringLiteral("❌ Eroare generală: "),
-               [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
-        const RunStart start =
-            read_run_start(site, config, "folder_facturi", "luna_minima_facturi");
-        RunState run;
-        const std::array<Kind, 2> kinds = {
-            Kind{QStringLiteral("P"), "dest_facturi_intrare", DEST_INTRARE_IMPLICIT},
-            Kind{QStringLiteral("T"), "dest_facturi_iesire", DEST_IESIRE_IMPLICIT},
-        };
-        return run_companies(out, site, QStringLiteral("FACTURI"), start, run,
-                             [&](const QString& firma) -> std::optional<Failure> {
-            QStringList destinatii_gasite =
-                compatible_names(run.matching, firma, run.roots.destinatii_z);
-            if (destinatii_gasite.isEmpty()) {
-                run.totals.firme_fara_dest.append(firma);
-                return std::nullopt;
-            }
-            QString folder_dest_firma = destinatii_gasite.constFirst();
-            if (destinatii_gasite.size() > 1) {
-                site.pas = QStringLiteral("choosing among several client folders");
-                destinatii_gasite = run.matching.sorteaza_candidati(firma, destinatii_gasite);
-                folder_dest_firma = destinatii_gasite.constFirst();
-                out.log(QStringLiteral("⚠️ [") + firma + QStringLiteral("] Potriviri multiple: ") +
-                        lista_candidati(destinatii_gasite) + QStringLiteral(". Ales: ") +
-                        folder_dest_firma);
-            }
-            const QString client_folder = path_join(start.folder_dest, folder_dest_firma);
+    run_module(
+        ctx, "sync_facturi", QStringLiteral("sync_facturi"), QStringLiteral("❌ Eroare generală: "),
+        [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
+            const RunStart start =
+                read_run_start(site, config, "folder_facturi", "luna_minima_facturi");
+            RunState run;
+            const std::array<Kind, 2> kinds = {
+                Kind{QStringLiteral("P"), "dest_facturi_intrare", DEST_INTRARE_IMPLICIT},
+                Kind{QStringLiteral("T"), "dest_facturi_iesire", DEST_IESIRE_IMPLICIT},
+            };
+            return run_companies(
+                out, site, QStringLiteral("FACTURI"), start, run,
+                [&](const QString& firma) -> std::optional<Failure> {
+                    QStringList destinatii_gasite =
+                        compatible_names(run.matching, firma, run.roots.destinatii_z);
+                    if (destinatii_gasite.isEmpty()) {
+                        run.totals.firme_fara_dest.append(firma);
+                        return std::nullopt;
+                    }
+                    QString folder_dest_firma = destinatii_gasite.constFirst();
+                    if (destinatii_gasite.size() > 1) {
+                        site.pas = QStringLiteral("choosing among several client folders");
+                        destinatii_gasite =
+                            run.matching.sorteaza_candidati(firma, destinatii_gasite);
+                        folder_dest_firma = destinatii_gasite.constFirst();
+                        out.log(QStringLiteral("⚠️ [") + firma +
+                                QStringLiteral("] Potriviri multiple: ") +
+                                lista_candidati(destinatii_gasite) + QStringLiteral(". Ales: ") +
+                                folder_dest_firma);
+                    }
+                    const QString client_folder = path_join(start.folder_dest, folder_dest_firma);
 
-            const QString company_folder = path_join(start.folder_src, firma);
-            platform::FsError fs_error;
-            const std::optional<std::vector<platform::DirEntry>> luni_disponibile =
-                month_entries(site, company_folder, start.prag, fs_error);
-            if (!luni_disponibile) {
-                out.log(QStringLiteral("⚠️ [") + firma + QStringLiteral("] Nu pot citi folder: ") +
-                        describe(fs_error));
-                return std::nullopt;
-            }
-            if (luni_disponibile->empty()) {
-                return std::nullopt;
-            }
+                    const QString company_folder = path_join(start.folder_src, firma);
+                    platform::FsError fs_error;
+                    const std::optional<std::vector<platform::DirEntry>> luni_disponibile =
+                        month_entries(site, company_folder, start.prag, fs_error);
+                    if (!luni_disponibile) {
+                        out.log(QStringLiteral("⚠️ [") + firma +
+                                QStringLiteral("] Nu pot citi folder: ") + describe(fs_error));
+                        return std::nullopt;
+                    }
+                    if (luni_disponibile->empty()) {
+                        return std::nullopt;
+                    }
 
-            return copy_company(out, run, firma, [&]() -> std::optional<Failure> {
-                for (const platform::DirEntry& luna : *luni_disponibile) {
-                    const QString nume_luna = from_native(luna.name);
-                    site.luna = nume_luna;
-                    site.pas = QStringLiteral("naming the destination month folder");
-                    const AnLuna an_luna = an_luna_dupa_punct(nume_luna);
-                    Failure failure;
-                    const std::optional<QString> an_luna_path =
-                        month_path(an_luna.an, an_luna.luna_nr, failure);
-                    if (!an_luna_path) {
-                        return failure;
-                    }
-                    std::array<QString, 2> sabloane;
-                    for (std::size_t k = 0; k < kinds.size(); ++k) {
-                        sabloane[k] = config.get_text(kinds[k].key, kinds[k].implicit);
-                    }
-                    for (std::size_t k = 0; k < kinds.size(); ++k) {
-                        const QString source_folder =
-                            path_join(path_join(company_folder, nume_luna), kinds[k].tip);
-                        if (!platform::is_directory(to_native(source_folder))) {
-                            continue;
+                    return copy_company(out, run, firma, [&]() -> std::optional<Failure> {
+                        for (const platform::DirEntry& luna : *luni_disponibile) {
+                            const QString nume_luna = from_native(luna.name);
+                            site.luna = nume_luna;
+                            site.pas = QStringLiteral("naming the destination month folder");
+                            const AnLuna an_luna = an_luna_dupa_punct(nume_luna);
+                            Failure failure;
+                            const std::optional<QString> an_luna_path =
+                                month_path(an_luna.an, an_luna.luna_nr, failure);
+                            if (!an_luna_path) {
+                                return failure;
+                            }
+                            std::array<QString, 2> sabloane;
+                            for (std::size_t k = 0; k < kinds.size(); ++k) {
+                                sabloane[k] = config.get_text(kinds[k].key, kinds[k].implicit);
+                            }
+                            for (std::size_t k = 0; k < kinds.size(); ++k) {
+                                const QString source_folder =
+                                    path_join(path_join(company_folder, nume_luna), kinds[k].tip);
+                                if (!platform::is_directory(to_native(source_folder))) {
+                                    continue;
+                                }
+                                site.pas =
+                                    QStringLiteral("copying the documents of ") + kinds[k].tip;
+                                QString error;
+                                const std::optional<QString> dest_folder = month_destination(
+                                    client_folder, sabloane[k], *an_luna_path, error);
+                                if (!dest_folder) {
+                                    out.log(QStringLiteral("❌ [") + firma +
+                                            QStringLiteral("] Nu pot crea folder: ") + error);
+                                    continue;
+                                }
+                                copy_kind(out, source_folder, *dest_folder, firma, run.counters);
+                            }
                         }
-                        site.pas = QStringLiteral("copying the documents of ") + kinds[k].tip;
-                        QString error;
-                        const std::optional<QString> dest_folder =
-                            month_destination(client_folder, sabloane[k], *an_luna_path, error);
-                        if (!dest_folder) {
-                            out.log(QStringLiteral("❌ [") + firma +
-                                    QStringLiteral("] Nu pot crea folder: ") + error);
-                            continue;
-                        }
-                        copy_kind(out, source_folder, *dest_folder, firma, run.counters);
-                    }
-                }
-                return std::nullopt;
-            });
+                        return std::nullopt;
+                    });
+                });
         });
-    });
 }
 
 }  // namespace arvesto

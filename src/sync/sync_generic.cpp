@@ -42,65 +42,67 @@ void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::
                   const std::string& luna_key) {
     const ConfigManager& config = ctx.config;
     const QString module = ctx.module_id.toUpper();
-    run_module(ctx, "sync_" + ctx.module_id.toStdString(),
-               QStringLiteral("sync_generic(%1)").arg(ctx.module_id), QStringLiteral("❌ Eroare: "),
-               [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
-        const RunStart start = read_run_start(site, config, folder_key, luna_key);
-        const QString dest_path = config.get_text(dest_key);
-        RunState run;
-        return run_companies(out, site, module, start, run,
-                             [&](const QString& firma) -> std::optional<Failure> {
-            const QStringList dest_matches =
-                compatible_names(run.matching, firma, run.roots.destinatii_z);
-            if (dest_matches.isEmpty()) {
-                run.totals.firme_fara_dest.append(firma);
-                return std::nullopt;
-            }
-
-            const QString company_folder = path_join(start.folder_src, firma);
-            platform::FsError fs_error;
-            const std::optional<std::vector<platform::DirEntry>> entries =
-                month_entries(site, company_folder, start.prag, fs_error);
-            if (!entries) {
-                return std::nullopt;
-            }
-            QStringList luni;
-            for (const platform::DirEntry& entry : *entries) {
-                if (is_folder_entry(entry)) {
-                    luni.append(from_native(entry.name));
-                }
-            }
-            if (luni.isEmpty()) {
-                return std::nullopt;
-            }
-
-            return copy_company(out, run, firma, [&]() -> std::optional<Failure> {
-                for (const QString& nume_luna : luni) {
-                    site.luna = nume_luna;
-                    site.pas = QStringLiteral("naming the destination month folder");
-                    const AnLuna an_luna = an_luna_dupa_pozitie(nume_luna);
-                    Failure failure;
-                    const std::optional<QString> an_luna_path =
-                        month_path(an_luna.an, an_luna.luna_nr, failure);
-                    if (!an_luna_path) {
-                        return failure;
+    run_module(
+        ctx, "sync_" + ctx.module_id.toStdString(),
+        QStringLiteral("sync_generic(%1)").arg(ctx.module_id), QStringLiteral("❌ Eroare: "),
+        [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
+            const RunStart start = read_run_start(site, config, folder_key, luna_key);
+            const QString dest_path = config.get_text(dest_key);
+            RunState run;
+            return run_companies(
+                out, site, module, start, run, [&](const QString& firma) -> std::optional<Failure> {
+                    const QStringList dest_matches =
+                        compatible_names(run.matching, firma, run.roots.destinatii_z);
+                    if (dest_matches.isEmpty()) {
+                        run.totals.firme_fara_dest.append(firma);
+                        return std::nullopt;
                     }
-                    for (const QString& dest : dest_matches) {
-                        QString error;
-                        const std::optional<QString> dest_folder = month_destination(
-                            path_join(start.folder_dest, dest), dest_path, *an_luna_path, error);
-                        if (!dest_folder || !create_folder(out, *dest_folder, error)) {
-                            continue;
+
+                    const QString company_folder = path_join(start.folder_src, firma);
+                    platform::FsError fs_error;
+                    const std::optional<std::vector<platform::DirEntry>> entries =
+                        month_entries(site, company_folder, start.prag, fs_error);
+                    if (!entries) {
+                        return std::nullopt;
+                    }
+                    QStringList luni;
+                    for (const platform::DirEntry& entry : *entries) {
+                        if (is_folder_entry(entry)) {
+                            luni.append(from_native(entry.name));
                         }
-                        site.pas = QStringLiteral("copying the month's PDF files");
-                        copy_month_flat(out, path_join(company_folder, nume_luna), *dest_folder,
-                                        firma, run.counters);
                     }
-                }
-                return std::nullopt;
-            });
+                    if (luni.isEmpty()) {
+                        return std::nullopt;
+                    }
+
+                    return copy_company(out, run, firma, [&]() -> std::optional<Failure> {
+                        for (const QString& nume_luna : luni) {
+                            site.luna = nume_luna;
+                            site.pas = QStringLiteral("naming the destination month folder");
+                            const AnLuna an_luna = an_luna_dupa_pozitie(nume_luna);
+                            Failure failure;
+                            const std::optional<QString> an_luna_path =
+                                month_path(an_luna.an, an_luna.luna_nr, failure);
+                            if (!an_luna_path) {
+                                return failure;
+                            }
+                            for (const QString& dest : dest_matches) {
+                                QString error;
+                                const std::optional<QString> dest_folder =
+                                    month_destination(path_join(start.folder_dest, dest), dest_path,
+                                                      *an_luna_path, error);
+                                if (!dest_folder || !create_folder(out, *dest_folder, error)) {
+                                    continue;
+                                }
+                                site.pas = QStringLiteral("copying the month's PDF files");
+                                copy_month_flat(out, path_join(company_folder, nume_luna),
+                                                *dest_folder, firma, run.counters);
+                            }
+                        }
+                        return std::nullopt;
+                    });
+                });
         });
-    });
 }
 
 void sync_spv(ModuleContext& ctx) {

@@ -38,7 +38,8 @@ int from_text(const std::string& text) {
 int sync_interval_seconds(const nlohmann::ordered_json& value) {
     if (value.is_number_unsigned()) {
         const auto seconds = value.get<std::uint64_t>();
-        return seconds > static_cast<std::uint64_t>(INT_HIGH) ? INT_HIGH : static_cast<int>(seconds);
+        return seconds > static_cast<std::uint64_t>(INT_HIGH) ? INT_HIGH
+                                                              : static_cast<int>(seconds);
     }
     if (value.is_number_integer()) return held_in_int(value.get<std::int64_t>());
     if (value.is_number_float()) return from_fraction(value.get<double>());

@@ -111,8 +111,7 @@ bool holds_anything(const RunOutput& out, const QString& folder) {
 // and counts it once published. Answers the failure, if any.
 std::optional<QString> extract_file(zip_t* archive, zip_uint64_t index, const QString& arhiva,
                                     const QString& fisier, const QString& name,
-                                    const QString& firma, const QString& target,
-                                    CopyBatch& batch) {
+                                    const QString& firma, const QString& target, CopyBatch& batch) {
     Entry entry(zip_fopen_index(archive, index, 0));
     if (!entry) {
         return zip_failure(zip_get_error(archive), arhiva);
@@ -234,8 +233,8 @@ std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& ar
             made_folder = entry_folder;
         }
         if (!is_folder) {
-            if (std::optional<QString> failure =
-                    extract_file(archive.get(), index, arhiva, fisier, name, firma, target, batch)) {
+            if (std::optional<QString> failure = extract_file(archive.get(), index, arhiva, fisier,
+                                                              name, firma, target, batch)) {
                 // Nothing of the entry got its name: a target there already (an earlier entry
                 // of the same name) means the entry was not to be extracted at all.
                 batch.before_creating(target);
@@ -249,8 +248,8 @@ std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& ar
         if (!platform::create_directories(to_native(target), fs_error)) {
             return describe(fs_error);
         }
-        batch.log_counted(QStringLiteral("✔️ [") + firma + QStringLiteral("] Extras: ") + fisier +
-                          QStringLiteral(" → ") + name);
+        batch.log_counted(QStringLiteral("✔️ [") + firma + QStringLiteral("] Extras: ") +
+                          fisier + QStringLiteral(" → ") + name);
     }
     return std::nullopt;
 }

@@ -20,7 +20,9 @@ QByteArray read_all(const QString& path) {
     return file.readAll();
 }
 
-bool is_one_line(const QString& text) { return text.endsWith(QLatin1Char('\n')) && text.count(QLatin1Char('\n')) == 1; }
+bool is_one_line(const QString& text) {
+    return text.endsWith(QLatin1Char('\n')) && text.count(QLatin1Char('\n')) == 1;
+}
 
 }  // namespace
 
@@ -57,12 +59,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("boolean") << "first_run" << "false" << "false";
-        QTest::newRow("whole number") << "sync_interval" << "600" << "600";
-        QTest::newRow("negative whole number") << "start_delay_minutes" << "-1" << "-1";
-        QTest::newRow("text") << "luna_minima_spv" << "2024.07" << "\"2024.07\"";
-        QTest::newRow("text that looks like a number") << "folder_spv" << "15" << "\"15\"";
-        QTest::newRow("key outside the table") << "extra" << "true" << "\"true\"";
+        QTest::newRow("boolean") << "first_run"
+                                 << "false"
+                                 << "false";
+        QTest::newRow("whole number") << "sync_interval"
+                                      << "600"
+                                      << "600";
+        QTest::newRow("negative whole number") << "start_delay_minutes"
+                                               << "-1"
+                                               << "-1";
+        QTest::newRow("text") << "luna_minima_spv"
+                              << "2024.07"
+                              << "\"2024.07\"";
+        QTest::newRow("text that looks like a number") << "folder_spv"
+                                                       << "15"
+                                                       << "\"15\"";
+        QTest::newRow("key outside the table") << "extra"
+                                               << "true"
+                                               << "\"true\"";
         QTest::newRow("Romanian text") << "dest_spv" << QString::fromUtf8("Ieșiri\\{AN_LUNA}")
                                        << QString::fromUtf8("\"Ieșiri\\\\{AN_LUNA}\"");
     }
@@ -94,14 +108,22 @@ private Q_SLOTS:
     void refused_values_leave_the_file_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("boolean as yes") << "sync_spv" << "yes";
-        QTest::newRow("boolean as 1") << "start_minimized" << "1";
-        QTest::newRow("boolean in capitals") << "first_run" << "True";
-        QTest::newRow("number as words") << "sync_interval" << "abc";
-        QTest::newRow("fraction") << "sync_interval" << "1.5";
-        QTest::newRow("empty number") << "start_delay_minutes" << "";
-        QTest::newRow("number with blanks") << "sync_interval" << " 60";
-        QTest::newRow("number too large") << "sync_interval" << "99999999999999999999";
+        QTest::newRow("boolean as yes") << "sync_spv"
+                                        << "yes";
+        QTest::newRow("boolean as 1") << "start_minimized"
+                                      << "1";
+        QTest::newRow("boolean in capitals") << "first_run"
+                                             << "True";
+        QTest::newRow("number as words") << "sync_interval"
+                                         << "abc";
+        QTest::newRow("fraction") << "sync_interval"
+                                  << "1.5";
+        QTest::newRow("empty number") << "start_delay_minutes"
+                                      << "";
+        QTest::newRow("number with blanks") << "sync_interval"
+                                            << " 60";
+        QTest::newRow("number too large") << "sync_interval"
+                                          << "99999999999999999999";
     }
 
     void refused_values_leave_the_file() {

@@ -31,8 +31,9 @@ private:
 };
 
 void TestCliMatch::explains_a_match() {
-    const CliResult result = run_match(appdata.path(), {QStringLiteral("S.C. Alfa-Beta Construct S.R.L. 12345678"),
-                                                     QStringLiteral("ALFA BETA CONSTRUCT SRL")});
+    const CliResult result =
+        run_match(appdata.path(), {QStringLiteral("S.C. Alfa-Beta Construct S.R.L. 12345678"),
+                                   QStringLiteral("ALFA BETA CONSTRUCT SRL")});
     QCOMPARE(result.exit_code, 0);
     QCOMPARE(result.out, QStringLiteral("source: \"S.C. Alfa-Beta Construct S.R.L. 12345678\"\n"
                                         "  CUI: 12345678\n"
@@ -45,13 +46,16 @@ void TestCliMatch::explains_a_match() {
 }
 
 void TestCliMatch::explains_no_match() {
-    const CliResult result = run_match(appdata.path(), {QStringLiteral("ALFA CONSTRUCT SRL 12345678"),
-                                                     QStringLiteral("ALFA CONSTRUCT SRL 12345679"),
-                                                     QStringLiteral("Călărași Agro SRL")});
+    const CliResult result =
+        run_match(appdata.path(), {QStringLiteral("ALFA CONSTRUCT SRL 12345678"),
+                                   QStringLiteral("ALFA CONSTRUCT SRL 12345679"),
+                                   QStringLiteral("Călărași Agro SRL")});
     QCOMPARE(result.exit_code, 1);
     QVERIFY2(result.out.contains(QStringLiteral("  CUI: 12345679\n")), qPrintable(result.out));
-    QVERIFY2(result.out.contains(QStringLiteral("  match: no (different CUIs)\n")), qPrintable(result.out));
-    QVERIFY2(result.out.contains(QStringLiteral("  normalized: \"CLRAI AGRO SRL\"\n  match: no (none)\n")),
+    QVERIFY2(result.out.contains(QStringLiteral("  match: no (different CUIs)\n")),
+             qPrintable(result.out));
+    QVERIFY2(result.out.contains(
+                 QStringLiteral("  normalized: \"CLRAI AGRO SRL\"\n  match: no (none)\n")),
              qPrintable(result.out));
 }
 
@@ -61,11 +65,12 @@ void TestCliMatch::shows_the_invoice_choice() {
                          QStringLiteral("GAMA SRL"), QStringLiteral("ALFA BETA SRL 12345678"),
                          QStringLiteral("ALFA BETA GRUP SRL")});
     QCOMPARE(result.exit_code, 0);
-    QVERIFY2(result.out.endsWith(QStringLiteral("scores, best first:\n"
-                                                "  1000  \"ALFA BETA SRL 12345678\"\n"
-                                                "     3  \"ALFA BETA TRANS SRL\"\n"
-                                                "     3  \"ALFA BETA GRUP SRL\"\n"
-                                                "the invoice run chooses: \"ALFA BETA SRL 12345678\"\n")),
+    QVERIFY2(result.out.endsWith(
+                 QStringLiteral("scores, best first:\n"
+                                "  1000  \"ALFA BETA SRL 12345678\"\n"
+                                "     3  \"ALFA BETA TRANS SRL\"\n"
+                                "     3  \"ALFA BETA GRUP SRL\"\n"
+                                "the invoice run chooses: \"ALFA BETA SRL 12345678\"\n")),
              qPrintable(result.out));
 }
 

@@ -18,8 +18,9 @@ namespace {
 const QString FIRMA = QStringLiteral("ALFA CONSTRUCT SRL 12345678");
 const QString CLIENT = QStringLiteral("ALFA CONSTRUCT SRL");
 const QString MONTH = QStringLiteral("2025.01");
-const QStringList ALL_SUCCESS{QStringLiteral("declaratii: success"), QStringLiteral("facturi: success"),
-                              QStringLiteral("spv: success"), QStringLiteral("etransport: success")};
+const QStringList ALL_SUCCESS{QStringLiteral("declaratii: success"),
+                              QStringLiteral("facturi: success"), QStringLiteral("spv: success"),
+                              QStringLiteral("etransport: success")};
 
 QString month_folder(const CliOffice& office, const QString& module) {
     return office.archive(module) + QLatin1Char('/') + FIRMA + QLatin1Char('/') + MONTH;
@@ -40,23 +41,32 @@ void write_small_office(const CliOffice& office) {
     const QString spv = month_folder(office, QStringLiteral("spv"));
     QVERIFY(write_file(spv + QStringLiteral("/Mesaje/notificare.pdf"), "%PDF notificare"));
     QVERIFY(write_file(spv + QStringLiteral("/Mesaje/notificare.xml"), "<mesaj/>"));
-    QVERIFY(write_file(month_folder(office, QStringLiteral("etransport")) + QStringLiteral("/UIT/uit_1.pdf"),
-                       "%PDF uit"));
-    QVERIFY(write_file(office.archive(QStringLiteral("spv")) + QStringLiteral("/BETA SERV SRL/2025.01/b.pdf"),
-                       "%PDF beta"));
-    QVERIFY(QDir().mkpath(office.dest() + QLatin1Char('/') + CLIENT + QStringLiteral("/01. Acte firma")));
+    QVERIFY(write_file(
+        month_folder(office, QStringLiteral("etransport")) + QStringLiteral("/UIT/uit_1.pdf"),
+        "%PDF uit"));
+    QVERIFY(write_file(
+        office.archive(QStringLiteral("spv")) + QStringLiteral("/BETA SERV SRL/2025.01/b.pdf"),
+        "%PDF beta"));
+    QVERIFY(QDir().mkpath(office.dest() + QLatin1Char('/') + CLIENT +
+                          QStringLiteral("/01. Acte firma")));
 }
 
 // What a first cycle over the small office puts in the client folder.
 const QStringList& expected_copies() {
     static const QStringList copies = [] {
         QStringList list{
-            QStringLiteral("03. Contabilitate/03. Acte primare/2025/1 - IANUARIE/1. Intrari/1. eFacturi/factura_in.pdf"),
-            QStringLiteral("03. Contabilitate/03. Acte primare/2025/1 - IANUARIE/2. Iesiri/1. eFacturi/factura_out.xml"),
-            QStringLiteral("03. Contabilitate/04. Declaratii ANAF/2025/1 - IANUARIE/D112/D112/d112.pdf"),
-            QStringLiteral("03. Contabilitate/04. Declaratii ANAF/2025/1 - IANUARIE/D112/D112/recipisa.pdf"),
-            QStringLiteral("03. Contabilitate/04. Declaratii ANAF/2025/1 - IANUARIE/D300/D300_202501.pdf"),
-            QStringLiteral("03. Contabilitate/04. Declaratii ANAF/2025/1 - IANUARIE/D300/D300_202501.xml"),
+            QStringLiteral("03. Contabilitate/03. Acte primare/2025/1 - IANUARIE/1. Intrari/1. "
+                           "eFacturi/factura_in.pdf"),
+            QStringLiteral("03. Contabilitate/03. Acte primare/2025/1 - IANUARIE/2. Iesiri/1. "
+                           "eFacturi/factura_out.xml"),
+            QStringLiteral(
+                "03. Contabilitate/04. Declaratii ANAF/2025/1 - IANUARIE/D112/D112/d112.pdf"),
+            QStringLiteral(
+                "03. Contabilitate/04. Declaratii ANAF/2025/1 - IANUARIE/D112/D112/recipisa.pdf"),
+            QStringLiteral(
+                "03. Contabilitate/04. Declaratii ANAF/2025/1 - IANUARIE/D300/D300_202501.pdf"),
+            QStringLiteral(
+                "03. Contabilitate/04. Declaratii ANAF/2025/1 - IANUARIE/D300/D300_202501.xml"),
             QStringLiteral("03. Contabilitate/05. SPV/2025/1 - IANUARIE/notificare.pdf"),
             QStringLiteral("03. Contabilitate/06. eTransport/2025/1 - IANUARIE/uit_1.pdf"),
         };
@@ -66,7 +76,9 @@ const QStringList& expected_copies() {
     return copies;
 }
 
-QStringList lines_of(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+QStringList lines_of(const QString& text) {
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 QString read_text(const QString& path) {
     QFile file(path);
@@ -77,11 +89,14 @@ QString read_text(const QString& path) {
 // that changes nothing leaves as it found.
 QStringList state_of(const QString& root) {
     QStringList state;
-    for (const QString& folder : arvesto::test::folders_under(root)) state.append(folder + QLatin1Char('/'));
+    for (const QString& folder : arvesto::test::folders_under(root))
+        state.append(folder + QLatin1Char('/'));
     for (const QString& file : arvesto::test::files_under(root)) {
         const QFileInfo info(root + QLatin1Char('/') + file);
-        state.append(QStringLiteral("%1 %2 %3").arg(file).arg(info.size()).arg(
-            info.lastModified().toMSecsSinceEpoch()));
+        state.append(QStringLiteral("%1 %2 %3")
+                         .arg(file)
+                         .arg(info.size())
+                         .arg(info.lastModified().toMSecsSinceEpoch()));
     }
     state.sort();
     return state;
@@ -131,8 +146,8 @@ void TestCliOnce::firstCycleCopiesSecondCopiesNothing() {
     QCOMPARE(second.exit_code, 0);
     QCOMPARE(lines_of(second.out), ALL_SUCCESS);
     QCOMPARE(arvesto::test::files_under(client), expected_copies());
-    for (const QString& module : {QStringLiteral("declaratii"), QStringLiteral("facturi"), QStringLiteral("spv"),
-                                  QStringLiteral("etransport")})
+    for (const QString& module : {QStringLiteral("declaratii"), QStringLiteral("facturi"),
+                                  QStringLiteral("spv"), QStringLiteral("etransport")})
         QCOMPARE(last_total(read_text(office.log_file(module))), 0);
 }
 
@@ -142,19 +157,19 @@ void TestCliOnce::modulesChosenAndDisabled_data() {
     QTest::addColumn<QStringList>("ran");
 
     QTest::newRow("named, in cycle order")
-        << QStringList{QStringLiteral("--module"), QStringLiteral("etransport"), QStringLiteral("--module"),
-                       QStringLiteral("declaratii")}
+        << QStringList{QStringLiteral("--module"), QStringLiteral("etransport"),
+                       QStringLiteral("--module"), QStringLiteral("declaratii")}
         << QStringList{} << QStringList{QStringLiteral("declaratii"), QStringLiteral("etransport")};
-    QTest::newRow("named twice")
-        << QStringList{QStringLiteral("--module"), QStringLiteral("spv"), QStringLiteral("--module"),
-                       QStringLiteral("spv")}
-        << QStringList{} << QStringList{QStringLiteral("spv")};
+    QTest::newRow("named twice") << QStringList{QStringLiteral("--module"), QStringLiteral("spv"),
+                                                QStringLiteral("--module"), QStringLiteral("spv")}
+                                 << QStringList{} << QStringList{QStringLiteral("spv")};
     QTest::newRow("disabled module silent")
         << QStringList{} << QStringList{QStringLiteral("facturi")}
-        << QStringList{QStringLiteral("declaratii"), QStringLiteral("spv"), QStringLiteral("etransport")};
+        << QStringList{QStringLiteral("declaratii"), QStringLiteral("spv"),
+                       QStringLiteral("etransport")};
     QTest::newRow("disabled module named")
-        << QStringList{QStringLiteral("--module"), QStringLiteral("spv")} << QStringList{QStringLiteral("spv")}
-        << QStringList{};
+        << QStringList{QStringLiteral("--module"), QStringLiteral("spv")}
+        << QStringList{QStringLiteral("spv")} << QStringList{};
 }
 
 void TestCliOnce::modulesChosenAndDisabled() {
@@ -173,7 +188,8 @@ void TestCliOnce::modulesChosenAndDisabled() {
     for (const QString& module : ran) expected.append(module + QStringLiteral(": success"));
     QCOMPARE(lines_of(result.out), expected);
     QStringList logs;
-    for (const QString& module : ran) logs.append(QStringLiteral("log_") + module + QStringLiteral(".txt"));
+    for (const QString& module : ran)
+        logs.append(QStringLiteral("log_") + module + QStringLiteral(".txt"));
     logs.sort();
     QCOMPARE(arvesto::test::files_under(office.appdata() + QStringLiteral("/Arvesto/logs")), logs);
 }
@@ -204,7 +220,8 @@ void TestCliOnce::dryRunPlansAndTouchesNothing() {
     expected_state.append(QStringLiteral("appdata/Arvesto/logs/"));
     expected_state.sort();
 
-    const CliOffice::Result result = office.run({QStringLiteral("once"), QStringLiteral("--dry-run")});
+    const CliOffice::Result result =
+        office.run({QStringLiteral("once"), QStringLiteral("--dry-run")});
     QCOMPARE(result.exit_code, 0);
     QCOMPARE(state_of(office.root()), expected_state);
 
@@ -222,7 +239,8 @@ void TestCliOnce::dryRunPlansAndTouchesNothing() {
                               QStringLiteral("uit_1.pdf")};
     QCOMPARE(plan.size(), planned.size());
     for (const QString& name : planned)
-        QVERIFY2(plan.filter(name).size() == 1, qPrintable(name + QStringLiteral(" in:\n") + plan.join('\n')));
+        QVERIFY2(plan.filter(name).size() == 1,
+                 qPrintable(name + QStringLiteral(" in:\n") + plan.join('\n')));
 }
 
 // Months 2025.01 and 2025.1 fill the same month folder: what the first of them puts there,
@@ -232,19 +250,20 @@ void TestCliOnce::dryRunPlansEachTargetOnce() {
     QTemporaryDir dir;
     CliOffice office(dir.path());
     for (const QString& month : {QStringLiteral("2025.01"), QStringLiteral("2025.1")}) {
-        const QString decl = office.archive(QStringLiteral("declaratii")) + QLatin1Char('/') + FIRMA +
-                             QLatin1Char('/') + month;
+        const QString decl = office.archive(QStringLiteral("declaratii")) + QLatin1Char('/') +
+                             FIRMA + QLatin1Char('/') + month;
         QVERIFY(write_file(decl + QStringLiteral("/D300/D300_202501.pdf"), "%PDF d300"));
         QVERIFY(arvesto::test::write_zip(decl + QStringLiteral("/D112/D112.zip"),
                                          {{QStringLiteral("d112.pdf"), "%PDF d112"}}));
-        QVERIFY(write_file(office.archive(QStringLiteral("spv")) + QLatin1Char('/') + FIRMA + QLatin1Char('/') +
-                               month + QStringLiteral("/Mesaje/notificare.pdf"),
+        QVERIFY(write_file(office.archive(QStringLiteral("spv")) + QLatin1Char('/') + FIRMA +
+                               QLatin1Char('/') + month + QStringLiteral("/Mesaje/notificare.pdf"),
                            "%PDF notificare"));
     }
     QVERIFY(QDir().mkpath(office.dest() + QLatin1Char('/') + CLIENT));
     QVERIFY(office.write_settings());
-    const QStringList modules{QStringLiteral("once"), QStringLiteral("--module"), QStringLiteral("declaratii"),
-                              QStringLiteral("--module"), QStringLiteral("spv")};
+    const QStringList modules{QStringLiteral("once"), QStringLiteral("--module"),
+                              QStringLiteral("declaratii"), QStringLiteral("--module"),
+                              QStringLiteral("spv")};
 
     const CliOffice::Result plan = office.run(modules + QStringList{QStringLiteral("--dry-run")});
     QCOMPARE(plan.exit_code, 0);
@@ -263,14 +282,16 @@ void TestCliOnce::dryRunPlansEachTargetOnce() {
 
 void TestCliOnce::usageErrorsExitTwo_data() {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("unknown module") << QStringList{QStringLiteral("once"), QStringLiteral("--module"),
-                                                   QStringLiteral("toate")};
-    QTest::newRow("module id in capitals") << QStringList{QStringLiteral("once"), QStringLiteral("--module"),
-                                                          QStringLiteral("SPV")};
-    QTest::newRow("module without id") << QStringList{QStringLiteral("once"), QStringLiteral("--module")};
+    QTest::newRow("unknown module")
+        << QStringList{QStringLiteral("once"), QStringLiteral("--module"), QStringLiteral("toate")};
+    QTest::newRow("module id in capitals")
+        << QStringList{QStringLiteral("once"), QStringLiteral("--module"), QStringLiteral("SPV")};
+    QTest::newRow("module without id")
+        << QStringList{QStringLiteral("once"), QStringLiteral("--module")};
     QTest::newRow("unknown option") << QStringList{QStringLiteral("once"), QStringLiteral("--dry")};
     QTest::newRow("bare argument") << QStringList{QStringLiteral("once"), QStringLiteral("spv")};
-    QTest::newRow("run with an argument") << QStringList{QStringLiteral("run"), QStringLiteral("--dry-run")};
+    QTest::newRow("run with an argument")
+        << QStringList{QStringLiteral("run"), QStringLiteral("--dry-run")};
 }
 
 void TestCliOnce::usageErrorsExitTwo() {
@@ -304,20 +325,23 @@ void TestCliOnce::stopRequestFinishesTheCompany() {
     CliOffice office(dir.path());
     for (int i = 0; i < COMPANIES; ++i) {
         const QString firma = QStringLiteral("FIRMA %1 SRL").arg(i, 3, 10, QLatin1Char('0'));
-        const QString month = office.archive(QStringLiteral("declaratii")) + QLatin1Char('/') + firma +
-                              QStringLiteral("/2025.01/D300/");
+        const QString month = office.archive(QStringLiteral("declaratii")) + QLatin1Char('/') +
+                              firma + QStringLiteral("/2025.01/D300/");
         QVERIFY(arvesto::test::write_pattern_file(month + QStringLiteral("a.pdf"), 128 * 1024, i));
-        QVERIFY(arvesto::test::write_pattern_file(month + QStringLiteral("b.pdf"), 128 * 1024, i + COMPANIES));
+        QVERIFY(arvesto::test::write_pattern_file(month + QStringLiteral("b.pdf"), 128 * 1024,
+                                                  i + COMPANIES));
         QVERIFY(QDir().mkpath(office.dest() + QLatin1Char('/') + firma));
     }
-    for (const char* module : {"facturi", "spv", "etransport"}) office.set(std::string("sync_") + module, false);
+    for (const char* module : {"facturi", "spv", "etransport"})
+        office.set(std::string("sync_") + module, false);
     QVERIFY(office.write_settings());
 
     const auto process = office.start({command});
     const QString log = office.log_file(QStringLiteral("declaratii"));
     QElapsedTimer waited;
     waited.start();
-    while (!read_text(log).contains(QStringLiteral("Copiat:")) && waited.elapsed() < 60000) QTest::qWait(5);
+    while (!read_text(log).contains(QStringLiteral("Copiat:")) && waited.elapsed() < 60000)
+        QTest::qWait(5);
     QVERIFY(::kill(static_cast<pid_t>(process->processId()), signal) == 0);
     QVERIFY(process->waitForFinished(60000));
 

@@ -9,13 +9,18 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-QByteArray entry(const QString& stamp, const QString& msg) { return ("[" + stamp + "] " + msg + "\r\n").toUtf8(); }
-
-QString days_ago(int days) {
-    return QDateTime::currentDateTime().addDays(-days).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+QByteArray entry(const QString& stamp, const QString& msg) {
+    return ("[" + stamp + "] " + msg + "\r\n").toUtf8();
 }
 
-QString text(const Json& value) { return QString::fromStdString(value.dump()); }
+QString days_ago(int days) {
+    return QDateTime::currentDateTime().addDays(-days).toString(
+        QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString text(const Json& value) {
+    return QString::fromStdString(value.dump());
+}
 
 std::vector<std::string> keys_of(const Json& object) {
     std::vector<std::string> keys;
@@ -44,30 +49,37 @@ class TestCliStats : public QObject {
 private Q_SLOTS:
     void init() {
         QVERIFY(root.isValid());
-        office = std::make_unique<CliOffice>(root.filePath(QString::number(QDateTime::currentMSecsSinceEpoch())));
+        office = std::make_unique<CliOffice>(
+            root.filePath(QString::number(QDateTime::currentMSecsSinceEpoch())));
         QVERIFY(office->write_settings());
     }
 
     void json_record() {
-        write_log("declaratii", entry("2024-05-01 10:00:00", "✔️ [Ștefan SRL] Copiat: a.pdf") +
-                                    entry("2024-05-01 10:00:02", "✔️ [beta SRL] Copiat: b.pdf"));
+        write_log("declaratii",
+                  entry("2024-05-01 10:00:00", "✔️ [Ștefan SRL] Copiat: a.pdf") +
+                      entry("2024-05-01 10:00:02", "✔️ [beta SRL] Copiat: b.pdf"));
         write_log("spv", entry("2024-05-01 10:00:01", "✔️ [ALFA SRL] Copiat: c.pdf") +
                              entry("2024-05-01 10:00:03", "✔️ [beta SRL] Copiat: d.pdf") +
                              entry("2024-05-01 10:00:04", "✔️ [AB] Copiat: e.pdf"));
         const Json record = run_json({"--period", "Toate"});
         QVERIFY(record.is_object());
-        QCOMPARE(keys_of(record), (std::vector<std::string>{"total", "declaratii", "facturi", "spv", "etransport",
-                                                             "per_firma", "all_firme", "recent"}));
+        QCOMPARE(keys_of(record),
+                 (std::vector<std::string>{"total", "declaratii", "facturi", "spv", "etransport",
+                                           "per_firma", "all_firme", "recent"}));
         QCOMPARE(text(record["total"]), text(Json(5)));
         QCOMPARE(text(record["declaratii"]), text(Json(2)));
         QCOMPARE(text(record["facturi"]), text(Json(0)));
         QCOMPARE(text(record["spv"]), text(Json(3)));
         QCOMPARE(text(record["etransport"]), text(Json(0)));
-        QCOMPARE(text(record["per_firma"]), text(Json::parse(R"({"Ștefan SRL":1,"beta SRL":2,"ALFA SRL":1,"AB":1})")));
-        QCOMPARE(text(record["all_firme"]), text(Json::parse(R"(["ALFA SRL","beta SRL","Ștefan SRL"])")));
+        QCOMPARE(text(record["per_firma"]),
+                 text(Json::parse(R"({"Ștefan SRL":1,"beta SRL":2,"ALFA SRL":1,"AB":1})")));
+        QCOMPARE(text(record["all_firme"]),
+                 text(Json::parse(R"(["ALFA SRL","beta SRL","Ștefan SRL"])")));
         QCOMPARE(record["recent"].size(), std::size_t{5});
-        QCOMPARE(text(record["recent"].front()), text(Json("[2024-05-01 10:00:00] ✔️ [Ștefan SRL] Copiat: a.pdf")));
-        QCOMPARE(text(record["recent"].back()), text(Json("[2024-05-01 10:00:04] ✔️ [AB] Copiat: e.pdf")));
+        QCOMPARE(text(record["recent"].front()),
+                 text(Json("[2024-05-01 10:00:00] ✔️ [Ștefan SRL] Copiat: a.pdf")));
+        QCOMPARE(text(record["recent"].back()),
+                 text(Json("[2024-05-01 10:00:04] ✔️ [AB] Copiat: e.pdf")));
     }
 
     void defaults_are_the_last_30_days_of_every_module_and_company() {
@@ -93,7 +105,8 @@ private Q_SLOTS:
         QCOMPARE(text(record["spv"]), text(Json(1)));
         QCOMPARE(text(record["declaratii"]), text(Json(0)));
         QCOMPARE(text(record["per_firma"]), text(Json::parse(R"({"BETA SRL":1})")));
-        QCOMPARE(text(record["all_firme"]), text(Json::parse(R"(["ALFA SRL","BETA SRL","beta srl"])")));
+        QCOMPARE(text(record["all_firme"]),
+                 text(Json::parse(R"(["ALFA SRL","BETA SRL","beta srl"])")));
     }
 
     void plain_text_summary_top_ten_and_newest_lines() {
@@ -108,7 +121,9 @@ private Q_SLOTS:
                     bytes += entry(QStringLiteral("2024-05-01 10:%1:%2")
                                        .arg(second / 60, 2, 10, QLatin1Char('0'))
                                        .arg(second % 60, 2, 10, QLatin1Char('0')),
-                                   QStringLiteral("✔️ [FIRMA %1] Copiat: f%2.pdf").arg(company).arg(second));
+                                   QStringLiteral("✔️ [FIRMA %1] Copiat: f%2.pdf")
+                                       .arg(company)
+                                       .arg(second));
                     ++second;
                 }
         write_log("facturi", bytes);
@@ -116,16 +131,19 @@ private Q_SLOTS:
         const CliOffice::Result result = office->run({"stats", "--period", "Toate"});
         QCOMPARE(result.exit_code, 0);
         const QStringList lines = result.out.split('\n');
-        QCOMPARE(lines.mid(0, 6), QStringList({"📊 Rezumat - Toate", "📁 Total Fișiere: 80", "📋 Declarații: 0",
-                                               "🧾 eFacturi: 80", "📨 SPV: 0", "🚛 e-Transport: 0"}));
+        QCOMPARE(lines.mid(0, 6),
+                 QStringList({"📊 Rezumat - Toate", "📁 Total Fișiere: 80", "📋 Declarații: 0",
+                              "🧾 eFacturi: 80", "📨 SPV: 0", "🚛 e-Transport: 0"}));
         const qsizetype top = lines.indexOf("🏢 Top 10 Firme (Fișiere Sincronizate)");
         QVERIFY(top > 0);
         QStringList ranked;
         for (qsizetype i = top + 1; i <= top + 10; ++i) ranked.append(lines[i].simplified());
-        QCOMPARE(ranked, QStringList({"12 FIRMA 0", "11 FIRMA 1", "11 FIRMA 2", "9 FIRMA 3", "8 FIRMA 4", "8 FIRMA 5",
-                                      "6 FIRMA 6", "5 FIRMA 7", "4 FIRMA 8", "3 FIRMA 9"}));
+        QCOMPARE(ranked,
+                 QStringList({"12 FIRMA 0", "11 FIRMA 1", "11 FIRMA 2", "9 FIRMA 3", "8 FIRMA 4",
+                              "8 FIRMA 5", "6 FIRMA 6", "5 FIRMA 7", "4 FIRMA 8", "3 FIRMA 9"}));
         QCOMPARE(lines[top + 11], QString());
-        const qsizetype recent = lines.indexOf("⏱️ Activitate Recentă (Ultimele 20 operațiuni)");
+        const qsizetype recent =
+            lines.indexOf("⏱️ Activitate Recentă (Ultimele 20 operațiuni)");
         QCOMPARE(recent, top + 12);
         QVERIFY(lines[recent + 1].endsWith("Copiat: f79.pdf"));
         QVERIFY(lines[recent + 20].endsWith("Copiat: f60.pdf"));
@@ -138,7 +156,8 @@ private Q_SLOTS:
         QTest::newRow("module id instead of label") << QStringList{"--module", "spv"};
         QTest::newRow("since not a date") << QStringList{"--since", "2024-05-01"};
         QTest::newRow("since month 13") << QStringList{"--since", "2024-13-01 00:00:00"};
-        QTest::newRow("since and period") << QStringList{"--since", "2024-05-01 00:00:00", "--period", "Toate"};
+        QTest::newRow("since and period")
+            << QStringList{"--since", "2024-05-01 00:00:00", "--period", "Toate"};
         QTest::newRow("option twice") << QStringList{"--firma", "A", "--firma", "B"};
         QTest::newRow("value missing") << QStringList{"--firma"};
         QTest::newRow("unknown option") << QStringList{"--all"};

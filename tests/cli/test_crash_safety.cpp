@@ -16,23 +16,26 @@ namespace {
 
 const QString FIRMA = QStringLiteral("ALFA SRL 12345678");
 const QString CLIENT = QStringLiteral("ALFA SRL");
-const QString DECL_DEST = QStringLiteral("/03. Contabilitate/04. Declaratii ANAF/2025/1 - IANUARIE");
+const QString DECL_DEST =
+    QStringLiteral("/03. Contabilitate/04. Declaratii ANAF/2025/1 - IANUARIE");
 
 QString source_month(const CliOffice& office) {
-    return office.archive(QStringLiteral("declaratii")) + QLatin1Char('/') + FIRMA + QStringLiteral("/2025.01");
+    return office.archive(QStringLiteral("declaratii")) + QLatin1Char('/') + FIRMA +
+           QStringLiteral("/2025.01");
 }
 
 // A declarations office of one company: the given large files and some small ones.
 void write_office(CliOffice& office, const QList<qint64>& large_sizes) {
     const QString month = source_month(office);
     for (int i = 0; i < large_sizes.size(); ++i)
-        QVERIFY(arvesto::test::write_pattern_file(month + QStringLiteral("/D300/mare_%1.pdf").arg(i),
-                                                  large_sizes[i], i));
+        QVERIFY(arvesto::test::write_pattern_file(
+            month + QStringLiteral("/D300/mare_%1.pdf").arg(i), large_sizes[i], i));
     for (int i = 0; i < 30; ++i)
         QVERIFY(arvesto::test::write_pattern_file(month + QStringLiteral("/D112/mic_%1.pdf").arg(i),
                                                   4096 + i * 100, 100 + i));
     QVERIFY(QDir().mkpath(office.dest() + QLatin1Char('/') + CLIENT));
-    for (const char* module : {"facturi", "spv", "etransport"}) office.set(std::string("sync_") + module, false);
+    for (const char* module : {"facturi", "spv", "etransport"})
+        office.set(std::string("sync_") + module, false);
     QVERIFY(office.write_settings());
 }
 
@@ -45,7 +48,8 @@ int check_final_files(const CliOffice& office) {
         if (arvesto::test::temporaries_under(dest).contains(file)) continue;
         const QString source = source_month(office) + QLatin1Char('/') + file;
         if (!arvesto::test::same_content(dest + QLatin1Char('/') + file, source)) {
-            QTest::qFail(qPrintable(file + QStringLiteral(" differs from its source")), __FILE__, __LINE__);
+            QTest::qFail(qPrintable(file + QStringLiteral(" differs from its source")), __FILE__,
+                         __LINE__);
             return -1;
         }
         ++finals;
@@ -62,8 +66,9 @@ class TmpfsMount {
 public:
     TmpfsMount(const QString& folder, const QString& size) : folder_(folder) {
         QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder});
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder});
         if (!mount.waitForStarted(10000)) {
             failure_ = QStringLiteral("mount cannot be started");
             return;
@@ -79,8 +84,9 @@ public:
     bool mounted() const { return mounted_; }
     QString failure() const { return failure_; }
     bool resize(const QString& size) const {
-        return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,size=") + size,
-                                                           folder_}) == 0;
+        return QProcess::execute(
+                   QStringLiteral("mount"),
+                   {QStringLiteral("-o"), QStringLiteral("remount,size=") + size, folder_}) == 0;
     }
 
 private:
@@ -139,7 +145,8 @@ void TestCrashSafety::fullDiskLeavesNoPartialFile() {
     QVERIFY(QDir(office.dest()).removeRecursively());
     QVERIFY(QDir().mkpath(office.dest()));
     const TmpfsMount disk(office.dest(), QStringLiteral("8m"));
-    if (!disk.mounted()) QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + disk.failure()));
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + disk.failure()));
     QVERIFY(QDir().mkpath(office.dest() + QLatin1Char('/') + CLIENT));
     const QString dest = office.dest() + QLatin1Char('/') + CLIENT;
 
@@ -148,7 +155,8 @@ void TestCrashSafety::fullDiskLeavesNoPartialFile() {
     QFile log(office.log_file(QStringLiteral("declaratii")));
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString entries = QString::fromUtf8(log.readAll());
-    QVERIFY2(entries.contains(QStringLiteral("❌ [") + FIRMA + QStringLiteral("] Eroare mare_")), qPrintable(entries));
+    QVERIFY2(entries.contains(QStringLiteral("❌ [") + FIRMA + QStringLiteral("] Eroare mare_")),
+             qPrintable(entries));
     const int finals_when_full = check_final_files(office);
     QVERIFY(finals_when_full >= 0);
     QVERIFY(finals_when_full < source_file_count(office));

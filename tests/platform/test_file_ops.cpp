@@ -113,7 +113,9 @@ public:
         }
     }
     bool mounted() const { return mounted_; }
-    QByteArray reason() const { return QByteArray("cannot mount a tmpfs here: ") + reason_.c_str(); }
+    QByteArray reason() const {
+        return QByteArray("cannot mount a tmpfs here: ") + reason_.c_str();
+    }
 
 private:
     NativePath where_;
@@ -132,7 +134,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("size");
         QTest::newRow("empty file") << NativePath("gol.pdf") << 0;
         QTest::newRow("small file") << NativePath("D112_07.pdf") << 4096;
-        QTest::newRow("larger than one buffer") << NativePath("arhiva mare.xml") << 3 * 1024 * 1024 + 17;
+        QTest::newRow("larger than one buffer")
+            << NativePath("arhiva mare.xml") << 3 * 1024 * 1024 + 17;
         QTest::newRow("name with diacritics") << NativePath("Declarație ăîșț.pdf") << 100;
         QTest::newRow("name of five characters") << NativePath("a.pdf") << 10;
     }
@@ -195,12 +198,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("final");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("error_path");
-        QTest::newRow("source missing") << "lipsa.pdf" << "dest/lipsa.pdf" << ENOENT << "lipsa.pdf";
-        QTest::newRow("source is a folder") << "folder" << "dest/folder" << EISDIR << "folder";
-        QTest::newRow("destination folder missing") << "doc.pdf" << "nicaieri/doc.pdf" << ENOENT
-                                                    << "nicaieri/doc.pdf";
-        QTest::newRow("final name that is a temporary name") << "doc.pdf" << "dest/.~arv.pdf" << EINVAL
-                                                             << "dest/.~arv.pdf";
+        QTest::newRow("source missing") << "lipsa.pdf"
+                                        << "dest/lipsa.pdf" << ENOENT << "lipsa.pdf";
+        QTest::newRow("source is a folder") << "folder"
+                                            << "dest/folder" << EISDIR << "folder";
+        QTest::newRow("destination folder missing")
+            << "doc.pdf"
+            << "nicaieri/doc.pdf" << ENOENT << "nicaieri/doc.pdf";
+        QTest::newRow("final name that is a temporary name")
+            << "doc.pdf"
+            << "dest/.~arv.pdf" << EINVAL << "dest/.~arv.pdf";
     }
     void failed_copy_leaves_nothing() {
         QFETCH(QString, source);
@@ -276,11 +283,13 @@ private Q_SLOTS:
     void stale_temporary_is_replaced_on_open() {
         const TempFolder dir;
         const NativePath final_path = dir.path() / "D300_07.pdf";
-        write_file(dir.path() / platform::temporary_name_for(final_path.filename()), "left by a crash");
+        write_file(dir.path() / platform::temporary_name_for(final_path.filename()),
+                   "left by a crash");
         write_file(dir.path() / "src.pdf", "document");
 
         FsError error;
-        QCOMPARE(platform::copy_file_staged(dir.path() / "src.pdf", final_path, error), Publish::done);
+        QCOMPARE(platform::copy_file_staged(dir.path() / "src.pdf", final_path, error),
+                 Publish::done);
 
         QCOMPARE(read_file(final_path), std::string("document"));
         QCOMPARE(sorted_names(dir.path()), (std::vector<std::string>{"D300_07.pdf", "src.pdf"}));
@@ -340,7 +349,8 @@ private Q_SLOTS:
         QCOMPARE(outcomes[1].outcome, Publish::done);
         QCOMPARE(outcomes[2].outcome, Publish::name_taken);
         QCOMPARE(group.size(), std::size_t{0});
-        QCOMPARE(sorted_names(dest), (std::vector<std::string>{"D112_07.pdf", "D300_07.xml", "R_D112.pdf"}));
+        QCOMPARE(sorted_names(dest),
+                 (std::vector<std::string>{"D112_07.pdf", "D300_07.xml", "R_D112.pdf"}));
         QCOMPARE(read_file(dest / "D300_07.xml"), std::string("data of D300_07.xml"));
         QCOMPARE(read_file(dest / "R_D112.pdf"), std::string("there first"));
         const struct stat copied = stat_of(dest / "D112_07.pdf");
@@ -429,12 +439,17 @@ private Q_SLOTS:
         QTest::newRow("six characters") << std::string("ab.pdf") << std::string(".~arvf");
         QTest::newRow("five characters") << std::string("a.pdf") << std::string(".~arv");
         QTest::newRow("one character") << std::string("x") << std::string(".~arv");
-        QTest::newRow("diacritic at the start") << std::string("Îndrumar.pdf") << std::string(".~arvmar.pdf");
+        QTest::newRow("diacritic at the start")
+            << std::string("Îndrumar.pdf") << std::string(".~arvmar.pdf");
         QTest::newRow("five diacritics") << std::string("ăâîșț.pdf") << std::string(".~arv.pdf");
-        QTest::newRow("four-byte characters") << std::string("😀😀😀😀😀x.pdf") << std::string(".~arvx.pdf");
-        QTest::newRow("bytes that are no UTF-8") << std::string("\xff\xfe\x80\xfc\xfb" "abc")
+        QTest::newRow("four-byte characters")
+            << std::string("😀😀😀😀😀x.pdf") << std::string(".~arvx.pdf");
+        QTest::newRow("bytes that are no UTF-8") << std::string(
+                                                        "\xff\xfe\x80\xfc\xfb"
+                                                        "abc")
                                                  << std::string(".~arvabc");
-        QTest::newRow("a temporary name itself") << std::string(".~arv07.pdf") << std::string(".~arv07.pdf");
+        QTest::newRow("a temporary name itself")
+            << std::string(".~arv07.pdf") << std::string(".~arv07.pdf");
     }
     void temporary_names() {
         QFETCH(std::string, final_name);
@@ -476,7 +491,8 @@ private Q_SLOTS:
 
         platform::remove_stale_temporaries(dir.path(), listing);
 
-        QCOMPARE(sorted_names(dir.path()), (std::vector<std::string>{".~arvfolder", "D112_07.pdf"}));
+        QCOMPARE(sorted_names(dir.path()),
+                 (std::vector<std::string>{".~arvfolder", "D112_07.pdf"}));
     }
 
     void listing_keeps_system_order_and_types() {
@@ -529,7 +545,8 @@ private Q_SLOTS:
         const TempFolder dir;
         std::filesystem::create_directory(dir.path() / "folder");
         write_file(dir.path() / "fisier", "x");
-        std::filesystem::create_directory_symlink(dir.path() / "folder", dir.path() / "link_folder");
+        std::filesystem::create_directory_symlink(dir.path() / "folder",
+                                                  dir.path() / "link_folder");
         std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "link_dangling");
 
         QVERIFY(platform::path_exists(dir.path() / "fisier"));
@@ -548,7 +565,8 @@ private Q_SLOTS:
         QVERIFY(platform::create_directories(deep, error));
         QVERIFY(platform::is_directory(deep));
         QVERIFY(platform::create_directories(deep, error));
-        QVERIFY(platform::create_directories(dir.path() / "03. Contabilitate" / "2024" / "", error));
+        QVERIFY(
+            platform::create_directories(dir.path() / "03. Contabilitate" / "2024" / "", error));
 
         std::filesystem::create_directory_symlink(deep, dir.path() / "link");
         QVERIFY(platform::create_directories(dir.path() / "link" / "nou", error));
@@ -576,13 +594,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("text");
-        QTest::newRow("missing file") << 2 << "No such file or directory" << "/x/y"
+        QTest::newRow("missing file") << 2 << "No such file or directory"
+                                      << "/x/y"
                                       << "[Errno 2] No such file or directory: '/x/y'";
-        QTest::newRow("no path") << 5 << "Input/output error" << ""
+        QTest::newRow("no path") << 5 << "Input/output error"
+                                 << ""
                                  << "[Errno 5] Input/output error";
-        QTest::newRow("diacritics in the path") << 13 << "Permission denied" << "/z/Firmă SRL/a.pdf"
-                                                << "[Errno 13] Permission denied: '/z/Firmă SRL/a.pdf'";
-        QTest::newRow("line breaks kept out") << 28 << "No space\r\nleft on device\r\n" << "/a\nb"
+        QTest::newRow("diacritics in the path")
+            << 13 << "Permission denied"
+            << "/z/Firmă SRL/a.pdf"
+            << "[Errno 13] Permission denied: '/z/Firmă SRL/a.pdf'";
+        QTest::newRow("line breaks kept out") << 28 << "No space\r\nleft on device\r\n"
+                                              << "/a\nb"
                                               << "[Errno 28] No space left on device: '/a\\nb'";
     }
     void descriptions() {
@@ -598,7 +621,8 @@ private Q_SLOTS:
         std::vector<DirEntry> entries;
         FsError error;
         QVERIFY(!platform::list_directory("/nu/exista/Z", entries, error));
-        QCOMPARE(describe(error), QStringLiteral("[Errno 2] No such file or directory: '/nu/exista/Z'"));
+        QCOMPARE(describe(error),
+                 QStringLiteral("[Errno 2] No such file or directory: '/nu/exista/Z'"));
     }
 };
 

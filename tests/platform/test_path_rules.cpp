@@ -13,15 +13,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("joined");
-        QTest::newRow("one backslash between") << "Z:\\ALFA" << "03. Contabilitate" << "Z:\\ALFA\\03. Contabilitate";
-        QTest::newRow("root ending in backslash") << "Z:\\" << "ALFA BETA SRL" << "Z:\\ALFA BETA SRL";
-        QTest::newRow("root ending in slash") << "Z:/" << "ALFA BETA SRL" << "Z:/ALFA BETA SRL";
-        QTest::newRow("bare drive") << "Z:" << "ALFA" << "Z:ALFA";
-        QTest::newRow("lower-case bare drive") << "z:" << "ALFA" << "z:ALFA";
-        QTest::newRow("not a drive") << "ZZ:" << "ALFA" << "ZZ:\\ALFA";
-        QTest::newRow("empty first") << "" << "2024" << "2024";
-        QTest::newRow("month path") << "2024" << "7 - IULIE" << "2024\\7 - IULIE";
-        QTest::newRow("unc share") << "\\\\server\\share" << "ALFA" << "\\\\server\\share\\ALFA";
+        QTest::newRow("one backslash between") << "Z:\\ALFA"
+                                               << "03. Contabilitate"
+                                               << "Z:\\ALFA\\03. Contabilitate";
+        QTest::newRow("root ending in backslash") << "Z:\\"
+                                                  << "ALFA BETA SRL"
+                                                  << "Z:\\ALFA BETA SRL";
+        QTest::newRow("root ending in slash") << "Z:/"
+                                              << "ALFA BETA SRL"
+                                              << "Z:/ALFA BETA SRL";
+        QTest::newRow("bare drive") << "Z:"
+                                    << "ALFA"
+                                    << "Z:ALFA";
+        QTest::newRow("lower-case bare drive") << "z:"
+                                               << "ALFA"
+                                               << "z:ALFA";
+        QTest::newRow("not a drive") << "ZZ:"
+                                     << "ALFA"
+                                     << "ZZ:\\ALFA";
+        QTest::newRow("empty first") << ""
+                                     << "2024"
+                                     << "2024";
+        QTest::newRow("month path") << "2024"
+                                    << "7 - IULIE"
+                                    << "2024\\7 - IULIE";
+        QTest::newRow("unc share") << "\\\\server\\share"
+                                   << "ALFA"
+                                   << "\\\\server\\share\\ALFA";
     }
     void windows_join() {
         QFETCH(QString, first);
@@ -36,11 +54,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("joined");
-        QTest::newRow("one slash between") << "/srv/clienti" << "ALFA" << "/srv/clienti/ALFA";
-        QTest::newRow("first ending in slash") << "/srv/clienti/" << "ALFA" << "/srv/clienti/ALFA";
-        QTest::newRow("root") << "/" << "ALFA" << "/ALFA";
-        QTest::newRow("backslash is a name character") << "a\\" << "b" << "a\\/b";
-        QTest::newRow("empty first") << "" << "2024" << "2024";
+        QTest::newRow("one slash between") << "/srv/clienti"
+                                           << "ALFA"
+                                           << "/srv/clienti/ALFA";
+        QTest::newRow("first ending in slash") << "/srv/clienti/"
+                                               << "ALFA"
+                                               << "/srv/clienti/ALFA";
+        QTest::newRow("root") << "/"
+                              << "ALFA"
+                              << "/ALFA";
+        QTest::newRow("backslash is a name character") << "a\\"
+                                                       << "b"
+                                                       << "a\\/b";
+        QTest::newRow("empty first") << ""
+                                     << "2024"
+                                     << "2024";
     }
     void posix_join() {
         QFETCH(QString, first);
@@ -62,12 +90,14 @@ private Q_SLOTS:
     void split_folders_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("folders");
-        QTest::newRow("backslashes") << "03. Contabilitate\\04. Declaratii ANAF\\{AN_LUNA}"
-                                     << QStringList{"03. Contabilitate", "04. Declaratii ANAF", "{AN_LUNA}"};
+        QTest::newRow("backslashes")
+            << "03. Contabilitate\\04. Declaratii ANAF\\{AN_LUNA}"
+            << QStringList{"03. Contabilitate", "04. Declaratii ANAF", "{AN_LUNA}"};
         QTest::newRow("mixed separators") << "a/b\\c" << QStringList{"a", "b", "c"};
         QTest::newRow("empty components dropped") << "\\a\\\\b/" << QStringList{"a", "b"};
         QTest::newRow("empty") << "" << QStringList{};
-        QTest::newRow("Romanian letters kept") << "2. Ieșiri\\1. eFacturi" << QStringList{"2. Ieșiri", "1. eFacturi"};
+        QTest::newRow("Romanian letters kept")
+            << "2. Ieșiri\\1. eFacturi" << QStringList{"2. Ieșiri", "1. eFacturi"};
     }
     void split_folders() {
         QFETCH(QString, path);

@@ -12,7 +12,8 @@ namespace {
 // Sets or clears one environment variable for the life of the object.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const QString& value) : name_(name), saved_(qgetenv(name)), was_set_(qEnvironmentVariableIsSet(name)) {
+    ScopedEnv(const char* name, const QString& value)
+        : name_(name), saved_(qgetenv(name)), was_set_(qEnvironmentVariableIsSet(name)) {
         if (value.isNull())
             qunsetenv(name);
         else
@@ -47,12 +48,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("home");
         QTest::addColumn<QString>("expected");
         const QString none;
-        QTest::newRow("APPDATA first") << "/a/Roaming" << "/x" << "/h" << "/a/Roaming/Arvesto";
-        QTest::newRow("APPDATA with a slash") << "/a/" << "/x" << "/h" << "/a/Arvesto";
-        QTest::newRow("XDG_CONFIG_HOME") << none << "/x" << "/h" << "/x/Arvesto";
-        QTest::newRow("empty APPDATA counts as unset") << "" << "/x" << "/h" << "/x/Arvesto";
-        QTest::newRow("home folder") << none << none << "/h" << "/h/.config/Arvesto";
-        QTest::newRow("relative XDG_CONFIG_HOME ignored") << none << "rel" << "/h" << "/h/.config/Arvesto";
+        QTest::newRow("APPDATA first") << "/a/Roaming"
+                                       << "/x"
+                                       << "/h"
+                                       << "/a/Roaming/Arvesto";
+        QTest::newRow("APPDATA with a slash") << "/a/"
+                                              << "/x"
+                                              << "/h"
+                                              << "/a/Arvesto";
+        QTest::newRow("XDG_CONFIG_HOME") << none << "/x"
+                                         << "/h"
+                                         << "/x/Arvesto";
+        QTest::newRow("empty APPDATA counts as unset") << ""
+                                                       << "/x"
+                                                       << "/h"
+                                                       << "/x/Arvesto";
+        QTest::newRow("home folder") << none << none << "/h"
+                                     << "/h/.config/Arvesto";
+        QTest::newRow("relative XDG_CONFIG_HOME ignored") << none << "rel"
+                                                          << "/h"
+                                                          << "/h/.config/Arvesto";
         QTest::newRow("nothing known") << none << none << none << QString();
     }
 
@@ -78,20 +93,25 @@ private Q_SLOTS:
     }
 
     void folders_are_created_with_parents() {
-        const AppPaths paths = AppPaths::in_folder(root.filePath(QStringLiteral("deep/Roaming/Arvesto")));
+        const AppPaths paths =
+            AppPaths::in_folder(root.filePath(QStringLiteral("deep/Roaming/Arvesto")));
         QString error;
         QVERIFY2(arvesto::create_data_folders(paths, &error), qPrintable(error));
         QVERIFY(QFileInfo(paths.log_dir).isDir());
-        QVERIFY2(arvesto::create_data_folders(paths, &error), qPrintable(error));  // existing is fine
+        QVERIFY2(arvesto::create_data_folders(paths, &error),
+                 qPrintable(error));  // existing is fine
         QVERIFY(!QFileInfo::exists(paths.config_file));
     }
 
     void creation_failure_is_one_line_data() {
         QTest::addColumn<QString>("file_name");  // a regular file in the way
         QTest::addColumn<QString>("appdata_dir");
-        QTest::newRow("parent is a file") << "blocker" << "blocker/Arvesto";
-        QTest::newRow("data folder is a file") << "Arvesto" << "Arvesto";
-        QTest::newRow("logs is a file") << "Arvesto/logs" << "Arvesto";
+        QTest::newRow("parent is a file") << "blocker"
+                                          << "blocker/Arvesto";
+        QTest::newRow("data folder is a file") << "Arvesto"
+                                               << "Arvesto";
+        QTest::newRow("logs is a file") << "Arvesto/logs"
+                                        << "Arvesto";
     }
 
     void creation_failure_is_one_line() {
@@ -104,7 +124,8 @@ private Q_SLOTS:
         blocker.close();
 
         QString error;
-        QVERIFY(!arvesto::create_data_folders(AppPaths::in_folder(scratch.filePath(appdata_dir)), &error));
+        QVERIFY(!arvesto::create_data_folders(AppPaths::in_folder(scratch.filePath(appdata_dir)),
+                                              &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!error.contains(QLatin1Char('\n')));
         QVERIFY2(error.contains(scratch.path()), qPrintable(error));

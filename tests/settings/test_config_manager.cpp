@@ -17,13 +17,34 @@ using arvesto::SettingValue;
 
 namespace {
 
-const QStringList TABLE_KEYS = {
-    "version", "first_run", "folder_declaratii", "folder_facturi", "folder_spv", "folder_etransport",
-    "folder_dest", "dest_declaratii", "dest_facturi_intrare", "dest_facturi_iesire", "dest_spv",
-    "dest_etransport", "luna_minima_declaratii", "luna_minima_facturi", "luna_minima_spv",
-    "luna_minima_etransport", "log_declaratii", "log_facturi", "log_spv", "log_etransport",
-    "sync_declaratii", "sync_facturi", "sync_spv", "sync_etransport", "sync_interval",
-    "start_with_windows", "start_delay_minutes", "start_minimized"};
+const QStringList TABLE_KEYS = {"version",
+                                "first_run",
+                                "folder_declaratii",
+                                "folder_facturi",
+                                "folder_spv",
+                                "folder_etransport",
+                                "folder_dest",
+                                "dest_declaratii",
+                                "dest_facturi_intrare",
+                                "dest_facturi_iesire",
+                                "dest_spv",
+                                "dest_etransport",
+                                "luna_minima_declaratii",
+                                "luna_minima_facturi",
+                                "luna_minima_spv",
+                                "luna_minima_etransport",
+                                "log_declaratii",
+                                "log_facturi",
+                                "log_spv",
+                                "log_etransport",
+                                "sync_declaratii",
+                                "sync_facturi",
+                                "sync_spv",
+                                "sync_etransport",
+                                "sync_interval",
+                                "start_with_windows",
+                                "start_delay_minutes",
+                                "start_minimized"};
 
 QStringList keys_of(const SettingValue& map) {
     QStringList keys;
@@ -31,7 +52,9 @@ QStringList keys_of(const SettingValue& map) {
     return keys;
 }
 
-QString json_text(const SettingValue& value) { return QString::fromStdString(value.dump()); }
+QString json_text(const SettingValue& value) {
+    return QString::fromStdString(value.dump());
+}
 
 QByteArray read_all(const QString& path) {
     QFile file(path);
@@ -88,7 +111,8 @@ private Q_SLOTS:
     void saved_file_is_byte_exact() {
         ConfigManager store(paths);
         store.set("folder_dest", "Z:\\");
-        store.set("dest_facturi_iesire", "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\2. Ieșiri\\1. eFacturi");
+        store.set("dest_facturi_iesire",
+                  "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\2. Ieșiri\\1. eFacturi");
         QVERIFY(store.save_config());
 
         const QString logs = paths.log_dir;
@@ -133,21 +157,23 @@ private Q_SLOTS:
     }
 
     void nested_values_are_written_one_level_deeper() {
-        write_all(paths.config_file, R"({"extra": {"a": [1, 2.5, "ț"], "b": {}, "c": []}, "folder_dest": null})");
+        write_all(paths.config_file,
+                  R"({"extra": {"a": [1, 2.5, "ț"], "b": {}, "c": []}, "folder_dest": null})");
         ConfigManager store(paths);
         QVERIFY(store.save_config());
         const QByteArray bytes = read_all(paths.config_file);
-        const QByteArray tail = "    \"start_minimized\": false,\r\n"
-                                "    \"extra\": {\r\n"
-                                "        \"a\": [\r\n"
-                                "            1,\r\n"
-                                "            2.5,\r\n"
-                                "            \"\xC8\x9B\"\r\n"
-                                "        ],\r\n"
-                                "        \"b\": {},\r\n"
-                                "        \"c\": []\r\n"
-                                "    }\r\n"
-                                "}";
+        const QByteArray tail =
+            "    \"start_minimized\": false,\r\n"
+            "    \"extra\": {\r\n"
+            "        \"a\": [\r\n"
+            "            1,\r\n"
+            "            2.5,\r\n"
+            "            \"\xC8\x9B\"\r\n"
+            "        ],\r\n"
+            "        \"b\": {},\r\n"
+            "        \"c\": []\r\n"
+            "    }\r\n"
+            "}";
         QVERIFY2(bytes.endsWith(tail), bytes.constData());
         QVERIFY(bytes.contains("\r\n    \"folder_dest\": null,\r\n"));
         // What was saved loads back as the same map.
@@ -155,40 +181,49 @@ private Q_SLOTS:
     }
 
     void load_data() {
-        QTest::addColumn<QByteArray>("file");  // a null array: no file at all
+        QTest::addColumn<QByteArray>("file");              // a null array: no file at all
         QTest::addColumn<QByteArray>("expected_changes");  // JSON object over the defaults
         QTest::addColumn<QStringList>("extra_keys");       // expected after the table's keys
 
         const QStringList none;
         QTest::newRow("no file") << QByteArray() << QByteArray("{}") << none;
         QTest::newRow("empty file") << QByteArray("") << QByteArray("{}") << none;
-        QTest::newRow("only folder_dest")
-            << QByteArray(R"({"folder_dest": "Z:\\"})") << QByteArray(R"({"folder_dest": "Z:\\"})") << none;
+        QTest::newRow("only folder_dest") << QByteArray(R"({"folder_dest": "Z:\\"})")
+                                          << QByteArray(R"({"folder_dest": "Z:\\"})") << none;
         QTest::newRow("unknown keys kept in file order")
             << QByteArray(R"({"zeta": 1, "folder_spv": "S", "alfa": [true]})")
-            << QByteArray(R"({"zeta": 1, "folder_spv": "S", "alfa": [true]})") << QStringList{"zeta", "alfa"};
+            << QByteArray(R"({"zeta": 1, "folder_spv": "S", "alfa": [true]})")
+            << QStringList{"zeta", "alfa"};
         QTest::newRow("sync_interval as text stays text")
-            << QByteArray(R"({"sync_interval": "15"})") << QByteArray(R"({"sync_interval": "15"})") << none;
+            << QByteArray(R"({"sync_interval": "15"})") << QByteArray(R"({"sync_interval": "15"})")
+            << none;
         QTest::newRow("values taken untyped")
             << QByteArray(R"({"first_run": 0, "start_delay_minutes": 2.5, "sync_spv": {"x": 1}})")
-            << QByteArray(R"({"first_run": 0, "start_delay_minutes": 2.5, "sync_spv": {"x": 1}})") << none;
-        QTest::newRow("null stays null")
-            << QByteArray(R"({"folder_dest": null})") << QByteArray(R"({"folder_dest": null})") << none;
-        QTest::newRow("empty text stays empty")
-            << QByteArray(R"({"version": "", "log_spv": ""})") << QByteArray(R"({"version": "", "log_spv": ""})")
+            << QByteArray(R"({"first_run": 0, "start_delay_minutes": 2.5, "sync_spv": {"x": 1}})")
             << none;
+        QTest::newRow("null stays null") << QByteArray(R"({"folder_dest": null})")
+                                         << QByteArray(R"({"folder_dest": null})") << none;
+        QTest::newRow("empty text stays empty")
+            << QByteArray(R"({"version": "", "log_spv": ""})")
+            << QByteArray(R"({"version": "", "log_spv": ""})") << none;
         QTest::newRow("stored log path wins")
             << QByteArray(R"({"log_facturi": "D:\\logs\\f.txt"})")
             << QByteArray(R"({"log_facturi": "D:\\logs\\f.txt"})") << none;
         QTest::newRow("duplicate keys: later member wins")
-            << QByteArray(R"({"folder_dest": "A", "zz": 1, "first_run": false, "folder_dest": "B", "zz": 2})")
-            << QByteArray(R"({"folder_dest": "B", "zz": 2, "first_run": false})") << QStringList{"zz"};
+            << QByteArray(
+                   R"({"folder_dest": "A", "zz": 1, "first_run": false, "folder_dest": "B", "zz": 2})")
+            << QByteArray(R"({"folder_dest": "B", "zz": 2, "first_run": false})")
+            << QStringList{"zz"};
         QTest::newRow("byte-order mark")
             << QByteArray("\xEF\xBB\xBF{\"folder_dest\": \"Z:\"}") << QByteArray("{}") << none;
-        QTest::newRow("array at top level") << QByteArray(R"([{"folder_dest": "Z:"}])") << QByteArray("{}") << none;
-        QTest::newRow("plain string at top level") << QByteArray(R"("Z:\\")") << QByteArray("{}") << none;
-        QTest::newRow("unparsable") << QByteArray(R"({"folder_dest": "Z:",)") << QByteArray("{}") << none;
-        QTest::newRow("trailing text") << QByteArray(R"({"folder_dest": "Z:"} x)") << QByteArray("{}") << none;
+        QTest::newRow("array at top level")
+            << QByteArray(R"([{"folder_dest": "Z:"}])") << QByteArray("{}") << none;
+        QTest::newRow("plain string at top level")
+            << QByteArray(R"("Z:\\")") << QByteArray("{}") << none;
+        QTest::newRow("unparsable")
+            << QByteArray(R"({"folder_dest": "Z:",)") << QByteArray("{}") << none;
+        QTest::newRow("trailing text")
+            << QByteArray(R"({"folder_dest": "Z:"} x)") << QByteArray("{}") << none;
         QTest::newRow("invalid UTF-8 in a text")
             << QByteArray("{\"folder_dest\": \"Z\xC3\"}") << QByteArray("{}") << none;
     }
@@ -212,7 +247,8 @@ private Q_SLOTS:
 
     void unreadable_file_gives_defaults() {
         QVERIFY(QDir().mkpath(paths.config_file));  // a folder where the file should be
-        QCOMPARE(json_text(ConfigManager(paths).snapshot()), json_text(ConfigManager::default_config(paths)));
+        QCOMPARE(json_text(ConfigManager(paths).snapshot()),
+                 json_text(ConfigManager::default_config(paths)));
     }
 
     void defaults_use_the_log_folder() {
@@ -225,7 +261,8 @@ private Q_SLOTS:
     }
 
     void get_returns_copies_and_honours_presence() {
-        write_all(paths.config_file, R"({"folder_dest": null, "folder_spv": "", "sync_spv": false, "list": [1]})");
+        write_all(paths.config_file,
+                  R"({"folder_dest": null, "folder_spv": "", "sync_spv": false, "list": [1]})");
         ConfigManager store(paths);
         QCOMPARE(json_text(store.get("folder_dest", "fallback")), QStringLiteral("null"));
         QCOMPARE(json_text(store.get("folder_spv", "fallback")), QStringLiteral(R"("")"));
@@ -241,7 +278,8 @@ private Q_SLOTS:
     void get_text_data() {
         QTest::addColumn<QByteArray>("stored");  // the member's value in the file; null: no member
         QTest::addColumn<QString>("expected");
-        QTest::newRow("text") << QByteArray(R"("Ieșiri\\{AN_LUNA}")") << QString::fromUtf8("Ieșiri\\{AN_LUNA}");
+        QTest::newRow("text") << QByteArray(R"("Ieșiri\\{AN_LUNA}")")
+                              << QString::fromUtf8("Ieșiri\\{AN_LUNA}");
         QTest::newRow("empty text") << QByteArray(R"("")") << QString();
         QTest::newRow("absent") << QByteArray() << QStringLiteral("fallback");
         QTest::newRow("null") << QByteArray("null") << QString();
@@ -269,7 +307,8 @@ private Q_SLOTS:
         store.reset_config();
         QCOMPARE(json_text(store.snapshot()), json_text(ConfigManager::default_config(paths)));
         QVERIFY(store.save_config());
-        QCOMPARE(json_text(ConfigManager(paths).snapshot()), json_text(ConfigManager::default_config(paths)));
+        QCOMPARE(json_text(ConfigManager(paths).snapshot()),
+                 json_text(ConfigManager::default_config(paths)));
     }
 
     void failed_save_keeps_old_file_and_map() {
@@ -287,7 +326,8 @@ private Q_SLOTS:
         QCOMPARE(QDir(paths.appdata_dir).entryList(QDir::Files), QStringList{"config.json"});
         // The map kept the new value, so a later save writes it.
         QVERIFY(store.save_config());
-        QCOMPARE(ConfigManager(paths).get("folder_dest").get<std::string>(), std::string(64 * 1024, 'x'));
+        QCOMPARE(ConfigManager(paths).get("folder_dest").get<std::string>(),
+                 std::string(64 * 1024, 'x'));
     }
 
     void save_fails_without_a_place_to_write() {
@@ -296,7 +336,8 @@ private Q_SLOTS:
         QVERIFY(!in_folder_path.save_config());
         QVERIFY(QFileInfo(paths.config_file).isDir());
 
-        ConfigManager in_missing_folder(AppPaths::in_folder(root.filePath(QStringLiteral("missing/Arvesto"))));
+        ConfigManager in_missing_folder(
+            AppPaths::in_folder(root.filePath(QStringLiteral("missing/Arvesto"))));
         QVERIFY(!in_missing_folder.save_config());
         QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("missing"))));
     }

@@ -47,14 +47,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("msg");
         QTest::addColumn<QByteArray>("after_frame");
         QTest::newRow("empty message") << QString() << QByteArray("\r\n");
-        QTest::newRow("leading blanks") << QStringLiteral("   Total: 3") << QByteArray("   Total: 3\r\n");
+        QTest::newRow("leading blanks")
+            << QStringLiteral("   Total: 3") << QByteArray("   Total: 3\r\n");
         QTest::newRow("two line feeds: three lines, one frame")
-            << QStringLiteral("Traceback:\n  at x\nValueError: y") << QByteArray("Traceback:\r\n  at x\r\nValueError: y\r\n");
-        QTest::newRow("CR LF and lone CR") << QStringLiteral("a\r\nb\rc\n") << QByteArray("a\r\nb\r\nc\r\n\r\n");
+            << QStringLiteral("Traceback:\n  at x\nValueError: y")
+            << QByteArray("Traceback:\r\n  at x\r\nValueError: y\r\n");
+        QTest::newRow("CR LF and lone CR")
+            << QStringLiteral("a\r\nb\rc\n") << QByteArray("a\r\nb\r\nc\r\n\r\n");
         QTest::newRow("Romanian letters and emoji")
-            << QString::fromUtf8("✔️ [SC Țesătoria Șură SRL] Copiat: factură_2024.pdf 🚚")
-            << QByteArray("\xE2\x9C\x94\xEF\xB8\x8F [SC \xC8\x9A""es\xC4\x83toria \xC8\x98ur\xC4\x83 SRL] Copiat: "
-                          "factur\xC4\x83_2024.pdf \xF0\x9F\x9A\x9A\r\n");
+            << QString::fromUtf8(
+                   "✔️ [SC Țesătoria Șură SRL] Copiat: factură_2024.pdf 🚚")
+            << QByteArray(
+                   "\xE2\x9C\x94\xEF\xB8\x8F [SC \xC8\x9A"
+                   "es\xC4\x83toria \xC8\x98ur\xC4\x83 SRL] Copiat: "
+                   "factur\xC4\x83_2024.pdf \xF0\x9F\x9A\x9A\r\n");
     }
 
     void entry_framing() {
@@ -66,10 +72,12 @@ private Q_SLOTS:
         const QDateTime after = QDateTime::currentDateTime();
 
         const QByteArray bytes = read_all(log_file(QStringLiteral("declaratii")));
-        static const QRegularExpression frame(QStringLiteral("^\\[(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)\\] "));
+        static const QRegularExpression frame(
+            QStringLiteral("^\\[(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)\\] "));
         const QRegularExpressionMatch match = frame.match(QString::fromLatin1(bytes.left(22)));
         QVERIFY2(match.hasMatch(), bytes.constData());
-        const QDateTime stamp = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QDateTime stamp =
+            QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QVERIFY(stamp >= before && stamp <= after);
         QCOMPARE(bytes.mid(22), after_frame);
     }
@@ -81,7 +89,8 @@ private Q_SLOTS:
         logger.log(QStringLiteral("second"), QStringLiteral("declaratii"));
         logger.log(QStringLiteral("spv entry"), QStringLiteral("spv"));
 
-        const QList<QByteArray> lines = read_all(log_file(QStringLiteral("declaratii"))).split('\n');
+        const QList<QByteArray> lines =
+            read_all(log_file(QStringLiteral("declaratii"))).split('\n');
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines[0].endsWith("] first\r"));
         QVERIFY(lines[1].endsWith("] second\r"));
@@ -118,7 +127,8 @@ private Q_SLOTS:
         store.set("log_spv", SettingValue::parse(setting.replace('@', root.path().toUtf8())));
         Logger(store).log(QStringLiteral("dropped"), QStringLiteral("spv"));
         QCOMPARE(QDir(paths.log_dir).entryList(QDir::Files), QStringList());
-        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Arvesto"});
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"Arvesto"});
     }
 
     void deleted_log_is_created_anew() {

@@ -12,8 +12,9 @@ namespace {
 // The patterns as the regular-expression engine reads them, to hold the hand-written
 // matchers to. \s there also takes U+180E, which Unicode no longer counts as white space,
 // so the generated texts leave it out.
-const QRegularExpression COMPANY_PATTERN(QStringLiteral("\\]\\s*.{0,15}\\[([^\\]]+)\\]\\s+(?:Copiat|Extras)"),
-                                         QRegularExpression::UseUnicodePropertiesOption);
+const QRegularExpression COMPANY_PATTERN(
+    QStringLiteral("\\]\\s*.{0,15}\\[([^\\]]+)\\]\\s+(?:Copiat|Extras)"),
+    QRegularExpression::UseUnicodePropertiesOption);
 const QRegularExpression DRIVE_PATTERN(QStringLiteral("[A-Za-z]:[\\\\\\/]"));
 
 // The first group as an offset and a length, or (-1, 0).
@@ -60,8 +61,10 @@ private Q_SLOTS:
     void company_pattern_data() {
         QTest::addColumn<QString>("line");
         QTest::newRow("current copy") << "[2024-05-01 10:00:00] ✔️ [ALFA SRL] Copiat: x.pdf";
-        QTest::newRow("current extraction") << "[2024-05-01 10:00:00] ✔️ [ALFA SRL] Extras: a.zip → b.pdf";
-        QTest::newRow("older form") << "[2024-05-01 10:00:00] ✔️ Copiat: W:\\SPV\\ALFA\\x.pdf → Z:\\x.pdf";
+        QTest::newRow("current extraction")
+            << "[2024-05-01 10:00:00] ✔️ [ALFA SRL] Extras: a.zip → b.pdf";
+        QTest::newRow("older form")
+            << "[2024-05-01 10:00:00] ✔️ Copiat: W:\\SPV\\ALFA\\x.pdf → Z:\\x.pdf";
         QTest::newRow("bracket inside the company") << "[t] ✔️ [ALFA [X] SRL] Copiat: x";
         QTest::newRow("farthest opening bracket") << "] [a] [b] Copiat: x";
         QTest::newRow("opening bracket 15 past the blanks") << "]   123456789012345[a] Copiat";
@@ -70,7 +73,8 @@ private Q_SLOTS:
         QTest::newRow("empty group") << "] [] Copiat";
         QTest::newRow("no white space before the word") << "] [a]Copiat";
         QTest::newRow("word cut short") << "] [a] Copia";
-        QTest::newRow("a later closing bracket matches") << "] xxxxxxxxxxxxxxxxxxxxxx ] [b]\u2003Extras";
+        QTest::newRow("a later closing bracket matches")
+            << "] xxxxxxxxxxxxxxxxxxxxxx ] [b]\u2003Extras";
         QTest::newRow("ideographic space") << "]\u3000[a]\u3000Copiat";
         QTest::newRow("line separator") << "]\u2028[a]\u2028Copiat";
         QTest::newRow("no closing bracket first") << "[a] Copiat";
@@ -82,13 +86,15 @@ private Q_SLOTS:
     }
 
     void company_pattern_on_generated_lines() {
-        const QStringList pieces = {"]", "[", " ", " ", "\u00A0", "\t", "a", "B", "✔", "\uFE0F", "😀",
-                                    "Copiat", "Extras", "Copia", ":", "x", "[FIRMA]", "] "};
+        const QStringList pieces = {"]",      "[",     " ", " ",      "\u00A0",  "\t",
+                                    "a",      "B",     "✔", "\uFE0F", "😀",       "Copiat",
+                                    "Extras", "Copia", ":", "x",      "[FIRMA]", "] "};
         QRandomGenerator random(20240501);
         for (int i = 0; i < 50000; ++i) {
             const QString line = random_text(random, pieces, 24);
             const auto expected = expected_group(line);
-            if (actual_group(line) != expected) QFAIL(qPrintable(QStringLiteral("differs on \"%1\"").arg(line)));
+            if (actual_group(line) != expected)
+                QFAIL(qPrintable(QStringLiteral("differs on \"%1\"").arg(line)));
         }
     }
 
@@ -98,26 +104,31 @@ private Q_SLOTS:
         for (int i = 0; i < 20000; ++i) {
             const QString text = random_text(random, pieces, 10);
             const QRegularExpressionMatch match = DRIVE_PATTERN.match(text);
-            QCOMPARE(arvesto::find_drive(text), match.hasMatch() ? match.capturedStart() : qsizetype{-1});
+            QCOMPARE(arvesto::find_drive(text),
+                     match.hasMatch() ? match.capturedStart() : qsizetype{-1});
         }
     }
 
     // Texts long enough to cross the sixteen-byte steps of the search, words at every offset.
     void transfer_lines_on_generated_texts() {
-        const QList<QByteArray> pieces = {"Copiat:", "Extras:", "Copiat", "Extras", "opiat:", "C", "E", "s:", "t:",
-                                          "\r",      "\n",      "\r\n",   "abcdefgh", "\xC8\x98", "[", "x"};
+        const QList<QByteArray> pieces = {
+            "Copiat:", "Extras:", "Copiat", "Extras", "opiat:",   "C",        "E", "s:",
+            "t:",      "\r",      "\n",     "\r\n",   "abcdefgh", "\xC8\x98", "[", "x"};
         QRandomGenerator random(31);
         for (int i = 0; i < 20000; ++i) {
             QByteArray text;
             const int count = static_cast<int>(random.bounded(40));
-            for (int j = 0; j < count; ++j) text += pieces[static_cast<int>(random.bounded(pieces.size()))];
+            for (int j = 0; j < count; ++j)
+                text += pieces[static_cast<int>(random.bounded(pieces.size()))];
             QList<QByteArray> actual;
             arvesto::TransferLines lines(text);
             while (const auto line = lines.next()) {
                 actual.append(line->text.toByteArray());
-                if (line->copiat != line->text.indexOf("Copiat:")) QFAIL(qPrintable("Copiat: misplaced in " + text.toPercentEncoding()));
+                if (line->copiat != line->text.indexOf("Copiat:"))
+                    QFAIL(qPrintable("Copiat: misplaced in " + text.toPercentEncoding()));
             }
-            if (actual != expected_transfer_lines(text)) QFAIL(qPrintable("differs on " + text.toPercentEncoding()));
+            if (actual != expected_transfer_lines(text))
+                QFAIL(qPrintable("differs on " + text.toPercentEncoding()));
         }
     }
 };

@@ -57,7 +57,9 @@ QString Office::archive(const QString& module) const {
     return dir.filePath(QStringLiteral("arhiva/") + module);
 }
 
-QString Office::dest() const { return dir.filePath(QStringLiteral("Z")); }
+QString Office::dest() const {
+    return dir.filePath(QStringLiteral("Z"));
+}
 
 void Office::run(const QString& module, const RunOptions& options) {
     for (const ModuleRun& row : standard_cycle()) {
@@ -69,12 +71,15 @@ void Office::run(const QString& module, const RunOptions& options) {
 
 void Office::with_context(const QString& module, const std::function<void(ModuleContext&)>& body,
                           const RunOptions& options) {
-    ModuleContext ctx{module, *config_, *logger_, running,
-                      [this](const QString& status, const QString& message) {
-                          statuses.append(message.isEmpty() ? status
-                                                            : status + QStringLiteral(": ") + message);
-                      },
-                      options};
+    ModuleContext ctx{
+        module,
+        *config_,
+        *logger_,
+        running,
+        [this](const QString& status, const QString& message) {
+            statuses.append(message.isEmpty() ? status : status + QStringLiteral(": ") + message);
+        },
+        options};
     body(ctx);
 }
 
@@ -87,7 +92,8 @@ QStringList Office::log(const QString& module) const {
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {  // the text ends in a line break
         const QString& line = lines.at(i);
-        if (line.startsWith(QLatin1Char('[')) && line.size() >= 22 && line.at(20) == QLatin1Char(']')) {
+        if (line.startsWith(QLatin1Char('[')) && line.size() >= 22 &&
+            line.at(20) == QLatin1Char(']')) {
             messages.append(line.mid(22));
         } else if (!messages.isEmpty()) {
             messages.last() += QLatin1Char('\n') + line;
@@ -116,7 +122,9 @@ bool put(const QString& path, const QByteArray& content) {
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-bool put_folder(const QString& path) { return QDir().mkpath(path); }
+bool put_folder(const QString& path) {
+    return QDir().mkpath(path);
+}
 
 QByteArray contents(const QString& path) {
     QFile file(path);

@@ -63,11 +63,11 @@ QStringList tree(const QString& folder);
 
 // One entry of a ZIP archive written byte by byte, stored (not compressed).
 struct ZipEntry {
-    QByteArray name;          // the name's bytes as stored
+    QByteArray name;  // the name's bytes as stored
     QByteArray content;
-    bool utf8_flag = false;   // general-purpose bit 11
-    quint16 method = 0;       // the method claimed; the data is stored either way
-    bool bad_crc = false;     // store a wrong checksum
+    bool utf8_flag = false;  // general-purpose bit 11
+    quint16 method = 0;      // the method claimed; the data is stored either way
+    bool bad_crc = false;    // store a wrong checksum
 };
 QByteArray zip_bytes(const QList<ZipEntry>& entries);
 

@@ -14,13 +14,14 @@
 namespace arvesto::test {
 namespace {
 
-const QStringList MODULES{QStringLiteral("declaratii"), QStringLiteral("facturi"), QStringLiteral("spv"),
-                          QStringLiteral("etransport")};
+const QStringList MODULES{QStringLiteral("declaratii"), QStringLiteral("facturi"),
+                          QStringLiteral("spv"), QStringLiteral("etransport")};
 
 QStringList entries_under(const QString& folder, QDir::Filters filters) {
     QStringList found;
     const QDir base(folder);
-    QDirIterator it(folder, filters | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(folder, filters | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) found.append(base.relativeFilePath(it.next()));
     found.sort();
     return found;
@@ -61,14 +62,22 @@ CliOffice::CliOffice(const QString& root) : root_(root) {
     settings["folder_dest"] = dest().toStdString();
 }
 
-QString CliOffice::archive(const QString& module) const { return root_ + QStringLiteral("/archive/") + module; }
-QString CliOffice::dest() const { return root_ + QStringLiteral("/Z"); }
-QString CliOffice::appdata() const { return root_ + QStringLiteral("/appdata"); }
+QString CliOffice::archive(const QString& module) const {
+    return root_ + QStringLiteral("/archive/") + module;
+}
+QString CliOffice::dest() const {
+    return root_ + QStringLiteral("/Z");
+}
+QString CliOffice::appdata() const {
+    return root_ + QStringLiteral("/appdata");
+}
 QString CliOffice::log_file(const QString& module) const {
     return appdata() + QStringLiteral("/Arvesto/logs/log_") + module + QStringLiteral(".txt");
 }
 
-void CliOffice::set(const std::string& key, nlohmann::ordered_json value) { settings[key] = std::move(value); }
+void CliOffice::set(const std::string& key, nlohmann::ordered_json value) {
+    settings[key] = std::move(value);
+}
 
 bool CliOffice::write_settings() const {
     const QByteArray text = QByteArray::fromStdString(settings.dump(4));
@@ -115,11 +124,12 @@ bool write_zip(const QString& path, const QMap<QString, QByteArray>& entries) {
         if (!write_file(folder + QLatin1Char('/') + it.key(), it.value())) return false;
     QProcess writer;
     writer.setWorkingDirectory(folder);
-    QStringList args{QStringLiteral("-c"),
-                     QStringLiteral("import sys, zipfile\n"
-                                    "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                                    "    for name in sys.argv[2:]: z.write(name)\n"),
-                     path};
+    QStringList args{
+        QStringLiteral("-c"),
+        QStringLiteral("import sys, zipfile\n"
+                       "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                       "    for name in sys.argv[2:]: z.write(name)\n"),
+        path};
     args += entries.keys();
     writer.start(QStringLiteral("python3"), args);
     const bool written = writer.waitForFinished(30000) && writer.exitCode() == 0;
@@ -127,13 +137,18 @@ bool write_zip(const QString& path, const QMap<QString, QByteArray>& entries) {
     return written;
 }
 
-QStringList files_under(const QString& folder) { return entries_under(folder, QDir::Files); }
-QStringList folders_under(const QString& folder) { return entries_under(folder, QDir::Dirs); }
+QStringList files_under(const QString& folder) {
+    return entries_under(folder, QDir::Files);
+}
+QStringList folders_under(const QString& folder) {
+    return entries_under(folder, QDir::Dirs);
+}
 
 bool same_content(const QString& first, const QString& second) {
     QFile a(first);
     QFile b(second);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size()) return false;
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
     while (!a.atEnd())
         if (a.read(1 << 20) != b.read(1 << 20)) return false;
     return true;

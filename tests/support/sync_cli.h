@@ -31,10 +31,10 @@ public:
     explicit CliOffice(const QString& root);
 
     QString root() const { return root_; }
-    QString archive(const QString& module) const;  // root/archive/<module>
-    QString dest() const;                          // root/Z
-    QString appdata() const;                       // what APPDATA is set to
-    QString log_file(const QString& module) const; // the module's log in the data folder
+    QString archive(const QString& module) const;   // root/archive/<module>
+    QString dest() const;                           // root/Z
+    QString appdata() const;                        // what APPDATA is set to
+    QString log_file(const QString& module) const;  // the module's log in the data folder
 
     // Settings on top of the ones pointing at the office: folder_* and empty starting months.
     void set(const std::string& key, nlohmann::ordered_json value);

@@ -41,10 +41,18 @@ void add_module_rows() {
     QTest::addColumn<QString>("document");  // below the company folder
     QTest::addColumn<QString>("label");     // as the summary names the module
     QTest::addColumn<bool>("logs_unreadable_company");
-    QTest::newRow("declaratii") << "declaratii" << "2024.07/a.pdf" << "DECLARAȚII" << true;
-    QTest::newRow("facturi") << "facturi" << "2024.07/P/a.pdf" << "FACTURI" << true;
-    QTest::newRow("spv") << "spv" << "2024.07/a.pdf" << "SPV" << false;
-    QTest::newRow("etransport") << "etransport" << "2024.07/a.pdf" << "ETRANSPORT" << false;
+    QTest::newRow("declaratii") << "declaratii"
+                                << "2024.07/a.pdf"
+                                << "DECLARAȚII" << true;
+    QTest::newRow("facturi") << "facturi"
+                             << "2024.07/P/a.pdf"
+                             << "FACTURI" << true;
+    QTest::newRow("spv") << "spv"
+                         << "2024.07/a.pdf"
+                         << "SPV" << false;
+    QTest::newRow("etransport") << "etransport"
+                                << "2024.07/a.pdf"
+                                << "ETRANSPORT" << false;
 }
 
 }  // namespace
@@ -77,10 +85,11 @@ void TestCompanyLoop::company_folder_that_cannot_be_listed() {
 
     office.run(module, options);
 
-    QStringList expected{"✔️ [" + firme.at(1) + "] Copiat: a.pdf", "📊 [" + firme.at(1) + "] Total: 1 fișiere"};
+    QStringList expected{"✔️ [" + firme.at(1) + "] Copiat: a.pdf",
+                         "📊 [" + firme.at(1) + "] Total: 1 fișiere"};
     if (logs_unreadable_company) {
-        expected.prepend("⚠️ [" + firme.at(0) + "] Nu pot citi folder: [Errno 20] Not a directory: '" + unreadable +
-                         "'");
+        expected.prepend("⚠️ [" + firme.at(0) +
+                         "] Nu pot citi folder: [Errno 20] Not a directory: '" + unreadable + "'");
     }
     QCOMPARE(office.body(module), expected);
     QVERIFY(office.log(module).contains("   Firme procesate (cu luni >= ): 1"));

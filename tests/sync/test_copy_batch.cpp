@@ -95,18 +95,21 @@ private Q_SLOTS:
         QString first_alfa;
         for (const QString& firma : listing_order(office.archive("spv"))) {
             if (firma == "BETA SRL") {
-                expected << "✔️ [BETA SRL] Copiat: a.pdf" << "✔️ [BETA SRL] Copiat: b.pdf"
+                expected << "✔️ [BETA SRL] Copiat: a.pdf"
+                         << "✔️ [BETA SRL] Copiat: b.pdf"
                          << "📊 [BETA SRL] Total: 2 fișiere";
             } else if (first_alfa.isEmpty()) {
                 first_alfa = firma;
-                expected << "✔️ [" + firma + "] Copiat: a.pdf" << "📊 [" + firma + "] Total: 1 fișiere";
+                expected << "✔️ [" + firma + "] Copiat: a.pdf"
+                         << "📊 [" + firma + "] Total: 1 fișiere";
             } else {
                 expected << "⏭️ [" + firma + "] Fișiere deja existente sau nimic de copiat";
             }
         }
         QCOMPARE(office.body("spv"), expected);
-        QCOMPARE(contents(office.dest() + "/ALFA SRL/03. Contabilitate/05. SPV/2024/7 - IULIE/a.pdf"),
-                 first_alfa.toUtf8());
+        QCOMPARE(
+            contents(office.dest() + "/ALFA SRL/03. Contabilitate/05. SPV/2024/7 - IULIE/a.pdf"),
+            first_alfa.toUtf8());
         QVERIFY(office.log("spv").contains("✅ TOTAL SPV COPIATE: 3"));
     }
 
@@ -129,10 +132,12 @@ private Q_SLOTS:
 
         QStringList expected;
         for (const QString& firma : listing_order(office.archive("spv"))) {
-            for (const QString& name : listing_order(office.archive("spv") + "/" + firma + "/2024.07")) {
+            for (const QString& name :
+                 listing_order(office.archive("spv") + "/" + firma + "/2024.07")) {
                 expected.append("✔️ [" + firma + "] Copiat: " + name);
             }
-            expected.append("📊 [" + firma + "] Total: " + QString::number(per_company) + " fișiere");
+            expected.append("📊 [" + firma + "] Total: " + QString::number(per_company) +
+                            " fișiere");
         }
         QCOMPARE(office.body("spv"), expected);
         QVERIFY(office.log("spv").contains("✅ TOTAL SPV COPIATE: 2200"));
@@ -159,7 +164,8 @@ private Q_SLOTS:
         QVERIFY(error.has_value());
         QCOMPARE(contents(dest + "/a/anexe"), QByteArray("file"));
         QCOMPARE(tree(dest + "/a"), QStringList({"anexe"}));
-        QCOMPARE(office.log("declaratii"), QStringList({"✔️ [ABC SRL] Extras: a.zip → anexe"}));
+        QCOMPARE(office.log("declaratii"),
+                 QStringList({"✔️ [ABC SRL] Extras: a.zip → anexe"}));
         QCOMPARE(counters.total_copiate, 1);
     }
 };

@@ -13,7 +13,8 @@ namespace {
 // A path written with "\" in the tables, joined by the native rule.
 QString native(const QString& path) {
     QString joined;
-    for (const QString& folder : path.split(QLatin1Char('\\'))) joined = arvesto::path_join(joined, folder);
+    for (const QString& folder : path.split(QLatin1Char('\\')))
+        joined = arvesto::path_join(joined, folder);
     return joined;
 }
 
@@ -60,7 +61,8 @@ void TestMonths::admits_months_data() {
     QTest::addColumn<arvesto::SettingValue>("prag");
     QTest::addColumn<bool>("admitted");
 
-    const auto row = [](const char* why, const char* nume, arvesto::SettingValue prag, bool admitted) {
+    const auto row = [](const char* why, const char* nume, arvesto::SettingValue prag,
+                        bool admitted) {
         QTest::newRow(why) << QString::fromUtf8(nume) << prag << admitted;
     };
     row("empty prag", "2024.07", "", true);
@@ -105,8 +107,8 @@ void TestMonths::takes_year_and_month_texts_data() {
     QTest::addColumn<QString>("luna_pozitie");
     QTest::addColumn<QString>("an_punct");
     QTest::addColumn<QString>("luna_punct");
-    const auto row = [](const char* nume, const char* an_pozitie, const char* luna_pozitie, const char* an_punct,
-                        const char* luna_punct) {
+    const auto row = [](const char* nume, const char* an_pozitie, const char* luna_pozitie,
+                        const char* an_punct, const char* luna_punct) {
         QTest::newRow(nume) << QString::fromUtf8(nume) << QString::fromUtf8(an_pozitie)
                             << QString::fromUtf8(luna_pozitie) << QString::fromUtf8(an_punct)
                             << QString::fromUtf8(luna_punct);
@@ -162,20 +164,27 @@ void TestMonths::expands_templates_data() {
     QTest::addColumn<QString>("sablon");
     QTest::addColumn<QString>("nume_luna");
     QTest::addColumn<std::optional<QString>>("cale");
-    const auto row = [](const char* why, const char* sablon, const char* nume_luna, const char* cale) {
+    const auto row = [](const char* why, const char* sablon, const char* nume_luna,
+                        const char* cale) {
         QTest::newRow(why) << QString::fromUtf8(sablon) << QString::fromUtf8(nume_luna)
-                           << (cale ? std::optional<QString>(native(QString::fromUtf8(cale))) : std::nullopt);
+                           << (cale ? std::optional<QString>(native(QString::fromUtf8(cale)))
+                                    : std::nullopt);
     };
     row("declarations", "03. Contabilitate\\04. Declaratii ANAF\\{AN_LUNA}", "2024.07",
         "03. Contabilitate\\04. Declaratii ANAF\\2024\\7 - IULIE");
-    row("marker inside", "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\1. Intrari\\1. eFacturi", "2025.01",
+    row("marker inside", "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\1. Intrari\\1. eFacturi",
+        "2025.01",
         "03. Contabilitate\\03. Acte primare\\2025\\1 - IANUARIE\\1. Intrari\\1. eFacturi");
     row("no marker", "Documente", "2024.12", "Documente\\2024\\12 - DECEMBRIE");
-    row("no marker, trailing backslash", "Documente\\", "2024.12", "Documente\\2024\\12 - DECEMBRIE");
+    row("no marker, trailing backslash", "Documente\\", "2024.12",
+        "Documente\\2024\\12 - DECEMBRIE");
     row("empty", "", "2024.03", "2024\\3 - MARTIE");
-    row("marker twice", "{AN_LUNA}\\Arhiva\\{AN_LUNA}", "2024.07", "2024\\7 - IULIE\\Arhiva\\2024\\7 - IULIE");
-    row("marker case-sensitive", "Documente\\{an_luna}", "2024.07", "Documente\\{an_luna}\\2024\\7 - IULIE");
-    row("slashes", "03. Contabilitate/05. SPV/{AN_LUNA}/", "2024.7", "03. Contabilitate\\05. SPV\\2024\\7 - IULIE");
+    row("marker twice", "{AN_LUNA}\\Arhiva\\{AN_LUNA}", "2024.07",
+        "2024\\7 - IULIE\\Arhiva\\2024\\7 - IULIE");
+    row("marker case-sensitive", "Documente\\{an_luna}", "2024.07",
+        "Documente\\{an_luna}\\2024\\7 - IULIE");
+    row("slashes", "03. Contabilitate/05. SPV/{AN_LUNA}/", "2024.7",
+        "03. Contabilitate\\05. SPV\\2024\\7 - IULIE");
     row("doubled separators", "A\\\\B//{AN_LUNA}", "2024.07", "A\\B\\2024\\7 - IULIE");
     row("leading backslash", "\\Documente\\{AN_LUNA}", "2024.07", "Documente\\2024\\7 - IULIE");
     row("leading slashes", "//Documente", "2024.07", "Documente\\2024\\7 - IULIE");

@@ -28,7 +28,8 @@ private Q_SLOTS:
 
     void lone_surrogates_stay() {
         const QString text = QString(QChar(0xD800)) + QStringLiteral("x") + QChar(0xDC00);
-        QCOMPARE(PresenceSet::key(text), QString(QChar(0xD800)) + QStringLiteral("X") + QChar(0xDC00));
+        QCOMPARE(PresenceSet::key(text),
+                 QString(QChar(0xD800)) + QStringLiteral("X") + QChar(0xDC00));
     }
 };
 

@@ -57,7 +57,8 @@ void TestSyncDeclaratii::reproduces_the_structure_in_every_match() {
     put(month + "/D300/recipisa.pdf", "D300");
     put(month + "/D300/rectificative/d300r.pdf");
     put_folder(month + "/gol");
-    QVERIFY(put(month + "/D394.zip", zip_bytes({{"d394.pdf", "d394"}, {"recipisa.pdf", "in archive"}})));
+    QVERIFY(put(month + "/D394.zip",
+                zip_bytes({{"d394.pdf", "d394"}, {"recipisa.pdf", "in archive"}})));
     put_folder(office.dest() + "/ABC SRL");
     put_folder(office.dest() + "/ABC CONSULT SRL 12345678");
     const QString first = listed_first(month, {"D112", "D300"});
@@ -74,13 +75,17 @@ void TestSyncDeclaratii::reproduces_the_structure_in_every_match() {
                                MONTH + "D394/recipisa.pdf",
                                MONTH + first + "/recipisa.pdf",
                                MONTH + "gol/"};
-    for (const QString& client : {QStringLiteral("ABC SRL"), QStringLiteral("ABC CONSULT SRL 12345678")}) {
-        QStringList found = tree(office.dest() + "/" + client).filter(QRegularExpression("^03.*/2024/7 - IULIE/."));
+    for (const QString& client :
+         {QStringLiteral("ABC SRL"), QStringLiteral("ABC CONSULT SRL 12345678")}) {
+        QStringList found =
+            tree(office.dest() + "/" + client).filter(QRegularExpression("^03.*/2024/7 - IULIE/."));
         QStringList wanted = expected;
         wanted.sort();
         QCOMPARE(found, wanted);
-        QCOMPARE(contents(office.dest() + "/" + client + "/" + MONTH + first + "/recipisa.pdf"), first.toUtf8());
-        QVERIFY(!QFile::exists(office.dest() + "/" + client + "/" + MONTH + second + "/recipisa.pdf"));
+        QCOMPARE(contents(office.dest() + "/" + client + "/" + MONTH + first + "/recipisa.pdf"),
+                 first.toUtf8());
+        QVERIFY(
+            !QFile::exists(office.dest() + "/" + client + "/" + MONTH + second + "/recipisa.pdf"));
     }
     const QStringList body = office.body("declaratii");
     const QString firma = "ABC SRL 12345678";
@@ -122,7 +127,8 @@ void TestSyncDeclaratii::name_met_twice_in_a_month() {
         put(july + first + "/" + fisier, "kept");
     } else if (first_outcome == "failed") {
         // A folder where the copy's temporary file would go makes the copy fail.
-        put_folder(july + first + "/" + from_native(platform::temporary_name_for(to_native(fisier))) + "/x");
+        put_folder(july + first + "/" +
+                   from_native(platform::temporary_name_for(to_native(fisier))) + "/x");
     }
 
     office.run("declaratii");
@@ -132,12 +138,15 @@ void TestSyncDeclaratii::name_met_twice_in_a_month() {
     QVERIFY(QFileInfo(july + second).isDir());
     QVERIFY(!QFile::exists(july + second + "/" + placed));
     // The next month starts with its own set of names.
-    const QString august = office.dest() + "/ABC SRL/03. Contabilitate/04. Declaratii ANAF/2024/8 - AUGUST/";
+    const QString august =
+        office.dest() + "/ABC SRL/03. Contabilitate/04. Declaratii ANAF/2024/8 - AUGUST/";
     QVERIFY(QFile::exists(august + second + "/" + placed));
     const QStringList body = office.body("declaratii");
-    const QString handled = archive ? "✔️ [ABC SRL] Extras: recipisa.zip → r.pdf" : "✔️ [ABC SRL] Copiat: recipisa.pdf";
+    const QString handled = archive ? "✔️ [ABC SRL] Extras: recipisa.zip → r.pdf"
+                                    : "✔️ [ABC SRL] Copiat: recipisa.pdf";
     QCOMPARE(body.count(handled), first_outcome == "copied" || archive ? 2 : 1);
-    QCOMPARE(body.filter("❌ [ABC SRL] Eroare recipisa.pdf: ").size(), first_outcome == "failed" ? 1 : 0);
+    QCOMPARE(body.filter("❌ [ABC SRL] Eroare recipisa.pdf: ").size(),
+             first_outcome == "failed" ? 1 : 0);
 }
 
 void TestSyncDeclaratii::later_runs_skip_what_is_there() {
@@ -151,8 +160,9 @@ void TestSyncDeclaratii::later_runs_skip_what_is_there() {
     office.run("declaratii");
     QCOMPARE(contents(dest_month + "A.PDF"), QByteArray("kept"));
     QVERIFY(!QFile::exists(dest_month + "a.pdf"));
-    QCOMPARE(office.body("declaratii"), QStringList({"✔️ [ABC SRL] Extras: D300.zip → d300.pdf",
-                                                     "📊 [ABC SRL] Total: 1 fișiere"}));
+    QCOMPARE(office.body("declaratii"),
+             QStringList({"✔️ [ABC SRL] Extras: D300.zip → d300.pdf",
+                          "📊 [ABC SRL] Total: 1 fișiere"}));
 
     office.clear_log("declaratii");
     office.run("declaratii");
@@ -170,15 +180,17 @@ void TestSyncDeclaratii::header_and_summary() {
     office.run("declaratii");
 
     const QStringList log = office.log("declaratii");
-    QCOMPARE(log.mid(0, 8), QStringList({EQUALS, "🚀 SINCRONIZARE DECLARAȚII",
-                                         "   Sursă: " + office.archive("declaratii"),
-                                         "   Destinație: " + office.dest(), "   Luna minimă: ",
-                                         "   Firme în sursă: 2", "   Foldere în destinație: 1", HYPHENS}));
-    QCOMPARE(log.mid(log.lastIndexOf(HYPHENS)),
-             QStringList({HYPHENS, "📈 REZUMAT DECLARAȚII:", "   Total firme în sursă: 2",
-                          "   Firme procesate (cu luni >= ): 1", "   Firme fără folder în destinație: 1",
-                          "", "⚠️ FIRME FĂRĂ DESTINAȚIE (1):", "   🚫 FARA SRL", "",
-                          "✅ TOTAL DECLARAȚII COPIATE: 0", EQUALS}));
+    QCOMPARE(log.mid(0, 8),
+             QStringList(
+                 {EQUALS, "🚀 SINCRONIZARE DECLARAȚII", "   Sursă: " + office.archive("declaratii"),
+                  "   Destinație: " + office.dest(), "   Luna minimă: ", "   Firme în sursă: 2",
+                  "   Foldere în destinație: 1", HYPHENS}));
+    QCOMPARE(
+        log.mid(log.lastIndexOf(HYPHENS)),
+        QStringList({HYPHENS, "📈 REZUMAT DECLARAȚII:", "   Total firme în sursă: 2",
+                     "   Firme procesate (cu luni >= ): 1", "   Firme fără folder în destinație: 1",
+                     "", "⚠️ FIRME FĂRĂ DESTINAȚIE (1):", "   🚫 FARA SRL", "",
+                     "✅ TOTAL DECLARAȚII COPIATE: 0", EQUALS}));
     QVERIFY(QFileInfo(office.dest() + "/ABC SRL/" + MONTH).isDir());
 }
 
@@ -237,8 +249,8 @@ void TestSyncDeclaratii::damaged_archive_recurs_at_every_run() {
         office.run("declaratii");
         const QStringList body = office.body("declaratii");
         QCOMPARE(body.size(), 2);
-        QCOMPARE(body.at(0), "❌ [ABC SRL] Eroare D300.zip: [ZipError 19] Not a zip archive: '" + month +
-                                 "/D300.zip'");
+        QCOMPARE(body.at(0), "❌ [ABC SRL] Eroare D300.zip: [ZipError 19] Not a zip archive: '" +
+                                 month + "/D300.zip'");
         QCOMPARE(tree(office.dest() + "/ABC SRL/" + MONTH + "D300"), QStringList());
         QVERIFY(QFileInfo(office.dest() + "/ABC SRL/" + MONTH + "D300").isDir());
     }

@@ -26,7 +26,8 @@ class StatusLog {
 public:
     StatusCallback callback() {
         return [this](const QString& module, const QString& status, const QString& message) {
-            const QString entry = module + u' ' + status + (message.isEmpty() ? QString() : QStringLiteral(": ") + message);
+            const QString entry = module + u' ' + status +
+                                  (message.isEmpty() ? QString() : QStringLiteral(": ") + message);
             std::lock_guard lock(mutex);
             list.append(entry);
         };
@@ -53,16 +54,16 @@ QStringList four_stopped() {
 class RunProbe {
 public:
     ModuleRun row(const QString& id, std::function<void(ModuleContext&)> body = {}) {
-        return {id, [this, body = std::move(body)](ModuleContext& context) {
-                    const int now_active = ++active;
-                    int most = most_active.load();
-                    while (now_active > most && !most_active.compare_exchange_weak(most, now_active)) {
-                    }
-                    ++begun;
-                    if (body) body(context);
-                    --active;
-                    ++ended;
-                }};
+        return {
+            id, [this, body = std::move(body)](ModuleContext& context) {
+                const int now_active = ++active;
+                int most = most_active.load();
+                while (now_active > most && !most_active.compare_exchange_weak(most, now_active)) {}
+                ++begun;
+                if (body) body(context);
+                --active;
+                ++ended;
+            }};
     }
 
     std::atomic<int> begun{0};
@@ -76,13 +77,16 @@ private:
 // A settings store and logger over a fresh data folder, with the given `sync_interval`.
 struct Settings {
     explicit Settings(const SettingValue& interval)
-        : paths(AppPaths::in_folder(dir.path() + "/Arvesto")), config(with_folders(paths)), logger(config) {
+        : paths(AppPaths::in_folder(dir.path() + "/Arvesto")),
+          config(with_folders(paths)),
+          logger(config) {
         config.set("sync_interval", interval);
     }
 
     static AppPaths with_folders(const AppPaths& folder_paths) {
         QString error;
-        if (!create_data_folders(folder_paths, &error)) qFatal("cannot create the data folder: %s", qPrintable(error));
+        if (!create_data_folders(folder_paths, &error))
+            qFatal("cannot create the data folder: %s", qPrintable(error));
         return folder_paths;
     }
 
@@ -133,7 +137,8 @@ void TestSyncEngine::two_starts_make_one_worker() {
     Settings settings(3600);
     StatusLog statuses;
     RunProbe probe;
-    SyncEngine engine(settings.config, settings.logger, statuses.callback(), {probe.row("declaratii")});
+    SyncEngine engine(settings.config, settings.logger, statuses.callback(),
+                      {probe.row("declaratii")});
 
     engine.start();
     engine.start();
@@ -168,8 +173,9 @@ void TestSyncEngine::stop_during_the_wait_ends_the_worker() {
     Settings settings(3600);
     StatusLog statuses;
     RunProbe probe;
-    SyncEngine engine(settings.config, settings.logger, statuses.callback(),
-                      {probe.row("spv", [](ModuleContext& context) { context.report("success", {}); })});
+    SyncEngine engine(
+        settings.config, settings.logger, statuses.callback(),
+        {probe.row("spv", [](ModuleContext& context) { context.report("success", {}); })});
 
     engine.start();
     QTRY_COMPARE(probe.ended.load(), 1);
@@ -186,7 +192,8 @@ void TestSyncEngine::restart_during_the_wait_begins_a_cycle_on_the_same_worker()
     Settings settings(3600);
     StatusLog statuses;
     RunProbe probe;
-    SyncEngine engine(settings.config, settings.logger, statuses.callback(), {probe.row("declaratii")});
+    SyncEngine engine(settings.config, settings.logger, statuses.callback(),
+                      {probe.row("declaratii")});
 
     engine.start();
     QTRY_COMPARE(probe.ended.load(), 1);
@@ -367,8 +374,8 @@ void TestSyncEngine::a_run_that_throws_is_reported_and_the_cycle_goes_on() {
 
     engine.run_one_cycle();
 
-    QCOMPARE(statuses.entries(),
-             (QStringList{"declaratii error: disc plin", "facturi error: Eroare necunoscută", "spv success"}));
+    QCOMPARE(statuses.entries(), (QStringList{"declaratii error: disc plin",
+                                              "facturi error: Eroare necunoscută", "spv success"}));
 }
 
 void TestSyncEngine::run_one_cycle_runs_the_table_on_the_calling_thread() {

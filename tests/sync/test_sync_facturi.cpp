@@ -15,8 +15,10 @@ using namespace arvesto::test;
 namespace {
 
 const QString HYPHENS = QString(40, QLatin1Char('-'));
-const QString INTRARI = QStringLiteral("03. Contabilitate/03. Acte primare/2024/7 - IULIE/1. Intrari/1. eFacturi/");
-const QString IESIRI = QStringLiteral("03. Contabilitate/03. Acte primare/2024/7 - IULIE/2. Iesiri/1. eFacturi/");
+const QString INTRARI =
+    QStringLiteral("03. Contabilitate/03. Acte primare/2024/7 - IULIE/1. Intrari/1. eFacturi/");
+const QString IESIRI =
+    QStringLiteral("03. Contabilitate/03. Acte primare/2024/7 - IULIE/2. Iesiri/1. eFacturi/");
 
 QStringList in_listing_order(const QString& folder, const QStringList& names) {
     std::vector<platform::DirEntry> entries;
@@ -60,13 +62,14 @@ void TestSyncFacturi::candidate_list_form_data() {
     QTest::newRow("double quote only") << QStringList{"A\"B"} << R"(['A"B'])";
     QTest::newRow("backslash") << QStringList{"A\\B"} << R"(['A\\B'])";
     QTest::newRow("controls") << QStringList{"A\tB\nC\rD\x01"} << R"(['A\tB\nC\rD\x01'])";
-    QTest::newRow("no-break space") << QStringList{QStringLiteral("ALFA\u00a0SRL")} << R"(['ALFA\xa0SRL'])";
+    QTest::newRow("no-break space")
+        << QStringList{QStringLiteral("ALFA\u00a0SRL")} << R"(['ALFA\xa0SRL'])";
     QTest::newRow("format and separators")
         << QStringList{QStringLiteral("A\u200bB\u2028C\u3000D")} << R"(['A\u200bB\u2028C\u3000D'])";
-    QTest::newRow("private use beyond the plane") << QStringList{QString::fromUcs4(U"X\U000F0001")}
-                                                  << R"(['X\U000f0001'])";
-    QTest::newRow("printable letters stay") << QStringList{QStringLiteral("ȘTEFAN 🚚 SRL")}
-                                            << QStringLiteral("['ȘTEFAN 🚚 SRL']");
+    QTest::newRow("private use beyond the plane")
+        << QStringList{QString::fromUcs4(U"X\U000F0001")} << R"(['X\U000f0001'])";
+    QTest::newRow("printable letters stay")
+        << QStringList{QStringLiteral("ȘTEFAN 🚚 SRL")} << QStringLiteral("['ȘTEFAN 🚚 SRL']");
     QTest::newRow("empty list") << QStringList{} << "[]";
 }
 
@@ -119,8 +122,9 @@ void TestSyncFacturi::equal_scores_keep_the_listing_order() {
 
     office.run("facturi");
 
-    QCOMPARE(office.body("facturi").first(), "⚠️ [ALFA BETA SRL] Potriviri multiple: ['" + listed.at(0) +
-                                                 "', '" + listed.at(1) + "']. Ales: " + listed.at(0));
+    QCOMPARE(office.body("facturi").first(), "⚠️ [ALFA BETA SRL] Potriviri multiple: ['" +
+                                                 listed.at(0) + "', '" + listed.at(1) +
+                                                 "']. Ales: " + listed.at(0));
     QVERIFY(QFile::exists(office.dest() + "/" + listed.at(0) + "/" + INTRARI + "f.pdf"));
     QCOMPARE(tree(office.dest() + "/" + listed.at(1)), QStringList());
 }
@@ -130,8 +134,11 @@ void TestSyncFacturi::best_score_chosen_whatever_the_listing_order() {
     put(office.archive("facturi") + "/ALFA BETA SRL/2024.07/P/f.pdf");
     // The candidates with their scores against ALFA BETA SRL. The listing decides the order
     // among equal scores and is unlikely to come sorted by score already.
-    const QHash<QString, int> scores{{"ALFA BETA TRANS SRL", 3}, {"ALFA BETA", 2}, {"ALFA BETA SRL 12345678", 1000},
-                                     {"ALFA BETA GRUP SRL", 3}, {"ALFA BETA TRANS", 2}};
+    const QHash<QString, int> scores{{"ALFA BETA TRANS SRL", 3},
+                                     {"ALFA BETA", 2},
+                                     {"ALFA BETA SRL 12345678", 1000},
+                                     {"ALFA BETA GRUP SRL", 3},
+                                     {"ALFA BETA TRANS", 2}};
     const QString chosen = QStringLiteral("ALFA BETA SRL 12345678");
     for (const QString& name : scores.keys()) {
         put_folder(office.dest() + "/" + name);
@@ -148,8 +155,8 @@ void TestSyncFacturi::best_score_chosen_whatever_the_listing_order() {
 
     office.run("facturi");
 
-    QCOMPARE(office.body("facturi").first(),
-             "⚠️ [ALFA BETA SRL] Potriviri multiple: [" + expected.join(", ") + "]. Ales: " + chosen);
+    QCOMPARE(office.body("facturi").first(), "⚠️ [ALFA BETA SRL] Potriviri multiple: [" +
+                                                 expected.join(", ") + "]. Ales: " + chosen);
     QVERIFY(QFile::exists(office.dest() + "/" + chosen + "/" + INTRARI + "f.pdf"));
     for (const QString& name : listed) {
         if (name != chosen) {
@@ -167,8 +174,9 @@ void TestSyncFacturi::multiple_match_is_logged_without_months() {
 
     office.run("facturi");
 
-    QCOMPARE(office.body("facturi"), QStringList({"⚠️ [ALFA TRANS SRL] Potriviri multiple: ['ALFA TRANS SRL', "
-                                                  "'ALFA TRANS EXPRES SRL']. Ales: ALFA TRANS SRL"}));
+    QCOMPARE(office.body("facturi"),
+             QStringList({"⚠️ [ALFA TRANS SRL] Potriviri multiple: ['ALFA TRANS SRL', "
+                          "'ALFA TRANS EXPRES SRL']. Ales: ALFA TRANS SRL"}));
     QVERIFY(office.log("facturi").contains("   Firme procesate (cu luni >= 2025.01): 0"));
 }
 
@@ -182,9 +190,11 @@ void TestSyncFacturi::kinds_that_are_missing() {
 
     office.run("facturi");
 
-    QCOMPARE(tree(office.dest() + "/ABC SRL").filter(QRegularExpression("[^/]$")), QStringList({INTRARI + "f.pdf"}));
+    QCOMPARE(tree(office.dest() + "/ABC SRL").filter(QRegularExpression("[^/]$")),
+             QStringList({INTRARI + "f.pdf"}));
     QVERIFY(!QFile::exists(office.dest() + "/ABC SRL/" + IESIRI));
-    QVERIFY(!QFile::exists(office.dest() + "/ABC SRL/03. Contabilitate/03. Acte primare/2024/8 - AUGUST"));
+    QVERIFY(!QFile::exists(office.dest() +
+                           "/ABC SRL/03. Contabilitate/03. Acte primare/2024/8 - AUGUST"));
     QCOMPARE(tree(office.dest() + "/GOL SRL"), QStringList());
     const QStringList body = office.body("facturi");
     QVERIFY(body.contains("⏭️ [GOL SRL] Fișiere deja existente sau nimic de copiat"));
@@ -208,7 +218,8 @@ void TestSyncFacturi::present_names_and_later_runs() {
 
     office.clear_log("facturi");
     office.run("facturi");
-    QCOMPARE(office.body("facturi"), QStringList({"⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"}));
+    QCOMPARE(office.body("facturi"),
+             QStringList({"⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"}));
 }
 
 void TestSyncFacturi::kind_folder_cannot_be_created() {
@@ -219,10 +230,11 @@ void TestSyncFacturi::kind_folder_cannot_be_created() {
 
     office.run("facturi");
 
-    const QString error = "❌ [ABC SRL] Nu pot crea folder: [Errno 20] Not a directory: '" + office.dest() +
-                          "/ABC SRL/03. Contabilitate'";
+    const QString error = "❌ [ABC SRL] Nu pot crea folder: [Errno 20] Not a directory: '" +
+                          office.dest() + "/ABC SRL/03. Contabilitate'";
     QCOMPARE(office.body("facturi"),
-             QStringList({error, error, "⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"}));
+             QStringList(
+                 {error, error, "⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"}));
 }
 
 void TestSyncFacturi::general_failure_stop_and_disabled() {
@@ -232,8 +244,10 @@ void TestSyncFacturi::general_failure_stop_and_disabled() {
     office.run("facturi");
     const QString entry = office.log("facturi").last();
     QVERIFY2(entry.startsWith("❌ Eroare generală: "), qPrintable(entry));
-    QVERIFY(entry.endsWith("FileSystemError: [Errno 20] Not a directory: '" + office.root() + "/sursa'\n"));
-    QCOMPARE(office.statuses.last(), "error: [Errno 20] Not a directory: '" + office.root() + "/sursa'");
+    QVERIFY(entry.endsWith("FileSystemError: [Errno 20] Not a directory: '" + office.root() +
+                           "/sursa'\n"));
+    QCOMPARE(office.statuses.last(),
+             "error: [Errno 20] Not a directory: '" + office.root() + "/sursa'");
 
     office.set("folder_facturi", office.archive("facturi").toStdString());
     put(office.archive("facturi") + "/ABC SRL/2024.07/P/a.pdf");
@@ -270,8 +284,8 @@ void TestSyncFacturi::dry_run_plans_without_touching_anything() {
     office.run("facturi", options);
 
     QCOMPARE(plan, QStringList({"copy " + month + "/P/f.pdf -> " + intrari + "f.pdf",
-                                "unpack " + month + "/T/facturi.zip -> " + office.dest() + "/ABC SRL/" +
-                                    IESIRI + "facturi"}));
+                                "unpack " + month + "/T/facturi.zip -> " + office.dest() +
+                                    "/ABC SRL/" + IESIRI + "facturi"}));
     QCOMPARE(tree(office.dest()), before);
     QVERIFY(office.log("facturi").isEmpty());
     QCOMPARE(office.statuses, QStringList({"running", "success"}));

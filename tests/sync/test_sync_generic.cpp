@@ -57,10 +57,13 @@ void TestSyncGeneric::copies_pdfs_flat_into_every_match() {
     office.run("spv");
 
     const QStringList expected_files{SPV_MONTH + "x.pdf", SPV_MONTH + "y.PDF"};
-    for (const QString& client : {QStringLiteral("ABC SRL"), QStringLiteral("ABC S.R.L. 12345678")}) {
-        const QStringList files = tree(office.dest() + "/" + client).filter(QRegularExpression("[^/]$"));
+    for (const QString& client :
+         {QStringLiteral("ABC SRL"), QStringLiteral("ABC S.R.L. 12345678")}) {
+        const QStringList files =
+            tree(office.dest() + "/" + client).filter(QRegularExpression("[^/]$"));
         QCOMPARE(files, expected_files);
-        QCOMPARE(contents(office.dest() + "/" + client + "/" + SPV_MONTH + "x.pdf"), QByteArray("root x"));
+        QCOMPARE(contents(office.dest() + "/" + client + "/" + SPV_MONTH + "x.pdf"),
+                 QByteArray("root x"));
     }
     const QStringList body = office.body("spv");
     QCOMPARE(body.count("✔️ [ABC SRL 12345678] Copiat: x.pdf"), 2);
@@ -80,7 +83,8 @@ void TestSyncGeneric::second_run_copies_nothing() {
                                               "📊 [ABC SRL] Total: 1 fișiere"}));
     office.clear_log("spv");
     office.run("spv");
-    QCOMPARE(office.body("spv"), QStringList({"⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"}));
+    QCOMPARE(office.body("spv"),
+             QStringList({"⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"}));
     QVERIFY(office.log("spv").contains("✅ TOTAL SPV COPIATE: 0"));
 }
 
@@ -99,8 +103,8 @@ void TestSyncGeneric::present_names_ignore_letter_case() {
     QVERIFY(!QFile::exists(dest_month + "a.pdf"));
     QCOMPARE(contents(dest_month + "Ärger.pdf"), QByteArray("first"));
     QVERIFY(!QFile::exists(dest_month + "ärger.PDF"));
-    QCOMPARE(office.body("spv"), QStringList({"✔️ [ABC SRL] Copiat: Ärger.pdf",
-                                              "📊 [ABC SRL] Total: 1 fișiere"}));
+    QCOMPARE(office.body("spv"),
+             QStringList({"✔️ [ABC SRL] Copiat: Ärger.pdf", "📊 [ABC SRL] Total: 1 fișiere"}));
 }
 
 void TestSyncGeneric::walk_is_depth_first() {
@@ -120,7 +124,8 @@ void TestSyncGeneric::walk_is_depth_first() {
 
     office.run("spv");
 
-    QCOMPARE(contents(office.dest() + "/ABC SRL/" + SPV_MONTH + "n.pdf"), QByteArray("deep in the first"));
+    QCOMPARE(contents(office.dest() + "/ABC SRL/" + SPV_MONTH + "n.pdf"),
+             QByteArray("deep in the first"));
 }
 
 void TestSyncGeneric::header_and_summary_with_empty_starting_month() {
@@ -153,7 +158,8 @@ void TestSyncGeneric::header_and_summary_with_empty_starting_month() {
     };
     QCOMPARE(office.log("spv"), expected);
     // A month without documents still gets its folder; month 13 has no name.
-    QVERIFY(QFileInfo(office.dest() + "/ABC SRL/03. Contabilitate/05. SPV/2024/13 - NECUNOSCUTA").isDir());
+    QVERIFY(QFileInfo(office.dest() + "/ABC SRL/03. Contabilitate/05. SPV/2024/13 - NECUNOSCUTA")
+                .isDir());
 }
 
 void TestSyncGeneric::companies_without_destination_or_months() {
@@ -161,7 +167,7 @@ void TestSyncGeneric::companies_without_destination_or_months() {
     office.set("luna_minima_spv", "2024.07");
     put(office.archive("spv") + "/FARA CLIENT SRL/2024.07/a.pdf");
     put(office.archive("spv") + "/VECHE SRL/2024.06/a.pdf");  // before the starting month
-    put(office.archive("spv") + "/VECHE SRL/2024.08");         // a file, not a month folder
+    put(office.archive("spv") + "/VECHE SRL/2024.08");        // a file, not a month folder
     put_folder(office.dest() + "/VECHE SRL");
 
     office.run("spv");
@@ -172,8 +178,8 @@ void TestSyncGeneric::companies_without_destination_or_months() {
     QCOMPARE(summary, QStringList({HYPHENS, "📈 REZUMAT SPV:", "   Total firme în sursă: 2",
                                    "   Firme procesate (cu luni >= 2024.07): 0",
                                    "   Firme fără folder în destinație: 1", "",
-                                   "⚠️ FIRME FĂRĂ DESTINAȚIE (1):", "   🚫 FARA CLIENT SRL", "",
-                                   "✅ TOTAL SPV COPIATE: 0", EQUALS}));
+                                   "⚠️ FIRME FĂRĂ DESTINAȚIE (1):", "   🚫 FARA CLIENT SRL",
+                                   "", "✅ TOTAL SPV COPIATE: 0", EQUALS}));
     QCOMPARE(tree(office.dest()), QStringList({"VECHE SRL/"}));
 }
 
@@ -190,7 +196,8 @@ void TestSyncGeneric::etransport_uses_its_own_keys() {
     QCOMPARE(log.at(1), QString("🚀 SINCRONIZARE ETRANSPORT"));
     QVERIFY(log.contains("📈 REZUMAT ETRANSPORT:"));
     QVERIFY(log.contains("✅ TOTAL ETRANSPORT COPIATE: 1"));
-    QVERIFY(office.log("spv").isEmpty() || !office.log("spv").contains("🚀 SINCRONIZARE ETRANSPORT"));
+    QVERIFY(office.log("spv").isEmpty() ||
+            !office.log("spv").contains("🚀 SINCRONIZARE ETRANSPORT"));
 }
 
 void TestSyncGeneric::source_missing_or_empty_data() {
@@ -212,7 +219,8 @@ void TestSyncGeneric::source_missing_or_empty() {
     const QStringList log = office.log("spv");
     QCOMPARE(log.size(), 6);
     QCOMPARE(log.last(), "❌ Folder sursă nu există: " + source);
-    QCOMPARE(office.statuses, QStringList({"running", "error: Folder neconfigurat sau inexistent"}));
+    QCOMPARE(office.statuses,
+             QStringList({"running", "error: Folder neconfigurat sau inexistent"}));
 }
 
 void TestSyncGeneric::destination_root_unlistable() {
@@ -224,7 +232,8 @@ void TestSyncGeneric::destination_root_unlistable() {
         const QStringList log = office.log("spv");
         QCOMPARE(log.size(), 7);
         QCOMPARE(log.at(5), QString("   Firme în sursă: 1"));
-        QVERIFY2(log.at(6).startsWith("❌ Nu pot accesa destinația: [Errno 2] "), qPrintable(log.at(6)));
+        QVERIFY2(log.at(6).startsWith("❌ Nu pot accesa destinația: [Errno 2] "),
+                 qPrintable(log.at(6)));
         QCOMPARE(office.statuses, QStringList({"running", "error: Eroare acces destinație"}));
     }
 }
@@ -255,12 +264,14 @@ void TestSyncGeneric::month_text_that_is_no_number_ends_the_run() {
     QVERIFY(entry.contains("'ABC SRL'"));
     QVERIFY(entry.contains("'02024.07'"));
     QVERIFY(entry.endsWith("MonthTextError: month text '.07' is no whole number\n"));
-    QCOMPARE(office.statuses, QStringList({"running", "error: month text '.07' is no whole number"}));
+    QCOMPARE(office.statuses,
+             QStringList({"running", "error: month text '.07' is no whole number"}));
     QVERIFY(!office.log("spv").contains("📈 REZUMAT SPV:"));
 }
 
 void TestSyncGeneric::disabled_module_does_nothing() {
-    const QList<SettingValue> off{false, "", nullptr, 0, SettingValue::array(), SettingValue::object()};
+    const QList<SettingValue> off{
+        false, "", nullptr, 0, SettingValue::array(), SettingValue::object()};
     for (const SettingValue& value : off) {
         Office office;
         put(office.archive("spv") + "/ABC SRL/2024.07/a.pdf");
@@ -322,7 +333,8 @@ void TestSyncGeneric::copy_failure_is_logged_and_retried_for_a_later_name() {
 
     const QStringList body = office.body("spv");
     QCOMPARE(body.size(), 3);
-    QVERIFY2(body.at(0).startsWith("❌ [ABC SRL] Eroare notificare.pdf: [Errno "), qPrintable(body.at(0)));
+    QVERIFY2(body.at(0).startsWith("❌ [ABC SRL] Eroare notificare.pdf: [Errno "),
+             qPrintable(body.at(0)));
     QCOMPARE(body.at(1), body.at(0));  // tried again for the second file of that name
     QCOMPARE(body.at(2), QString("⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"));
     QVERIFY(!QFile::exists(dest_month + "notificare.pdf"));
@@ -340,7 +352,8 @@ void TestSyncGeneric::links_to_folders_are_not_followed() {
     office.run("spv");
 
     QVERIFY(!QFile::exists(office.dest() + "/ABC SRL/" + SPV_MONTH + "outside.pdf"));
-    QCOMPARE(office.body("spv"), QStringList({"⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"}));
+    QCOMPARE(office.body("spv"),
+             QStringList({"⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"}));
 }
 
 void TestSyncGeneric::destination_entry_that_is_a_file() {
@@ -352,7 +365,8 @@ void TestSyncGeneric::destination_entry_that_is_a_file() {
     office.run("spv");
 
     QVERIFY(QFile::exists(office.dest() + "/ABC SRL 12345678/" + SPV_MONTH + "a.pdf"));
-    QCOMPARE(office.body("spv"), QStringList({"✔️ [ABC SRL] Copiat: a.pdf", "📊 [ABC SRL] Total: 1 fișiere"}));
+    QCOMPARE(office.body("spv"),
+             QStringList({"✔️ [ABC SRL] Copiat: a.pdf", "📊 [ABC SRL] Total: 1 fișiere"}));
 }
 
 void TestSyncGeneric::dry_run_plans_without_touching_anything() {

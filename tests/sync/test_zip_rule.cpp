@@ -28,11 +28,14 @@ struct Unpacked {
 Unpacked unpack(Office& office, const QString& archive, const QString& dest,
                 const RunOptions& options = {}) {
     Unpacked result;
-    office.with_context(QStringLiteral("declaratii"), [&](ModuleContext& ctx) {
-        const RunOutput out(ctx);
-        result.error = aplica_regula_zip(out, archive, QFileInfo(archive).fileName(), dest,
-                                         QStringLiteral("ABC SRL"), result.counters);
-    }, options);
+    office.with_context(
+        QStringLiteral("declaratii"),
+        [&](ModuleContext& ctx) {
+            const RunOutput out(ctx);
+            result.error = aplica_regula_zip(out, archive, QFileInfo(archive).fileName(), dest,
+                                             QStringLiteral("ABC SRL"), result.counters);
+        },
+        options);
     return result;
 }
 
@@ -116,12 +119,18 @@ void TestZipRule::safe_names() {
 void TestZipRule::archive_folder_names_data() {
     QTest::addColumn<QString>("fisier");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("plain") << "D112_07.zip" << "D112_07";
-    QTest::newRow("two dots") << "a.b.zip" << "a.b";
-    QTest::newRow("capitals") << "X.ZIP" << "X";
-    QTest::newRow("only an extension") << ".zip" << ".zip";
-    QTest::newRow("leading dots only") << "..zip" << "..zip";
-    QTest::newRow("hidden name") << ".a.zip" << ".a";
+    QTest::newRow("plain") << "D112_07.zip"
+                           << "D112_07";
+    QTest::newRow("two dots") << "a.b.zip"
+                              << "a.b";
+    QTest::newRow("capitals") << "X.ZIP"
+                              << "X";
+    QTest::newRow("only an extension") << ".zip"
+                                       << ".zip";
+    QTest::newRow("leading dots only") << "..zip"
+                                       << "..zip";
+    QTest::newRow("hidden name") << ".a.zip"
+                                 << ".a";
 }
 
 void TestZipRule::archive_folder_names() {
@@ -144,7 +153,8 @@ void TestZipRule::unpacks_once_into_its_own_folder() {
     QCOMPARE(contents(dest + "/D300/d300.pdf"), QByteArray("declaratie"));
     QStringList log = office.log("declaratii");
     log.sort();
-    QCOMPARE(log, QStringList({extras("D300.zip", "d300.pdf"), extras("D300.zip", "recipisa.pdf")}));
+    QCOMPARE(log,
+             QStringList({extras("D300.zip", "d300.pdf"), extras("D300.zip", "recipisa.pdf")}));
 
     // Once its folder holds anything, the archive is passed over, even with entries missing.
     QFile::remove(dest + "/D300/d300.pdf");
@@ -165,9 +175,9 @@ void TestZipRule::folder_entries_are_extracted_and_counted() {
     QVERIFY(!result.error);
     QCOMPARE(result.counters.total_copiate, 3);
     QCOMPARE(tree(dest), QStringList({"acte/", "acte/acte/", "acte/acte/x.pdf", "acte/gol/"}));
-    QCOMPARE(office.log("declaratii"), QStringList({extras("acte.zip", "acte/"),
-                                                    extras("acte.zip", "acte/x.pdf"),
-                                                    extras("acte.zip", "gol/")}));
+    QCOMPARE(office.log("declaratii"),
+             QStringList({extras("acte.zip", "acte/"), extras("acte.zip", "acte/x.pdf"),
+                          extras("acte.zip", "gol/")}));
 }
 
 void TestZipRule::entries_whose_target_exists_are_skipped() {
@@ -187,9 +197,9 @@ void TestZipRule::entries_whose_target_exists_are_skipped() {
     QCOMPARE(result.counters.total_copiate, 3);
     QCOMPARE(tree(dest), QStringList({"acte/", "acte/a.pdf", "acte/acte", "acte/b/"}));
     QCOMPARE(contents(dest + "/acte/a.pdf"), QByteArray("first"));
-    QCOMPARE(office.log("declaratii"), QStringList({extras("acte.zip", "a.pdf"),
-                                                    extras("acte.zip", "acte"),
-                                                    extras("acte.zip", "b/")}));
+    QCOMPARE(office.log("declaratii"),
+             QStringList({extras("acte.zip", "a.pdf"), extras("acte.zip", "acte"),
+                          extras("acte.zip", "b/")}));
 }
 
 void TestZipRule::entry_names_never_leave_the_target_folder() {
@@ -207,16 +217,18 @@ void TestZipRule::entry_names_never_leave_the_target_folder() {
 
     const Unpacked result = unpack(office, archive, dest);
     QVERIFY(!result.error);
-    QCOMPARE(tree(office.dest()),
-             QStringList({"client/", "client/luna/", "client/luna/rau/", "client/luna/rau/a.pdf",
-                          "client/luna/rau/b.pdf", "client/luna/rau/c.pdf", "client/luna/rau/d.pdf",
-                          "client/luna/rau/e.pdf", "client/luna/rau/x/", "client/luna/rau/x/f.pdf"}));
+    QCOMPARE(
+        tree(office.dest()),
+        QStringList({"client/", "client/luna/", "client/luna/rau/", "client/luna/rau/a.pdf",
+                     "client/luna/rau/b.pdf", "client/luna/rau/c.pdf", "client/luna/rau/d.pdf",
+                     "client/luna/rau/e.pdf", "client/luna/rau/x/", "client/luna/rau/x/f.pdf"}));
     QCOMPARE(tree(office.root() + "/src"), QStringList({"rau.zip"}));
     QCOMPARE(contents(dest + "/rau/a.pdf"), QByteArray("a"));
-    QCOMPARE(office.log("declaratii"),
-             QStringList({extras("rau.zip", "../a.pdf"), extras("rau.zip", "C:/b.pdf"),
-                          extras("rau.zip", "/c.pdf"), extras("rau.zip", "//server/share/d.pdf"),
-                          extras("rau.zip", "C:\\..\\e.pdf"), extras("rau.zip", "x/../../../f.pdf")}));
+    QCOMPARE(
+        office.log("declaratii"),
+        QStringList({extras("rau.zip", "../a.pdf"), extras("rau.zip", "C:/b.pdf"),
+                     extras("rau.zip", "/c.pdf"), extras("rau.zip", "//server/share/d.pdf"),
+                     extras("rau.zip", "C:\\..\\e.pdf"), extras("rau.zip", "x/../../../f.pdf")}));
     QCOMPARE(result.counters.total_copiate, 6);
 }
 
@@ -224,15 +236,17 @@ void TestZipRule::names_follow_the_utf8_flag() {
     Office office;
     const QString archive = office.root() + "/src/nume.zip";
     const QByteArray utf8 = QStringLiteral("Declarație ș.pdf").toUtf8();
-    QVERIFY(put(archive, zip_bytes({{utf8, "flagged", true},
-                                    {QByteArray("caf\x82.pdf"), "cp437"},
-                                    {QByteArray("\xc8\x99.pdf"), "utf-8 bytes without the flag"}})));
+    QVERIFY(
+        put(archive, zip_bytes({{utf8, "flagged", true},
+                                {QByteArray("caf\x82.pdf"), "cp437"},
+                                {QByteArray("\xc8\x99.pdf"), "utf-8 bytes without the flag"}})));
     const QString dest = office.dest() + "/luna";
 
     QVERIFY(!unpack(office, archive, dest).error);
     QVERIFY(QFile::exists(dest + "/nume/Declarație ș.pdf"));
     QVERIFY(QFile::exists(dest + "/nume/café.pdf"));
-    QVERIFY(QFile::exists(dest + QStringLiteral("/nume/\u255a\u00d6.pdf")));  // read as code page 437
+    QVERIFY(
+        QFile::exists(dest + QStringLiteral("/nume/\u255a\u00d6.pdf")));  // read as code page 437
     QCOMPARE(office.log("declaratii").at(0), extras("nume.zip", "Declarație ș.pdf"));
     QCOMPARE(office.log("declaratii").at(1), extras("nume.zip", "café.pdf"));
 }
@@ -240,8 +254,8 @@ void TestZipRule::names_follow_the_utf8_flag() {
 void TestZipRule::failing_archives_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("error_start");
-    QTest::newRow("no zip archive") << QByteArray("just some text, no archive at all")
-                                    << "[ZipError 19] Not a zip archive: '";
+    QTest::newRow("no zip archive")
+        << QByteArray("just some text, no archive at all") << "[ZipError 19] Not a zip archive: '";
     QTest::newRow("empty file") << QByteArray() << "[ZipError 19] Not a zip archive: '";
     QTest::newRow("bad checksum") << zip_bytes({{"a.pdf", "content", false, 0, true}})
                                   << "[ZipError 7] CRC error: '";
@@ -275,7 +289,9 @@ void TestZipRule::failing_archives() {
 void TestZipRule::entries_before_a_damaged_one_stay() {
     Office office;
     const QString archive = office.root() + "/src/D300.zip";
-    QVERIFY(put(archive, zip_bytes({{"bun.pdf", "good"}, {"rau.pdf", "bad", false, 0, true}, {"dupa.pdf", "after"}})));
+    QVERIFY(put(archive, zip_bytes({{"bun.pdf", "good"},
+                                    {"rau.pdf", "bad", false, 0, true},
+                                    {"dupa.pdf", "after"}})));
     const QString dest = office.dest() + "/luna";
 
     const Unpacked result = unpack(office, archive, dest);
@@ -299,7 +315,8 @@ void TestZipRule::encrypted_archive_fails() {
 
     const Unpacked result = unpack(office, folder + "/D300.zip", dest);
     QVERIFY(result.error);
-    QVERIFY2(result.error->startsWith("[ZipError 26] No password provided: '"), qPrintable(*result.error));
+    QVERIFY2(result.error->startsWith("[ZipError 26] No password provided: '"),
+             qPrintable(*result.error));
     QCOMPARE(tree(dest), QStringList({"D300/"}));
 }
 

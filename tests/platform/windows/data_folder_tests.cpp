@@ -13,7 +13,8 @@ namespace {
 // SHGetKnownFolderPath.
 Path shell_roaming_folder() {
     wchar_t folder[MAX_PATH];
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) return {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
+        return {};
     return Path(folder);
 }
 
@@ -29,7 +30,8 @@ WIN_TEST(data_folder_is_appdata_when_set) {
 WIN_TEST(data_folder_is_roaming_known_folder_without_appdata) {
     const Path roaming = shell_roaming_folder();
     REQUIRE(!roaming.empty());
-    for (const std::optional<std::wstring>& value : {std::optional<std::wstring>(), std::optional<std::wstring>(L"")}) {
+    for (const std::optional<std::wstring>& value :
+         {std::optional<std::wstring>(), std::optional<std::wstring>(L"")}) {
         const EnvironmentOverride unset(L"APPDATA", value);
         const Path parent = data_folder_parent();
         CHECK_EQ(parent, roaming);

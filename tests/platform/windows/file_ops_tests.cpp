@@ -50,7 +50,8 @@ std::string content_of_size(std::size_t size) {
 // system's order and sorts nothing.
 WIN_TEST(listing_keeps_system_order_and_types) {
     const TempFolder temp;
-    for (const wchar_t* name : {L"b.pdf", L"_x.pdf", L"A.pdf", L"\u0218tampila.pdf", L"a9", L"a10"}) {
+    for (const wchar_t* name :
+         {L"b.pdf", L"_x.pdf", L"A.pdf", L"\u0218tampila.pdf", L"a9", L"a10"}) {
         REQUIRE(write_file(temp / name, "x"));
     }
     REQUIRE(make_folder(temp / L"Ie\u0219iri"));
@@ -110,7 +111,8 @@ WIN_TEST(create_directories_makes_parents_and_refuses_a_file_in_the_way) {
     FsError error;
     const Path deep = temp / L"03. Contabilitate/03. Acte primare\\2025\\1 - IANUARIE";
     CHECK(create_directories(deep, error));
-    CHECK(arvesto::platform::is_directory(temp / L"03. Contabilitate\\03. Acte primare\\2025\\1 - IANUARIE"));
+    CHECK(arvesto::platform::is_directory(
+        temp / L"03. Contabilitate\\03. Acte primare\\2025\\1 - IANUARIE"));
     CHECK(create_directories(deep, error));  // already there
 
     REQUIRE(write_file(temp / L"ocupat", "x"));
@@ -204,7 +206,8 @@ WIN_TEST(publish_refuses_a_name_taken_in_another_case) {
     CHECK_EQ(read_file(temp / L"Raport.PDF").value_or(""), std::string("vechi"));
 
     REQUIRE(write_file(temp / L"Sursa.pdf", "sursa"));
-    CHECK_EQ(copy_file_staged(temp / L"Sursa.pdf", temp / L"RAPORT.pdf", error), Publish::name_taken);
+    CHECK_EQ(copy_file_staged(temp / L"Sursa.pdf", temp / L"RAPORT.pdf", error),
+             Publish::name_taken);
     CHECK_EQ(joined(system_listing(temp.path())), joined({L"Raport.PDF", L"Sursa.pdf"}));
     CHECK_EQ(read_file(temp / L"Raport.PDF").value_or(""), std::string("vechi"));
 }
@@ -234,7 +237,9 @@ WIN_TEST(copy_keeps_content_and_times) {
     if (keeps_creation) {
         CHECK_EQ(ticks(copied->creation), ticks(times.creation));
     } else {
-        note("this file system keeps no creation time of its own (Wine shows the modification time): not checked");
+        note(
+            "this file system keeps no creation time of its own (Wine shows the modification "
+            "time): not checked");
     }
     CHECK(read_file(copy) == content);
     CHECK_EQ(joined(system_listing(temp / L"Ie\u0219iri")), joined({source.filename().native()}));
@@ -269,7 +274,8 @@ WIN_TEST(copy_failures_name_the_side_that_failed) {
     const TempFolder temp;
     REQUIRE(make_folder(temp / L"dest"));
     FsError error;
-    CHECK_EQ(copy_file_staged(temp / L"lipsa.pdf", temp / L"dest" / L"lipsa.pdf", error), Publish::failed);
+    CHECK_EQ(copy_file_staged(temp / L"lipsa.pdf", temp / L"dest" / L"lipsa.pdf", error),
+             Publish::failed);
     check_error(error, ERROR_FILE_NOT_FOUND, temp / L"lipsa.pdf");
     CHECK(system_listing(temp / L"dest").empty());
 
@@ -286,7 +292,8 @@ WIN_TEST(copy_failures_name_the_side_that_failed) {
 WIN_TEST(long_destination_paths_are_copied_and_published) {
     const TempFolder temp;
     std::wstring folder_text = temp.path().native();
-    for (wchar_t letter = L'a'; letter < L'g'; ++letter) folder_text += L"/" + std::wstring(48, letter) + L" \u0219";
+    for (wchar_t letter = L'a'; letter < L'g'; ++letter)
+        folder_text += L"/" + std::wstring(48, letter) + L" \u0219";
     const Path clean_folder = Path(folder_text).make_preferred();
     folder_text.insert(temp.path().native().size(), L"/.");
     const Path folder(folder_text);
@@ -296,7 +303,8 @@ WIN_TEST(long_destination_paths_are_copied_and_published) {
     CHECK(arvesto::platform::is_directory(folder));
 
     REQUIRE(write_file(temp / L"sursa.pdf", "continut"));
-    const Path final_path = folder / L"03. Contabilitate - declaratie lunara D300 rectificativa.pdf";
+    const Path final_path =
+        folder / L"03. Contabilitate - declaratie lunara D300 rectificativa.pdf";
     REQUIRE(final_path.native().size() > MAX_PATH + 60);
     CHECK_EQ(copy_file_staged(temp / L"sursa.pdf", final_path, error), Publish::done);
     CHECK(path_exists(final_path));
@@ -305,7 +313,8 @@ WIN_TEST(long_destination_paths_are_copied_and_published) {
 
     std::vector<DirEntry> entries;
     REQUIRE(list_directory(folder, entries, error));
-    CHECK_EQ(joined(names_of(entries)), joined({L"03. Contabilitate - declaratie lunara D300 rectificativa.pdf"}));
+    CHECK_EQ(joined(names_of(entries)),
+             joined({L"03. Contabilitate - declaratie lunara D300 rectificativa.pdf"}));
     CHECK_EQ(copy_file_staged(temp / L"sursa.pdf", final_path, error), Publish::name_taken);
     CHECK_EQ(system_listing(clean_folder).size(), std::size_t{1});
 }
@@ -323,7 +332,8 @@ WIN_TEST(directory_links_are_listed_as_links) {
     } else {
         wchar_t prepared[MAX_PATH];
         const DWORD length = GetEnvironmentVariableW(L"ARVESTO_LINK_FIXTURE", prepared, MAX_PATH);
-        REQUIRE(length > 0 && length < MAX_PATH);  // no junction and no prepared link: nothing tested
+        REQUIRE(length > 0 &&
+                length < MAX_PATH);  // no junction and no prepared link: nothing tested
         folder = Path(prepared);
         note("no junctions here: checked on the prepared symbolic link " + utf8(folder.native()));
     }
@@ -335,7 +345,8 @@ WIN_TEST(directory_links_are_listed_as_links) {
     REQUIRE(link != nullptr && target != nullptr);
     CHECK_EQ(link->type, EntryType::symlink_to_directory);
     CHECK_EQ(target->type, EntryType::directory);
-    if (const DirEntry* dangling = find_entry(entries, L"fara tinta")) CHECK_EQ(dangling->type, EntryType::other);
+    if (const DirEntry* dangling = find_entry(entries, L"fara tinta"))
+        CHECK_EQ(dangling->type, EntryType::other);
     CHECK(arvesto::platform::is_directory(folder / L"legatura"));
     CHECK(path_exists(folder / L"legatura"));
     std::vector<DirEntry> inside;

@@ -46,7 +46,9 @@ void remove_tree(const std::wstring& folder) {
 
 }  // namespace
 
-std::wstring long_form(const Path& absolute) { return L"\\\\?\\" + absolute.native(); }
+std::wstring long_form(const Path& absolute) {
+    return L"\\\\?\\" + absolute.native();
+}
 
 TempFolder::TempFolder() {
     static unsigned counter = 0;
@@ -68,27 +70,31 @@ TempFolder::~TempFolder() {
     if (!path_.empty()) remove_tree(long_form(path_));
 }
 
-bool make_folder(const Path& folder) { return CreateDirectoryW(long_form(folder).c_str(), nullptr) != 0; }
+bool make_folder(const Path& folder) {
+    return CreateDirectoryW(long_form(folder).c_str(), nullptr) != 0;
+}
 
 bool write_file(const Path& file, const std::string& content) {
-    const HANDLE handle =
-        CreateFileW(long_form(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(long_form(file).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    const BOOL ok = WriteFile(handle, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    const BOOL ok =
+        WriteFile(handle, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
     CloseHandle(handle);
     return ok && written == content.size();
 }
 
 std::optional<std::string> read_file(const Path& file) {
-    const HANDLE handle = CreateFileW(long_form(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(long_form(file).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
     std::string content;
     char buffer[64 * 1024];
     DWORD got = 0;
     bool ok = true;
-    while ((ok = ReadFile(handle, buffer, sizeof(buffer), &got, nullptr) != 0) && got > 0) content.append(buffer, got);
+    while ((ok = ReadFile(handle, buffer, sizeof(buffer), &got, nullptr) != 0) && got > 0)
+        content.append(buffer, got);
     CloseHandle(handle);
     if (!ok) return std::nullopt;
     return content;
@@ -96,13 +102,14 @@ std::optional<std::string> read_file(const Path& file) {
 
 std::optional<FileTimes> file_times(const Path& file) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(long_form(file).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if (!GetFileAttributesExW(long_form(file).c_str(), GetFileExInfoStandard, &data))
+        return std::nullopt;
     return FileTimes{data.ftCreationTime, data.ftLastAccessTime, data.ftLastWriteTime};
 }
 
 bool set_file_times(const Path& file, const FileTimes& times) {
-    const HANDLE handle = CreateFileW(long_form(file).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(long_form(file).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     const BOOL ok = SetFileTime(handle, &times.creation, &times.access, &times.write);
     CloseHandle(handle);
@@ -129,8 +136,8 @@ std::uint64_t ticks(const FILETIME& time) {
 std::vector<std::wstring> system_listing(const Path& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW data{};
-    const HANDLE find = FindFirstFileExW((long_form(folder) + L"\\*").c_str(), FindExInfoBasic, &data,
-                                         FindExSearchNameMatch, nullptr, 0);
+    const HANDLE find = FindFirstFileExW((long_form(folder) + L"\\*").c_str(), FindExInfoBasic,
+                                         &data, FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
         const std::wstring name = data.cFileName;
@@ -142,8 +149,9 @@ std::vector<std::wstring> system_listing(const Path& folder) {
 
 bool make_junction(const Path& link, const Path& target) {
     if (!make_folder(link)) return false;
-    const HANDLE handle = CreateFileW(long_form(link).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE handle =
+        CreateFileW(long_form(link).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         RemoveDirectoryW(long_form(link).c_str());
         return false;
@@ -155,22 +163,26 @@ bool make_junction(const Path& link, const Path& target) {
     std::vector<unsigned char> buffer(offsetof(MountPointReparseData, names) + names_bytes);
     auto* data = reinterpret_cast<MountPointReparseData*>(buffer.data());
     data->tag = IO_REPARSE_TAG_MOUNT_POINT;
-    data->data_length = static_cast<WORD>(buffer.size() - offsetof(MountPointReparseData, substitute_offset));
+    data->data_length =
+        static_cast<WORD>(buffer.size() - offsetof(MountPointReparseData, substitute_offset));
     data->substitute_offset = 0;
     data->substitute_length = static_cast<WORD>(substitute.size() * sizeof(WCHAR));
     data->print_offset = static_cast<WORD>((substitute.size() + 1) * sizeof(WCHAR));
     data->print_length = static_cast<WORD>(print.size() * sizeof(WCHAR));
     std::memcpy(data->names, substitute.c_str(), (substitute.size() + 1) * sizeof(WCHAR));
-    std::memcpy(data->names + substitute.size() + 1, print.c_str(), (print.size() + 1) * sizeof(WCHAR));
+    std::memcpy(data->names + substitute.size() + 1, print.c_str(),
+                (print.size() + 1) * sizeof(WCHAR));
     DWORD returned = 0;
-    const BOOL made = DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(),
-                                      static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
+    const BOOL made =
+        DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                        static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
     CloseHandle(handle);
     if (!made) RemoveDirectoryW(long_form(link).c_str());
     return made != 0;
 }
 
-EnvironmentOverride::EnvironmentOverride(const wchar_t* name, const std::optional<std::wstring>& value)
+EnvironmentOverride::EnvironmentOverride(const wchar_t* name,
+                                         const std::optional<std::wstring>& value)
     : name_(name) {
     const DWORD length = GetEnvironmentVariableW(name, nullptr, 0);
     if (length > 0) {

@@ -38,45 +38,74 @@ void fail(const char* file, int line, const std::string& text) {
     current_failures.push_back(where + ":" + std::to_string(line) + ": " + text);
 }
 
-void note(const std::string& text) { current_notes.push_back(text); }
+void note(const std::string& text) {
+    current_notes.push_back(text);
+}
 
 std::string utf8(std::wstring_view text) {
     if (text.empty()) return {};
     const int wide_length = static_cast<int>(text.size());
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, nullptr, 0, nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, result.data(), length, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, result.data(), length, nullptr,
+                        nullptr);
     return result;
 }
 
-std::string to_text(const std::string& value) { return '"' + value + '"'; }
-std::string to_text(const char* value) { return to_text(std::string(value)); }
-std::string to_text(const std::wstring& value) { return to_text(utf8(value)); }
+std::string to_text(const std::string& value) {
+    return '"' + value + '"';
+}
+std::string to_text(const char* value) {
+    return to_text(std::string(value));
+}
+std::string to_text(const std::wstring& value) {
+    return to_text(utf8(value));
+}
 std::string to_text(const std::u16string& value) {
     return to_text(std::wstring(value.begin(), value.end()));
 }
-std::string to_text(const std::filesystem::path& value) { return to_text(value.native()); }
-std::string to_text(bool value) { return value ? "true" : "false"; }
-std::string to_text(std::int64_t value) { return std::to_string(value); }
-std::string to_text(std::uint64_t value) { return std::to_string(value); }
-std::string to_text(int value) { return std::to_string(value); }
-std::string to_text(unsigned long value) { return std::to_string(value); }
+std::string to_text(const std::filesystem::path& value) {
+    return to_text(value.native());
+}
+std::string to_text(bool value) {
+    return value ? "true" : "false";
+}
+std::string to_text(std::int64_t value) {
+    return std::to_string(value);
+}
+std::string to_text(std::uint64_t value) {
+    return std::to_string(value);
+}
+std::string to_text(int value) {
+    return std::to_string(value);
+}
+std::string to_text(unsigned long value) {
+    return std::to_string(value);
+}
 
 std::string to_text(platform::EntryType value) {
     switch (value) {
-    case platform::EntryType::file: return "file";
-    case platform::EntryType::directory: return "directory";
-    case platform::EntryType::symlink_to_directory: return "symlink_to_directory";
-    case platform::EntryType::other: return "other";
+        case platform::EntryType::file:
+            return "file";
+        case platform::EntryType::directory:
+            return "directory";
+        case platform::EntryType::symlink_to_directory:
+            return "symlink_to_directory";
+        case platform::EntryType::other:
+            return "other";
     }
     return "?";
 }
 
 std::string to_text(platform::Publish value) {
     switch (value) {
-    case platform::Publish::done: return "done";
-    case platform::Publish::name_taken: return "name_taken";
-    case platform::Publish::failed: return "failed";
+        case platform::Publish::done:
+            return "done";
+        case platform::Publish::name_taken:
+            return "name_taken";
+        case platform::Publish::failed:
+            return "failed";
     }
     return "?";
 }

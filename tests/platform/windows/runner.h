@@ -40,19 +40,20 @@ template <typename Actual, typename Expected>
 bool check_equal(const char* file, int line, const char* expression, const Actual& actual,
                  const Expected& expected) {
     if (actual == expected) return true;
-    fail(file, line, std::string(expression) + ": got " + to_text(actual) + ", expected " + to_text(expected));
+    fail(file, line,
+         std::string(expression) + ": got " + to_text(actual) + ", expected " + to_text(expected));
     return false;
 }
 
 }  // namespace arvesto::wintest
 
-#define WIN_TEST(name)                                                                         \
-    static void name();                                                                        \
+#define WIN_TEST(name)                                                                           \
+    static void name();                                                                          \
     [[maybe_unused]] static const bool name##_added = ::arvesto::wintest::add_test(#name, name); \
     static void name()
 
-#define CHECK(condition)                                                          \
-    do {                                                                          \
+#define CHECK(condition)                                                            \
+    do {                                                                            \
         if (!(condition)) ::arvesto::wintest::fail(__FILE__, __LINE__, #condition); \
     } while (false)
 
@@ -60,10 +61,10 @@ bool check_equal(const char* file, int line, const char* expression, const Actua
     ::arvesto::wintest::check_equal(__FILE__, __LINE__, #actual, (actual), (expected))
 
 // Ends the test at once when the condition fails: what follows depends on it.
-#define REQUIRE(condition)                                        \
-    do {                                                          \
-        if (!(condition)) {                                       \
+#define REQUIRE(condition)                                            \
+    do {                                                              \
+        if (!(condition)) {                                           \
             ::arvesto::wintest::fail(__FILE__, __LINE__, #condition); \
-            return;                                               \
-        }                                                         \
+            return;                                                   \
+        }                                                             \
     } while (false)
