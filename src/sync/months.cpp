@@ -34,7 +34,12 @@ struct WholeNumber {
 
     std::string written(std::size_t min_digits) const {
         const std::size_t zeros = digits.size() < min_digits ? min_digits - digits.size() : 0;
-        return (negative ? "-" : "") + std::string(zeros, '0') + digits;
+        std::string text;
+        text.reserve(1 + zeros + digits.size());
+        if (negative) text.push_back('-');
+        text.append(zeros, '0');
+        text.append(digits);
+        return text;
     }
 };
 
@@ -53,7 +58,7 @@ std::optional<WholeNumber> read_whole_number(std::u32string_view text) {
         if (digit != '0' || !number.digits.empty()) number.digits.push_back(digit);
     }
     if (number.digits.empty()) {
-        number.digits = "0";
+        number.digits.assign(1, '0');
         number.negative = false;
     }
     return number;

@@ -499,7 +499,9 @@ private Q_SLOTS:
         const TempFolder dir;
         const NativePath folder = dir.path();
         for (int i = 0; i < 40; ++i) {
-            write_file(folder / ("f" + std::to_string(i * 37 % 101) + ".pdf"), "x");
+            std::string name = "f";
+            name.append(std::to_string(i * 37 % 101)).append(".pdf");
+            write_file(folder / name, "x");
         }
         std::filesystem::create_directory(folder / "D300");
         std::filesystem::create_directory_symlink(folder / "D300", folder / "link_folder");
