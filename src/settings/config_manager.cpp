@@ -1,6 +1,7 @@
 #include "settings/config_manager.h"
 
 #include "platform/path_join.h"
+#include "settings/text_rules.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -67,10 +68,11 @@ std::optional<int> from_fraction(double number) {
 }
 
 std::optional<int> from_text(const std::string& text) {
-    bool ok = false;
-    const qlonglong number = QString::fromStdString(text).trimmed().toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return held_in_int(number);
+    const std::optional<WholeNumber> number = read_whole_number(QString::fromStdString(text));
+    if (!number) return std::nullopt;
+    const std::optional<std::int64_t> value = number->value();
+    if (!value) return std::nullopt;
+    return held_in_int(*value);
 }
 
 }  // namespace
