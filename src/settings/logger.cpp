@@ -41,7 +41,9 @@ void Logger::log(const QString& msg, const QString& log_type) const {
     // Unbuffered, so that the whole entry goes to the system in one write.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return;
-    file.write(bytes);
+    const qint64 end = file.size();
+    // A part of an entry (a full disk) would join the next entry's line: it is cut off again.
+    if (file.write(bytes) != bytes.size()) file.resize(end);
 }
 
 }  // namespace arvesto
