@@ -159,6 +159,50 @@ void CopyBatch::make_room(const QString& temp_key) {
     }
 }
 
+void CopyBatch::begin_archive(const QString& staging) {
+    keep_or_apply({Pending::Kind::archive_start, QString(), staging, QString()});
+}
+
+void CopyBatch::end_archive(const QString& target, const QString& fisier, const QString& firma) {
+    if (waiting()) {
+        // Until renamed, the archive's folder is to appear at `target`, and a listing of the
+        // folder beside it would remove the staging folder as stale.
+        filling.folder_keys.insert(key_of_folder(parent_of(target)));
+        filling.folder_keys.insert(key_of_folder(target));
+        filling.path_keys.insert(PresenceSet::key(target));
+    }
+    keep_or_apply({Pending::Kind::archive_end, firma, fisier, target});
+}
+
+void CopyBatch::abandon_archive() {
+    keep_or_apply({Pending::Kind::archive_abandoned, QString(), QString(), QString()});
+}
+
+void CopyBatch::finish_archive(const Pending& item) {
+    OpenArchive done = std::exchange(archive, OpenArchive());
+    if (!done.failure) {
+        platform::FsError error;
+        switch (platform::publish_folder(to_native(done.staging), to_native(item.entry), error)) {
+            case platform::Publish::done:
+                for (const QString& msg : done.extracted) {
+                    out.log(msg);
+                    counters.add_one();
+                }
+                return;
+            case platform::Publish::name_taken:
+                break;
+            case platform::Publish::failed:
+                done.failure = describe(error);
+                break;
+        }
+    }
+    platform::remove_tree(to_native(done.staging));
+    if (done.failure) {
+        // The user knows the target folder, not the staging one.
+        log_file_error(out, item.firma, item.text, done.failure->replace(done.staging, item.entry));
+    }
+}
+
 void CopyBatch::log_entry(const QString& msg) {
     keep_or_apply({Pending::Kind::entry, QString(), msg, QString()});
 }
@@ -186,6 +230,16 @@ void CopyBatch::keep_or_apply(Pending item) {
 void CopyBatch::apply(const Pending& item, const platform::GroupPublish* published) {
     switch (item.kind) {
         case Pending::Kind::file:
+            if (archive.open) {
+                if (published->outcome == platform::Publish::done) {
+                    archive.extracted.append(QStringLiteral("✔️ [") + item.firma +
+                                             QStringLiteral("] Extras: ") + item.text +
+                                             QStringLiteral(" → ") + item.entry);
+                } else if (published->outcome == platform::Publish::failed && !archive.failure) {
+                    archive.failure = describe(published->error);
+                }
+                break;
+            }
             switch (published->outcome) {
                 case platform::Publish::done:
                     if (item.entry.isEmpty()) {
@@ -209,8 +263,23 @@ void CopyBatch::apply(const Pending& item, const platform::GroupPublish* publish
             out.log(item.text);
             break;
         case Pending::Kind::counted_entry:
+            if (archive.open) {
+                archive.extracted.append(item.text);
+                break;
+            }
             out.log(item.text);
             counters.add_one();
+            break;
+        case Pending::Kind::archive_start:
+            archive = OpenArchive();
+            archive.open = true;
+            archive.staging = item.text;
+            break;
+        case Pending::Kind::archive_end:
+            finish_archive(item);
+            break;
+        case Pending::Kind::archive_abandoned:
+            platform::remove_tree(to_native(std::exchange(archive, OpenArchive()).staging));
             break;
         case Pending::Kind::company_start:
             counters.fisiere_firma = 0;

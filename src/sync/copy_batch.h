@@ -24,6 +24,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -55,6 +56,16 @@ public:
     int waiting_files() const {
         return static_cast<int>(filling.group.size() + flushing.group.size());
     }
+    // An archive's entries are staged under `staging` and shown together: between begin_archive
+    // and end_archive, what the flush would log and count for them is held back until, in its
+    // turn, the whole folder is given the name `target` (platform::publish_folder). When that
+    // fails, or a file of it could not be published, nothing of the archive is shown or counted,
+    // the folder is removed and "❌ [{firma}] Eroare {fisier}: {e}" logged. abandon_archive
+    // instead drops the archive silently (the caller logs why).
+    void begin_archive(const QString& staging);
+    void end_archive(const QString& target, const QString& fisier, const QString& firma);
+    void abandon_archive();
+
     // Logs `msg` in its turn.
     void log_entry(const QString& msg);
     // Logs `msg` in its turn and counts it as one file of the company and of the run.
@@ -74,11 +85,28 @@ public:
 private:
     // What the log and the counts receive, in order.
     struct Pending {
-        enum class Kind { file, entry, counted_entry, company_start, company_total };
+        enum class Kind {
+            file,
+            entry,
+            counted_entry,
+            company_start,
+            company_total,
+            archive_start,
+            archive_end,
+            archive_abandoned
+        };
         Kind kind = Kind::entry;
         QString firma;
         QString text;   // the file's name, or the entry's message
-        QString entry;  // the archive entry's name; empty for a copy
+        QString entry;  // the archive entry's name; empty for a copy; an archive's target
+    };
+
+    // The archive whose entries are being written out: what it shows once complete.
+    struct OpenArchive {
+        bool open = false;
+        QString staging;
+        std::optional<QString> failure;  // the first file that could not be published
+        QStringList extracted;           // its "Extras" entries, in order
     };
 
     // Staged files with what waits behind them, and the keys of their names.
@@ -90,6 +118,8 @@ private:
         QSet<QString> path_keys;    // of the staged files' final paths
     };
 
+    // Gives a complete archive its name and shows it, or drops it (end_archive).
+    void finish_archive(const Pending& item);
     // Does what `item` stands for; `published` is the publish outcome of a file.
     void apply(const Pending& item, const platform::GroupPublish* published);
     // Does what `items` stand for, in order; `outcomes` are those of their files.
@@ -120,6 +150,7 @@ private:
     Stage filling;         // the files being staged
     Stage flushing;        // a full stage, its flush under way
     bool writing = false;  // while entries that waited are written: others go straight on
+    OpenArchive archive;
     QString last_folder;
     QString last_folder_key;
 };
