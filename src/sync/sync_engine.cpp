@@ -9,12 +9,6 @@
 
 namespace arvesto {
 
-const std::vector<QString>& module_ids() {
-    static const std::vector<QString> ids{QStringLiteral("declaratii"), QStringLiteral("facturi"),
-                                          QStringLiteral("spv"), QStringLiteral("etransport")};
-    return ids;
-}
-
 SyncEngine::SyncEngine(ConfigManager& settings, Logger& module_logger, StatusCallback callback,
                        std::vector<ModuleRun> module_runs)
     : config(settings),
@@ -28,8 +22,7 @@ SyncEngine::~SyncEngine() {
     worker_ended.wait(lock, [this] { return !worker; });
 }
 
-void SyncEngine::update_status(const QString& module, const QString& status,
-                               const QString& message) {
+void SyncEngine::update_status(const QString& module, ModuleState status, const QString& message) {
     if (status_callback) status_callback(module, status, message);
 }
 
@@ -49,7 +42,7 @@ void SyncEngine::start() {
 
 void SyncEngine::stop() {
     running = false;
-    for (const QString& id : module_ids()) update_status(id, QStringLiteral("stopped"));
+    for (const Module& module : modules()) update_status(module.id_text(), ModuleState::Stopped);
 }
 
 void SyncEngine::sync_all() {
@@ -64,16 +57,16 @@ void SyncEngine::sync_all() {
                               config,
                               logger,
                               running,
-                              [this, &module](const QString& status, const QString& message) {
+                              [this, &module](ModuleState status, const QString& message) {
                                   update_status(module.id, status, message);
                               },
                               cycle_options};
         try {
             module.run(context);
         } catch (const std::exception& failure) {
-            update_status(module.id, QStringLiteral("error"), QString::fromUtf8(failure.what()));
+            update_status(module.id, ModuleState::Error, QString::fromUtf8(failure.what()));
         } catch (...) {
-            update_status(module.id, QStringLiteral("error"), QStringLiteral("Eroare necunoscută"));
+            update_status(module.id, ModuleState::Error, QStringLiteral("Eroare necunoscută"));
         }
     }
 }

@@ -18,11 +18,10 @@ class Logger;
 // The wait between cycles when `sync_interval` is absent or holds no whole number.
 inline constexpr int DEFAULT_SYNC_INTERVAL = 900;
 
+// Receives every module status: the module id, the state and its message (empty unless an
+// error's).
 using StatusCallback =
-    std::function<void(const QString& module, const QString& status, const QString& message)>;
-
-// The module ids, in cycle order.
-const std::vector<QString>& module_ids();
+    std::function<void(const QString& module, ModuleState status, const QString& message)>;
 
 // Runs the cycle over the modules on one background worker until stopped. At most one worker
 // exists; it is a detached thread that the destructor waits for.
@@ -38,7 +37,7 @@ public:
     SyncEngine& operator=(const SyncEngine&) = delete;
 
     // Hands the status to the callback, when there is one.
-    void update_status(const QString& module, const QString& status, const QString& message = {});
+    void update_status(const QString& module, ModuleState status, const QString& message = {});
     // Marks the engine running and creates the worker unless one exists; nothing when running.
     void start();
     // Clears `running` and reports `stopped` for the four modules in cycle order; waits for

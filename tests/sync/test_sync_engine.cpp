@@ -23,8 +23,8 @@ namespace {
 class StatusLog {
 public:
     StatusCallback callback() {
-        return [this](const QString& module, const QString& status, const QString& message) {
-            const QString entry = module + u' ' + status +
+        return [this](const QString& module, ModuleState status, const QString& message) {
+            const QString entry = module + u' ' + module_state_text(status) +
                                   (message.isEmpty() ? QString() : QStringLiteral(": ") + message);
             std::lock_guard lock(mutex);
             list.append(entry);
@@ -169,9 +169,10 @@ void TestSyncEngine::stop_during_the_wait_ends_the_worker() {
     Settings settings(3600);
     StatusLog statuses;
     RunProbe probe;
-    SyncEngine engine(
-        settings.config, settings.logger, statuses.callback(),
-        {probe.row("spv", [](ModuleContext& context) { context.report("success", {}); })});
+    SyncEngine engine(settings.config, settings.logger, statuses.callback(),
+                      {probe.row("spv", [](ModuleContext& context) {
+                          context.report(ModuleState::Success, {});
+                      })});
 
     engine.start();
     QTRY_COMPARE(probe.ended.load(), 1);
@@ -224,7 +225,7 @@ void TestSyncEngine::stop_during_a_run_waits_for_the_company_boundary() {
     std::atomic<bool> next_run_saw_running{false};
 
     const auto over_companies = [&](ModuleContext& context) {
-        context.report("running", {});
+        context.report(ModuleState::Running, {});
         for (int company = 0; company < 5; ++company) {
             if (!context.running) break;
             if (company == 2) {
@@ -233,12 +234,12 @@ void TestSyncEngine::stop_during_a_run_waits_for_the_company_boundary() {
             }
             companies_done.push_back(company);
         }
-        context.report("success", {});
+        context.report(ModuleState::Success, {});
     };
     const auto next_run = [&](ModuleContext& context) {
-        context.report("running", {});
+        context.report(ModuleState::Running, {});
         next_run_saw_running = context.running.load();
-        context.report("success", {});
+        context.report(ModuleState::Success, {});
     };
     SyncEngine engine(settings.config, settings.logger, statuses.callback(),
                       {probe.row("facturi", over_companies), probe.row("spv", next_run)});
@@ -325,7 +326,7 @@ void TestSyncEngine::a_run_that_throws_is_reported_and_the_cycle_goes_on() {
         settings.config, settings.logger, statuses.callback(),
         {{"declaratii", [](ModuleContext&) { throw std::runtime_error("disc plin"); }},
          {"facturi", [](ModuleContext&) { throw 7; }},
-         {"spv", [](ModuleContext& context) { context.report("success", {}); }}});
+         {"spv", [](ModuleContext& context) { context.report(ModuleState::Success, {}); }}});
 
     engine.run_one_cycle();
 
@@ -348,7 +349,7 @@ void TestSyncEngine::run_one_cycle_runs_the_table_on_the_calling_thread() {
                           saw_dry_run = context.options.dry_run;
                           context.options.plan("copiere de test");
                           context.log("Intrare de test");
-                          context.report("success", {});
+                          context.report(ModuleState::Success, {});
                       })});
     RunOptions options;
     options.dry_run = true;
@@ -399,12 +400,12 @@ void TestSyncEngine::works_without_a_status_callback() {
     Settings settings(3600);
     RunProbe probe;
     const auto reporting = [](ModuleContext& context) {
-        context.report("running", {});
-        context.report("success", {});
+        context.report(ModuleState::Running, {});
+        context.report(ModuleState::Success, {});
     };
     SyncEngine engine(settings.config, settings.logger, {}, {probe.row("declaratii", reporting)});
 
-    engine.update_status("spv", "error", "nimeni nu ascultă");
+    engine.update_status("spv", ModuleState::Error, "nimeni nu ascultă");
     engine.start();
     QTRY_COMPARE(probe.ended.load(), 1);
     engine.stop();
@@ -423,7 +424,7 @@ void TestSyncEngine::destruction_waits_for_the_worker() {
                           {probe.row("declaratii", [&](ModuleContext& context) {
                               for (int company = 0; company < 1000 && context.running; ++company)
                                   std::this_thread::sleep_for(10ms);
-                              context.report("success", {});
+                              context.report(ModuleState::Success, {});
                               finished = true;
                           })});
         engine.start();
