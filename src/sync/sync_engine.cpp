@@ -18,6 +18,7 @@ SyncEngine::SyncEngine(ConfigManager& settings, Logger& module_logger, StatusCal
 
 SyncEngine::~SyncEngine() {
     running = false;
+    wake_worker();
     std::unique_lock lock(engine_lock);
     worker_ended.wait(lock, [this] { return !worker; });
 }
@@ -31,7 +32,10 @@ void SyncEngine::start() {
     if (running) return;
     running = true;
     ++start_count;
-    if (worker) return;
+    if (worker) {
+        wake_worker();
+        return;
+    }
     try {
         std::thread([this] { run_sync_loop(); }).detach();
         worker = true;
@@ -42,6 +46,7 @@ void SyncEngine::start() {
 
 void SyncEngine::stop() {
     running = false;
+    wake_worker();
     for (const Module& module : modules()) update_status(module.id_text(), ModuleState::Stopped);
 }
 
@@ -112,11 +117,22 @@ void SyncEngine::run_sync_loop() {
         sync_all();
         const int interval = read_sync_interval();
         const int noted_start_count = start_count;
-        for (int second = 0; second < interval; ++second) {
-            if (!running || start_count != noted_start_count) break;
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-        }
+        wait_between_cycles(interval, noted_start_count);
     }
+}
+
+void SyncEngine::wait_between_cycles(int seconds, int noted_start_count) {
+    if (seconds <= 0) return;
+    std::unique_lock lock(wait_lock);
+    wait_changed.wait_for(lock, std::chrono::seconds(seconds),
+                          [&] { return !running || start_count != noted_start_count; });
+}
+
+void SyncEngine::wake_worker() {
+    // Taking the lock orders the change before the waiting worker's next look, so that a
+    // change made just before it sleeps is not missed.
+    { const std::lock_guard lock(wait_lock); }
+    wait_changed.notify_all();
 }
 
 }  // namespace arvesto

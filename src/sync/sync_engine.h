@@ -24,7 +24,8 @@ using StatusCallback =
     std::function<void(const QString& module, ModuleState status, const QString& message)>;
 
 // Runs the cycle over the modules on one background worker until stopped. At most one worker
-// exists; it is a detached thread that the destructor waits for.
+// exists; it is a detached thread that the destructor waits for. Between cycles the worker
+// sleeps until the interval has passed or stop() or start() wakes it.
 class SyncEngine {
 public:
     // `cycle` is the table of module runs walked in order; standard_cycle() gives the real one.
@@ -62,6 +63,10 @@ public:
 private:
     void run_sync_loop();
     int read_sync_interval() const;
+    // Waits `seconds`, or less when a stop or a start after `noted_start_count` comes first.
+    void wait_between_cycles(int seconds, int noted_start_count);
+    // Wakes a worker waiting between cycles, to look at `running` and `start_count` again.
+    void wake_worker();
 
     ConfigManager& config;
     Logger& logger;
@@ -74,6 +79,9 @@ private:
     std::mutex engine_lock;
     std::condition_variable worker_ended;
     bool worker = false;  // a worker thread exists; guarded by engine_lock
+    // The wait between cycles. Its own lock, so that stop() never waits on engine_lock.
+    std::mutex wait_lock;
+    std::condition_variable wait_changed;
 };
 
 }  // namespace arvesto
