@@ -17,6 +17,9 @@
 namespace arvesto {
 namespace {
 
+// Levels of nesting a settings file may have: its object and values a hand edit may bring.
+constexpr int MAX_DEPTH = 64;
+
 std::string log_path(const AppPaths& paths, const Module& module) {
     const QString name = QString::fromLatin1(module.log_file_name.data(),
                                              static_cast<qsizetype>(module.log_file_name.size()));
@@ -50,7 +53,17 @@ SettingValue read_stored_object(const QString& config_file) {
     if (file.error() != QFileDevice::NoError) return SettingValue(SettingValue::value_t::discarded);
     // The parser would skip a byte-order mark silently; the file format has none.
     if (bytes.startsWith("\xEF\xBB\xBF")) return SettingValue(SettingValue::value_t::discarded);
-    return SettingValue::parse(bytes.begin(), bytes.end(), nullptr, false);
+    // Copying or writing a value recurses once per level, so a file nested deeper than any
+    // real settings file could overflow the stack; such a file is taken as unparsable. The
+    // parser itself keeps its levels on the heap.
+    bool too_deep = false;
+    const auto depth_limit = [&too_deep](int depth, SettingValue::parse_event_t, SettingValue&) {
+        if (depth > MAX_DEPTH) too_deep = true;
+        return !too_deep;
+    };
+    SettingValue stored = SettingValue::parse(bytes.begin(), bytes.end(), depth_limit, false);
+    if (too_deep) return SettingValue(SettingValue::value_t::discarded);
+    return stored;
 }
 
 constexpr auto INT_LOW = std::numeric_limits<int>::min();
