@@ -60,7 +60,7 @@ bool at_or_below_one_of(const QString& path_key, const QSet<QString>& keys) {
 
 }  // namespace
 
-CopyBatch::CopyBatch(const RunOutput& run_output, Counters& run_counters)
+CopyBatch::CopyBatch(RunOutput& run_output, Counters& run_counters)
     : out(run_output), counters(run_counters), outer(run_output.copies()) {
     out.hold_copies(this);
 }
@@ -284,7 +284,7 @@ void CopyBatch::before_creating(const QString& folder) {
     }
 }
 
-CopyBatch& batch_of(const RunOutput& out, Counters& counters, std::optional<CopyBatch>& own) {
+CopyBatch& batch_of(RunOutput& out, Counters& counters, std::optional<CopyBatch>& own) {
     if (CopyBatch* attached = out.copies()) {
         return *attached;
     }

@@ -32,7 +32,7 @@ namespace arvesto {
 
 class CopyBatch {
 public:
-    CopyBatch(const RunOutput& out, Counters& counters);
+    CopyBatch(RunOutput& out, Counters& counters);
     CopyBatch(const CopyBatch&) = delete;
     CopyBatch& operator=(const CopyBatch&) = delete;
     ~CopyBatch();
@@ -114,7 +114,7 @@ private:
     // What identifies the temporary of `name` in the folder of key `folder_key`.
     static QString temporary_key(const QString& folder_key, const QString& name);
 
-    const RunOutput& out;
+    RunOutput& out;
     Counters& counters;
     CopyBatch* outer;      // the batch attached before this one
     Stage filling;         // the files being staged
@@ -125,6 +125,6 @@ private:
 };
 
 // The batch attached to `out`, or `own`, made for this one call, when none is.
-CopyBatch& batch_of(const RunOutput& out, Counters& counters, std::optional<CopyBatch>& own);
+CopyBatch& batch_of(RunOutput& out, Counters& counters, std::optional<CopyBatch>& own);
 
 }  // namespace arvesto

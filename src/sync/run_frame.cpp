@@ -13,7 +13,7 @@ void run_module(ModuleContext& ctx, std::string_view enable_key, const QString& 
     if (!ctx.config.get_bool(enable_key)) {
         return;
     }
-    const RunOutput out(ctx);
+    RunOutput out(ctx);
     run_guarded(out, run_name, prefix, [&](RunSite& site) { return body(out, site); });
 }
 
@@ -27,7 +27,7 @@ RunStart read_run_start(RunSite& site, const ConfigManager& config, const Module
     return start;
 }
 
-std::optional<Failure> run_companies(const RunOutput& out, RunSite& site, const QString& label,
+std::optional<Failure> run_companies(RunOutput& out, RunSite& site, const QString& label,
                                      const RunStart& start, RunState& run,
                                      const CompanyStep& company) {
     out.report(ModuleState::Running);
@@ -96,7 +96,7 @@ std::optional<std::vector<platform::DirEntry>> month_entries(RunSite& site,
     return luni;
 }
 
-std::optional<Failure> copy_company(const RunOutput& out, RunState& run, const QString& firma,
+std::optional<Failure> copy_company(RunOutput& out, RunState& run, const QString& firma,
                                     const CompanyMonths& months) {
     ++run.totals.firme_procesate;
     std::optional<CopyBatch> own;

@@ -22,7 +22,7 @@ namespace {
 
 // One month of one company for one client folder: the walk of the month folder, each
 // folder's files copied (or archives unpacked) into the matching destination folder.
-void copy_month(const RunOutput& out, const QString& month_src, const QString& month_dest,
+void copy_month(RunOutput& out, const QString& month_src, const QString& month_dest,
                 const QString& firma, Counters& counters) {
     QSet<QString> fisiere_deja_copiate;
     walk_month(month_src,
@@ -55,7 +55,7 @@ void sync_declaratii(ModuleContext& ctx, const Module& module) {
     run_module(
         ctx, module.sync_key, QStringLiteral("sync_declaratii"),
         QStringLiteral("❌ Eroare generală: "),
-        [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
+        [&](RunOutput& out, RunSite& site) -> std::optional<Failure> {
             const RunStart start = read_run_start(site, config, module);
             RunState run;
             return run_companies(

@@ -87,7 +87,7 @@ struct Kind {
 };
 
 // The documents lying directly in the kind's source folder, for one month.
-void copy_kind(const RunOutput& out, const QString& source_folder, const QString& dest_folder,
+void copy_kind(RunOutput& out, const QString& source_folder, const QString& dest_folder,
                const QString& firma, Counters& counters) {
     QString error;
     if (!create_folder(out, dest_folder, error)) {
@@ -127,7 +127,7 @@ void sync_facturi(ModuleContext& ctx, const Module& module) {
     const ConfigManager& config = ctx.config;
     run_module(
         ctx, module.sync_key, QStringLiteral("sync_facturi"), QStringLiteral("❌ Eroare generală: "),
-        [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
+        [&](RunOutput& out, RunSite& site) -> std::optional<Failure> {
             const RunStart start = read_run_start(site, config, module);
             RunState run;
             const std::array<Kind, 2> kinds = {

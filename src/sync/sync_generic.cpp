@@ -17,7 +17,7 @@ namespace {
 
 // The PDF files under one month folder, flattened into one destination folder. A name
 // present there (or copied there earlier in the walk) is not copied again.
-void copy_month_flat(const RunOutput& out, const QString& month_src, const QString& dest_folder,
+void copy_month_flat(RunOutput& out, const QString& month_src, const QString& dest_folder,
                      const QString& firma, Counters& counters) {
     PresenceSet fisiere_dest = list_destination(out, dest_folder);
     walk_month(month_src, [&](const QString& folder, const QString&, const QStringList& files) {
@@ -43,8 +43,7 @@ void sync_generic(ModuleContext& ctx, const Module& module) {
     const QString label = module.id_text().toUpper();
     run_module(
         ctx, module.sync_key, QStringLiteral("sync_generic(%1)").arg(module.id_text()),
-        QStringLiteral("❌ Eroare: "),
-        [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
+        QStringLiteral("❌ Eroare: "), [&](RunOutput& out, RunSite& site) -> std::optional<Failure> {
             const RunStart start = read_run_start(site, config, module);
             const QString dest_path = config.get_text(module.dest_templates.front().key);
             RunState run;
