@@ -24,8 +24,8 @@ namespace arvesto {
 // A module run: nothing at all (no log entry, no status) while the enable setting `enable_key`
 // is off; otherwise `body`, guarded as run_guarded says with `run_name` and the failure
 // entry's `prefix`.
-using ModuleBody = std::function<std::optional<Failure>(const RunOutput& out, RunSite& site)>;
-void run_module(ModuleContext& ctx, const std::string& enable_key, const QString& run_name,
+using ModuleBody = std::function<std::optional<Failure>(RunOutput& out, RunSite& site)>;
+void run_module(ModuleContext& ctx, std::string_view enable_key, const QString& run_name,
                 const QString& prefix, const ModuleBody& body);
 
 // The settings a run reads at its start.
@@ -36,10 +36,8 @@ struct RunStart {
     SettingValue prag;  // the starting month as stored, for the month test
 };
 
-// Reads the source root at `folder_key`, the destination root and the starting month at
-// `luna_key`.
-RunStart read_run_start(RunSite& site, const ConfigManager& config, const std::string& folder_key,
-                        const std::string& luna_key);
+// Reads the module's source root, the destination root and the module's starting month.
+RunStart read_run_start(RunSite& site, const ConfigManager& config, const Module& module);
 
 // What a run works with from its roots to its summary.
 struct RunState {
@@ -55,7 +53,7 @@ struct RunState {
 // naming the company at the matching step; then the summary and status `success`. A missing
 // source or an unlistable destination ends the run as list_roots says. Answers the failure
 // that ended the run, if any.
-std::optional<Failure> run_companies(const RunOutput& out, RunSite& site, const QString& label,
+std::optional<Failure> run_companies(RunOutput& out, RunSite& site, const QString& label,
                                      const RunStart& start, RunState& run,
                                      const CompanyStep& company);
 
@@ -75,7 +73,7 @@ std::optional<std::vector<platform::DirEntry>> month_entries(RunSite& site,
 // follows, counting its files once they are published. A failure that `months` answers ends
 // the company without it.
 using CompanyMonths = std::function<std::optional<Failure>()>;
-std::optional<Failure> copy_company(const RunOutput& out, RunState& run, const QString& firma,
+std::optional<Failure> copy_company(RunOutput& out, RunState& run, const QString& firma,
                                     const CompanyMonths& months);
 
 }  // namespace arvesto

@@ -17,7 +17,7 @@ namespace {
 
 // The PDF files under one month folder, flattened into one destination folder. A name
 // present there (or copied there earlier in the walk) is not copied again.
-void copy_month_flat(const RunOutput& out, const QString& month_src, const QString& dest_folder,
+void copy_month_flat(RunOutput& out, const QString& month_src, const QString& dest_folder,
                      const QString& firma, Counters& counters) {
     PresenceSet fisiere_dest = list_destination(out, dest_folder);
     walk_month(month_src, [&](const QString& folder, const QString&, const QStringList& files) {
@@ -38,19 +38,17 @@ void copy_month_flat(const RunOutput& out, const QString& month_src, const QStri
 
 }  // namespace
 
-void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::string& dest_key,
-                  const std::string& luna_key) {
+void sync_generic(ModuleContext& ctx, const Module& module) {
     const ConfigManager& config = ctx.config;
-    const QString module = ctx.module_id.toUpper();
+    const QString label = module.id_text().toUpper();
     run_module(
-        ctx, "sync_" + ctx.module_id.toStdString(),
-        QStringLiteral("sync_generic(%1)").arg(ctx.module_id), QStringLiteral("❌ Eroare: "),
-        [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
-            const RunStart start = read_run_start(site, config, folder_key, luna_key);
-            const QString dest_path = config.get_text(dest_key);
+        ctx, module.sync_key, QStringLiteral("sync_generic(%1)").arg(module.id_text()),
+        QStringLiteral("❌ Eroare: "), [&](RunOutput& out, RunSite& site) -> std::optional<Failure> {
+            const RunStart start = read_run_start(site, config, module);
+            const QString dest_path = config.get_text(module.dest_templates.front().key);
             RunState run;
             return run_companies(
-                out, site, module, start, run, [&](const QString& firma) -> std::optional<Failure> {
+                out, site, label, start, run, [&](const QString& firma) -> std::optional<Failure> {
                     const QStringList dest_matches =
                         compatible_names(run.matching, firma, run.roots.destinatii_z);
                     if (dest_matches.isEmpty()) {
@@ -103,14 +101,6 @@ void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::
                     });
                 });
         });
-}
-
-void sync_spv(ModuleContext& ctx) {
-    sync_generic(ctx, "folder_spv", "dest_spv", "luna_minima_spv");
-}
-
-void sync_etransport(ModuleContext& ctx) {
-    sync_generic(ctx, "folder_etransport", "dest_etransport", "luna_minima_etransport");
 }
 
 }  // namespace arvesto

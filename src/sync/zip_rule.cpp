@@ -89,7 +89,7 @@ using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
 
 // Whether the target folder holds anything that decides the archive was unpacked already.
 // Temporary names left by a cut-short extraction do not count (and are removed).
-bool holds_anything(const RunOutput& out, const QString& folder) {
+bool holds_anything(RunOutput& out, const QString& folder) {
     const platform::NativePath native = to_native(folder);
     std::vector<platform::DirEntry> entries;
     platform::FsError error;
@@ -261,7 +261,7 @@ QStringList nume_sigur(const QString& nume_intrare) {
     return safe;
 }
 
-std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& arhiva,
+std::optional<QString> aplica_regula_zip(RunOutput& out, const QString& arhiva,
                                          const QString& fisier, const QString& dest_folder,
                                          const QString& firma, Counters& counters) {
     const QString target_folder = path_join(dest_folder, folder_arhiva(fisier));

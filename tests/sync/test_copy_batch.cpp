@@ -157,7 +157,7 @@ private Q_SLOTS:
         std::optional<QString> error;
         Counters counters;
         office.with_context(QStringLiteral("declaratii"), [&](ModuleContext& ctx) {
-            const RunOutput out(ctx);
+            RunOutput out(ctx);
             error = aplica_regula_zip(out, archive, QStringLiteral("a.zip"), dest,
                                       QStringLiteral("ABC SRL"), counters);
         });

@@ -31,7 +31,7 @@ Unpacked unpack(Office& office, const QString& archive, const QString& dest,
     office.with_context(
         QStringLiteral("declaratii"),
         [&](ModuleContext& ctx) {
-            const RunOutput out(ctx);
+            RunOutput out(ctx);
             result.error = aplica_regula_zip(out, archive, QFileInfo(archive).fileName(), dest,
                                              QStringLiteral("ABC SRL"), result.counters);
         },
