@@ -130,7 +130,8 @@ void WaitingEntries::apply(const Item& item, RunOutput& out, Counters& counters,
             }
             break;
         case Item::Kind::entry:
-            out.log(item.text);
+            // It may be a failure report of several lines.
+            out.log_lines(item.text);
             break;
         case Item::Kind::counted_entry:
             if (archive.open) {
