@@ -167,7 +167,26 @@ void CopyBatch::keep_or_apply(const Add& add) {
     }
     WaitingEntries now;
     add(now);
-    now.write_out(out, counters, {});
+    now.write_out(out, counters, {}, archive);
+}
+
+void CopyBatch::begin_archive(const QString& staging) {
+    keep_or_apply([&](WaitingEntries& entries) { entries.add_archive_start(staging); });
+}
+
+void CopyBatch::end_archive(const QString& target, const QString& fisier, const QString& firma) {
+    if (waiting()) {
+        // Until renamed, the archive's folder is to appear at `target`, and a listing of the
+        // folder beside it would remove the staging folder as stale.
+        filling.folder_keys.insert(key_of_folder(parent_of(target)));
+        filling.folder_keys.insert(key_of_folder(target));
+        filling.path_keys.insert(PresenceSet::key(target));
+    }
+    keep_or_apply([&](WaitingEntries& entries) { entries.add_archive_end(target, fisier, firma); });
+}
+
+void CopyBatch::abandon_archive() {
+    keep_or_apply([](WaitingEntries& entries) { entries.add_archive_abandoned(); });
 }
 
 void CopyBatch::log_entry(const QString& msg) {
@@ -190,7 +209,7 @@ void CopyBatch::write_out(WaitingEntries& entries,
                           std::span<const platform::GroupPublish> published) {
     // The entries logged below pass through the same RunOutput, which must not keep them.
     writing = true;
-    entries.write_out(out, counters, published);
+    entries.write_out(out, counters, published, archive);
     writing = false;
 }
 

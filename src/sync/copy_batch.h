@@ -59,6 +59,16 @@ public:
     int waiting_files() const {
         return static_cast<int>(filling.group.size() + flushing.group.size());
     }
+    // An archive's entries are staged under `staging` and shown together: between begin_archive
+    // and end_archive, what the flush would log and count for them is held back until, in its
+    // turn, the whole folder is given the name `target` (platform::publish_folder). When that
+    // fails, or a file of it could not be published, nothing of the archive is shown or counted,
+    // the folder is removed and "❌ [{firma}] Eroare {fisier}: {e}" logged. abandon_archive
+    // instead drops the archive silently (the caller logs why).
+    void begin_archive(const QString& staging);
+    void end_archive(const QString& target, const QString& fisier, const QString& firma);
+    void abandon_archive();
+
     // Logs `msg` in its turn.
     void log_entry(const QString& msg);
     // Logs `msg` in its turn and counts it as one file of the company and of the run.
@@ -117,6 +127,7 @@ private:
     Stage filling;         // the files being staged
     Stage flushing;        // a full stage, its flush under way
     bool writing = false;  // while entries that waited are written: others go straight on
+    WaitingEntries::OpenArchive archive;  // the archive whose entries are being written out
     QString last_folder;
     QString last_folder_key;
 };
