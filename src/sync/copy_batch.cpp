@@ -182,7 +182,7 @@ void CopyBatch::end_archive(const QString& target, const QString& fisier, const 
         filling.folder_keys.insert(key_of_folder(target));
         filling.path_keys.insert(PresenceSet::key(target));
     }
-    keep_or_apply([&](WaitingEntries& entries) { entries.add_archive_end(firma, fisier, target); });
+    keep_or_apply([&](WaitingEntries& entries) { entries.add_archive_end(target, fisier, firma); });
 }
 
 void CopyBatch::abandon_archive() {

@@ -59,9 +59,12 @@ public:
     int waiting_files() const {
         return static_cast<int>(filling.group.size() + flushing.group.size());
     }
-    // An archive's entries, staged under `staging` between begin_archive and end_archive, are
-    // shown together once the whole folder has the name `target`, or not at all
-    // (WaitingEntries::add_archive_start); abandon_archive drops the archive silently.
+    // An archive's entries are staged under `staging` and shown together: between begin_archive
+    // and end_archive, what the flush would log and count for them is held back until, in its
+    // turn, the whole folder is given the name `target` (platform::publish_folder). When that
+    // fails, or a file of it could not be published, nothing of the archive is shown or counted,
+    // the folder is removed and "❌ [{firma}] Eroare {fisier}: {e}" logged. abandon_archive
+    // instead drops the archive silently (the caller logs why).
     void begin_archive(const QString& staging);
     void end_archive(const QString& target, const QString& fisier, const QString& firma);
     void abandon_archive();
@@ -124,7 +127,7 @@ private:
     Stage filling;         // the files being staged
     Stage flushing;        // a full stage, its flush under way
     bool writing = false;  // while entries that waited are written: others go straight on
-    OpenArchive archive;   // whose entries are being written out
+    WaitingEntries::OpenArchive archive;  // the archive whose entries are being written out
     QString last_folder;
     QString last_folder_key;
 };

@@ -16,17 +16,17 @@
 
 namespace arvesto {
 
-// The archive whose entries are being written out: what it shows once complete. Its entries
-// may span the queues of several stages, so the batch keeps it.
-struct OpenArchive {
-    bool open = false;
-    QString staging;
-    std::optional<QString> failure;  // the first file that could not be published
-    QStringList extracted;           // its "Extras" entries, in order
-};
-
 class WaitingEntries {
 public:
+    // The archive whose entries are being written out, from its start to its end: what it shows
+    // once complete. It outlives a queue, since an archive's entries may span several.
+    struct OpenArchive {
+        bool open = false;
+        QString staging;
+        std::optional<QString> failure;  // the first file that could not be published
+        QStringList extracted;           // its "Extras" entries, in order
+    };
+
     // A staged file of the company `firma`. Once published it is logged as "✔️ [{firma}]
     // Copiat: {fisier}" (for the archive entry `entry`, "✔️ [{firma}] Extras: {fisier} →
     // {entry}") and counted; a failed publish logs "❌ [{firma}] Eroare {fisier}: {e}"; a name that
@@ -40,15 +40,15 @@ public:
     void add_company_start();
     // A company's copies end: its closing line, counting what was published before it.
     void add_company_total(const QString& firma);
-
-    // An archive's entries are staged under `staging` and shown together: between these two
-    // items, what would be logged and counted for them is held back until, in its turn, the
-    // whole folder is given the name `target` (platform::publish_folder). When that fails, or
-    // a file of it could not be published, nothing of the archive is shown or counted, the
-    // folder is removed and "❌ [{firma}] Eroare {fisier}: {e}" logged.
+    // An archive's entries, staged under `staging`, begin: from here to its end, what its files
+    // and counted entries would log and count is held back.
     void add_archive_start(const QString& staging);
-    void add_archive_end(const QString& firma, const QString& fisier, const QString& target);
-    // The archive under way is dropped silently with its staging folder (its caller logs why).
+    // The archive `fisier` of `firma` is complete: in its turn the staging folder is given the
+    // name `target` (platform::publish_folder) and what was held back is logged and counted.
+    // When that fails, or a file of it could not be published, nothing of it is shown or
+    // counted, the folder is removed and "❌ [{firma}] Eroare {fisier}: {e}" logged.
+    void add_archive_end(const QString& target, const QString& fisier, const QString& firma);
+    // The archive is dropped silently with its staging folder (the run logs why).
     void add_archive_abandoned();
 
     bool empty() const { return items.empty(); }
@@ -57,10 +57,8 @@ public:
     // them are done.
     WaitingEntries take_leading();
     // Does every item in order, the files taking `published` (their outcomes, in the order the
-    // files were added), and empties the queue.
-    void write_out(RunOutput& out, Counters& counters,
-                   std::span<const platform::GroupPublish> published);
-    // The same, with the archive whose entries may be under way.
+    // files were added), and empties the queue. `archive` is the archive open before the first
+    // item, and afterwards the one open after the last.
     void write_out(RunOutput& out, Counters& counters,
                    std::span<const platform::GroupPublish> published, OpenArchive& archive);
 
@@ -78,15 +76,21 @@ private:
         };
         Kind kind = Kind::entry;
         QString firma;
-        QString text;   // the file's name, the entry's message, an archive's staging folder
+        QString text;   // the file's name, the entry's message, or an archive's staging folder
         QString entry;  // the archive entry's name; empty for a copy; an archive's target
     };
 
-    static void apply(const Item& item, RunOutput& out, Counters& counters,
-                      const platform::GroupPublish* published, OpenArchive& archive);
+    // Where the items are written out to.
+    struct Turn {
+        RunOutput& out;
+        Counters& counters;
+        OpenArchive& archive;
+    };
+
+    static void apply(const Item& item, Turn& turn, const platform::GroupPublish* published);
+    static void apply_file(const Item& item, Turn& turn, const platform::GroupPublish& published);
     // Gives a complete archive its name and shows it, or drops it.
-    static void finish_archive(const Item& item, RunOutput& out, Counters& counters,
-                               OpenArchive& archive);
+    static void finish_archive(const Item& item, Turn& turn);
 
     std::vector<Item> items;
 };

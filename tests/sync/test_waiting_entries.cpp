@@ -21,13 +21,20 @@ platform::GroupPublish outcome(platform::Publish publish) {
 
 // Writes `entries` out through a run of `office`'s facturi module; answers the messages logged.
 QStringList written(Office& office, WaitingEntries& entries, Counters& counters,
-                    const std::vector<platform::GroupPublish>& published) {
+                    const std::vector<platform::GroupPublish>& published,
+                    WaitingEntries::OpenArchive& archive) {
     office.clear_log("facturi");
     office.with_context("facturi", [&](ModuleContext& ctx) {
         RunOutput out(ctx);
-        entries.write_out(out, counters, published);
+        entries.write_out(out, counters, published, archive);
     });
     return office.log("facturi");
+}
+
+QStringList written(Office& office, WaitingEntries& entries, Counters& counters,
+                    const std::vector<platform::GroupPublish>& published) {
+    WaitingEntries::OpenArchive none;
+    return written(office, entries, counters, published, none);
 }
 
 }  // namespace
@@ -93,6 +100,59 @@ private Q_SLOTS:
         QCOMPARE(written(office, entries, counters, {outcome(platform::Publish::done)}),
                  (QStringList{"✔️ [GAMA SRL] Copiat: x.pdf", "after x"}));
         QCOMPARE(counters.total_copiate, 1);
+    }
+
+    void archive_shown_whole_or_not_at_all_data() {
+        QTest::addColumn<bool>("entry_fails");
+        QTest::newRow("complete") << false;
+        QTest::newRow("an entry not published") << true;
+    }
+
+    // An archive's entries, over two queues, are held back until its end; then the staging
+    // folder takes the target's name and they are shown, or nothing of it is.
+    void archive_shown_whole_or_not_at_all() {
+        QFETCH(bool, entry_fails);
+        Office office;
+        const QString staging = office.dest() + "/ALFA SRL/.staging-a";
+        const QString target = office.dest() + "/ALFA SRL/a";
+        QVERIFY(put(staging + "/x.pdf"));
+        Counters counters;
+        WaitingEntries::OpenArchive archive;
+
+        WaitingEntries first;
+        first.add_company_start();
+        first.add_archive_start(staging);
+        first.add_file("ALFA SRL", "a.zip", "x.pdf");
+        QCOMPARE(written(office, first, counters, {outcome(platform::Publish::done)}, archive),
+                 QStringList());
+        QVERIFY(archive.open);
+
+        WaitingEntries second;
+        second.add_file("ALFA SRL", "a.zip", "y.pdf");
+        second.add_counted("✔️ [ALFA SRL] Extras: a.zip → z.pdf");
+        second.add_archive_end(target, "a.zip", "ALFA SRL");
+        second.add_company_total("ALFA SRL");
+        const QStringList log = written(
+            office, second, counters,
+            {outcome(entry_fails ? platform::Publish::failed : platform::Publish::done)}, archive);
+
+        QVERIFY(!archive.open);
+        QVERIFY(!QFileInfo::exists(staging));
+        if (entry_fails) {
+            QCOMPARE(log, (QStringList{
+                              "❌ [ALFA SRL] Eroare a.zip: " +
+                                  describe(outcome(platform::Publish::failed).error),
+                              "⏭️ [ALFA SRL] Fișiere deja existente sau nimic de copiat"}));
+            QVERIFY(!QFileInfo::exists(target));
+            QCOMPARE(counters.total_copiate, 0);
+        } else {
+            QCOMPARE(log, (QStringList{"✔️ [ALFA SRL] Extras: a.zip → x.pdf",
+                                       "✔️ [ALFA SRL] Extras: a.zip → y.pdf",
+                                       "✔️ [ALFA SRL] Extras: a.zip → z.pdf",
+                                       "📊 [ALFA SRL] Total: 3 fișiere"}));
+            QVERIFY(QFileInfo::exists(target + "/x.pdf"));
+            QCOMPARE(counters.total_copiate, 3);
+        }
     }
 };
 
