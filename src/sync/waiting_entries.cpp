@@ -128,7 +128,8 @@ void WaitingEntries::apply(const Item& item, Turn& turn, const platform::GroupPu
             if (published != nullptr) apply_file(item, turn, *published);
             break;
         case Item::Kind::entry:
-            turn.out.log(item.text);
+            // It may be a failure report of several lines.
+            turn.out.log_lines(item.text);
             break;
         case Item::Kind::counted_entry:
             if (turn.archive.open) {
