@@ -8,30 +8,29 @@
 
 namespace arvesto {
 
-void run_module(ModuleContext& ctx, const std::string& enable_key, const QString& run_name,
+void run_module(ModuleContext& ctx, std::string_view enable_key, const QString& run_name,
                 const QString& prefix, const ModuleBody& body) {
-    if (!setting_is_on(ctx.config.get(enable_key))) {
+    if (!ctx.config.get_bool(enable_key)) {
         return;
     }
     const RunOutput out(ctx);
     run_guarded(out, run_name, prefix, [&](RunSite& site) { return body(out, site); });
 }
 
-RunStart read_run_start(RunSite& site, const ConfigManager& config, const std::string& folder_key,
-                        const std::string& luna_key) {
+RunStart read_run_start(RunSite& site, const ConfigManager& config, const Module& module) {
     site.pas = QStringLiteral("reading the settings");
     RunStart start;
-    start.folder_src = config.get_text(folder_key);
+    start.folder_src = config.get_text(module.folder_key);
     start.folder_dest = config.get_text("folder_dest");
-    start.luna_minima = config.get_text(luna_key);
-    start.prag = config.get(luna_key);
+    start.luna_minima = config.get_text(module.luna_minima_key);
+    start.prag = config.get(std::string(module.luna_minima_key));
     return start;
 }
 
 std::optional<Failure> run_companies(const RunOutput& out, RunSite& site, const QString& label,
                                      const RunStart& start, RunState& run,
                                      const CompanyStep& company) {
-    out.report(QStringLiteral("running"));
+    out.report(ModuleState::Running);
     log_header(out, QStringLiteral("🚀 SINCRONIZARE ") + label, start.folder_src, start.folder_dest,
                start.luna_minima);
 
@@ -64,7 +63,7 @@ std::optional<Failure> run_companies(const RunOutput& out, RunSite& site, const 
     }
     run.totals.total_copiate = run.counters.total_copiate;
     log_summary(out, label, start.luna_minima, run.totals);
-    out.report(QStringLiteral("success"));
+    out.report(ModuleState::Success);
     return std::nullopt;
 }
 

@@ -25,7 +25,7 @@ namespace arvesto {
 // is off; otherwise `body`, guarded as run_guarded says with `run_name` and the failure
 // entry's `prefix`.
 using ModuleBody = std::function<std::optional<Failure>(const RunOutput& out, RunSite& site)>;
-void run_module(ModuleContext& ctx, const std::string& enable_key, const QString& run_name,
+void run_module(ModuleContext& ctx, std::string_view enable_key, const QString& run_name,
                 const QString& prefix, const ModuleBody& body);
 
 // The settings a run reads at its start.
@@ -36,10 +36,8 @@ struct RunStart {
     SettingValue prag;  // the starting month as stored, for the month test
 };
 
-// Reads the source root at `folder_key`, the destination root and the starting month at
-// `luna_key`.
-RunStart read_run_start(RunSite& site, const ConfigManager& config, const std::string& folder_key,
-                        const std::string& luna_key);
+// Reads the module's source root, the destination root and the module's starting month.
+RunStart read_run_start(RunSite& site, const ConfigManager& config, const Module& module);
 
 // What a run works with from its roots to its summary.
 struct RunState {

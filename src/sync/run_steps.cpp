@@ -39,20 +39,6 @@ bool source_exists(const QString& folder_src) {
 
 }  // namespace
 
-bool setting_is_on(const SettingValue& value) {
-    if (value.is_boolean()) {
-        return value.get<bool>();
-    }
-    if (value.is_number()) {
-        return value.get<double>() != 0.0;
-    }
-    if (value.is_string() || value.is_array() || value.is_object()) {
-        return !value.empty() &&
-               !(value.is_string() && value.get_ref<const std::string&>().empty());
-    }
-    return false;  // null
-}
-
 void RunOutput::log(const QString& msg) const {
     if (batch != nullptr && batch->waiting()) {
         batch->log_entry(msg);
@@ -75,7 +61,7 @@ bool RunOutput::first_plan_for(const QString& target) const {
     return true;
 }
 
-void RunOutput::report(const QString& status, const QString& message) const {
+void RunOutput::report(ModuleState status, const QString& message) const {
     if (ctx.report) {
         ctx.report(status, message);
     }
@@ -133,7 +119,7 @@ RootsOutcome list_roots(const RunOutput& out, const QString& folder_src, const Q
                         Roots& roots, Failure& failure) {
     if (folder_src.isEmpty() || !source_exists(folder_src)) {
         out.log(QStringLiteral("❌ Folder sursă nu există: ") + folder_src);
-        out.report(QStringLiteral("error"), QStringLiteral("Folder neconfigurat sau inexistent"));
+        out.report(ModuleState::Error, QStringLiteral("Folder neconfigurat sau inexistent"));
         return RootsOutcome::run_ended;
     }
 
@@ -159,7 +145,7 @@ RootsOutcome list_roots(const RunOutput& out, const QString& folder_src, const Q
     if (folder_dest.isEmpty() ||
         !platform::list_directory(to_native(folder_dest), entries, error)) {
         out.log(QStringLiteral("❌ Nu pot accesa destinația: ") + describe(error));
-        out.report(QStringLiteral("error"), QStringLiteral("Eroare acces destinație"));
+        out.report(ModuleState::Error, QStringLiteral("Eroare acces destinație"));
         return RootsOutcome::run_ended;
     }
     for (const platform::DirEntry& entry : entries) {
@@ -311,7 +297,7 @@ void run_guarded(const RunOutput& out, const QString& run_name, const QString& p
     }
     if (failure) {
         out.log(prefix + failure_report(site, *failure));
-        out.report(QStringLiteral("error"), failure->description);
+        out.report(ModuleState::Error, failure->description);
     }
 }
 

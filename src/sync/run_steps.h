@@ -18,9 +18,6 @@
 
 namespace arvesto {
 
-// A setting that turns a module on: off when false, empty, zero, null or absent.
-bool setting_is_on(const SettingValue& value);
-
 // Files copied plus archive entries extracted: for the company under way and for the run.
 struct Counters {
     int fisiere_firma = 0;
@@ -45,7 +42,7 @@ public:
     CopyBatch* copies() const { return batch; }
     void hold_copies(CopyBatch* copies) const { batch = copies; }
     void plan(const QString& line) const;
-    void report(const QString& status, const QString& message = {}) const;
+    void report(ModuleState status, const QString& message = {}) const;
     void progress(int company_index, int company_count, int files_copied) const;
     // In a dry run: whether `target` (a copy's file, an archive's folder) is planned for the
     // first time in this run. A later plan for the same target is one that the real run would

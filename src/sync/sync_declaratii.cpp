@@ -20,9 +20,6 @@ namespace arvesto {
 
 namespace {
 
-const QString DEST_DECLARATII_IMPLICIT =
-    QStringLiteral("03. Contabilitate\\04. Declaratii ANAF\\{AN_LUNA}");
-
 // One month of one company for one client folder: the walk of the month folder, each
 // folder's files copied (or archives unpacked) into the matching destination folder.
 void copy_month(const RunOutput& out, const QString& month_src, const QString& month_dest,
@@ -52,14 +49,14 @@ void copy_month(const RunOutput& out, const QString& month_src, const QString& m
 
 }  // namespace
 
-void sync_declaratii(ModuleContext& ctx) {
+void sync_declaratii(ModuleContext& ctx, const Module& module) {
     const ConfigManager& config = ctx.config;
+    const DestTemplate& dest_template = module.dest_templates.front();
     run_module(
-        ctx, "sync_declaratii", QStringLiteral("sync_declaratii"),
+        ctx, module.sync_key, QStringLiteral("sync_declaratii"),
         QStringLiteral("❌ Eroare generală: "),
         [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
-            const RunStart start =
-                read_run_start(site, config, "folder_declaratii", "luna_minima_declaratii");
+            const RunStart start = read_run_start(site, config, module);
             RunState run;
             return run_companies(
                 out, site, QStringLiteral("DECLARAȚII"), start, run,
@@ -100,8 +97,8 @@ void sync_declaratii(ModuleContext& ctx) {
                             site.luna = nume_luna;
                             for (const QString& dest : destinatii) {
                                 site.pas = QStringLiteral("naming the destination month folder");
-                                const QString sablon =
-                                    config.get_text("dest_declaratii", DEST_DECLARATII_IMPLICIT);
+                                const QString sablon = config.get_text(
+                                    dest_template.key, dest_template.default_template());
                                 const AnLuna an_luna = an_luna_dupa_pozitie(nume_luna);
                                 Failure failure;
                                 const std::optional<QString> an_luna_path =

@@ -20,11 +20,6 @@ namespace arvesto {
 
 namespace {
 
-const QString DEST_INTRARE_IMPLICIT =
-    QStringLiteral("03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\1. Intrari\\1. eFacturi");
-const QString DEST_IESIRE_IMPLICIT =
-    QStringLiteral("03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\2. Iesiri\\1. eFacturi");
-
 bool is_printable(char32_t c) {
     if (c == U' ') {
         return true;
@@ -87,9 +82,8 @@ QString quoted(const QString& name) {
 }
 
 struct Kind {
-    QString tip;       // "P" or "T"
-    std::string key;   // the template setting
-    QString implicit;  // the template when the setting is absent
+    QString tip;                 // "P" or "T"
+    const DestTemplate& sablon;  // its destination template
 };
 
 // The documents lying directly in the kind's source folder, for one month.
@@ -129,17 +123,16 @@ QString lista_candidati(const QStringList& candidati) {
     return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-void sync_facturi(ModuleContext& ctx) {
+void sync_facturi(ModuleContext& ctx, const Module& module) {
     const ConfigManager& config = ctx.config;
     run_module(
-        ctx, "sync_facturi", QStringLiteral("sync_facturi"), QStringLiteral("❌ Eroare generală: "),
+        ctx, module.sync_key, QStringLiteral("sync_facturi"), QStringLiteral("❌ Eroare generală: "),
         [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
-            const RunStart start =
-                read_run_start(site, config, "folder_facturi", "luna_minima_facturi");
+            const RunStart start = read_run_start(site, config, module);
             RunState run;
             const std::array<Kind, 2> kinds = {
-                Kind{QStringLiteral("P"), "dest_facturi_intrare", DEST_INTRARE_IMPLICIT},
-                Kind{QStringLiteral("T"), "dest_facturi_iesire", DEST_IESIRE_IMPLICIT},
+                Kind{QStringLiteral("P"), module.dest_templates[0]},
+                Kind{QStringLiteral("T"), module.dest_templates[1]},
             };
             return run_companies(
                 out, site, QStringLiteral("FACTURI"), start, run,
@@ -190,7 +183,8 @@ void sync_facturi(ModuleContext& ctx) {
                             }
                             std::array<QString, 2> sabloane;
                             for (std::size_t k = 0; k < kinds.size(); ++k) {
-                                sabloane[k] = config.get_text(kinds[k].key, kinds[k].implicit);
+                                sabloane[k] = config.get_text(kinds[k].sablon.key,
+                                                              kinds[k].sablon.default_template());
                             }
                             for (std::size_t k = 0; k < kinds.size(); ++k) {
                                 const QString source_folder =

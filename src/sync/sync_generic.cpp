@@ -38,19 +38,18 @@ void copy_month_flat(const RunOutput& out, const QString& month_src, const QStri
 
 }  // namespace
 
-void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::string& dest_key,
-                  const std::string& luna_key) {
+void sync_generic(ModuleContext& ctx, const Module& module) {
     const ConfigManager& config = ctx.config;
-    const QString module = ctx.module_id.toUpper();
+    const QString label = module.id_text().toUpper();
     run_module(
-        ctx, "sync_" + ctx.module_id.toStdString(),
-        QStringLiteral("sync_generic(%1)").arg(ctx.module_id), QStringLiteral("❌ Eroare: "),
+        ctx, module.sync_key, QStringLiteral("sync_generic(%1)").arg(module.id_text()),
+        QStringLiteral("❌ Eroare: "),
         [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
-            const RunStart start = read_run_start(site, config, folder_key, luna_key);
-            const QString dest_path = config.get_text(dest_key);
+            const RunStart start = read_run_start(site, config, module);
+            const QString dest_path = config.get_text(module.dest_templates.front().key);
             RunState run;
             return run_companies(
-                out, site, module, start, run, [&](const QString& firma) -> std::optional<Failure> {
+                out, site, label, start, run, [&](const QString& firma) -> std::optional<Failure> {
                     const QStringList dest_matches =
                         compatible_names(run.matching, firma, run.roots.destinatii_z);
                     if (dest_matches.isEmpty()) {
@@ -103,14 +102,6 @@ void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::
                     });
                 });
         });
-}
-
-void sync_spv(ModuleContext& ctx) {
-    sync_generic(ctx, "folder_spv", "dest_spv", "luna_minima_spv");
-}
-
-void sync_etransport(ModuleContext& ctx) {
-    sync_generic(ctx, "folder_etransport", "dest_etransport", "luna_minima_etransport");
 }
 
 }  // namespace arvesto
