@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace arvesto {
@@ -47,7 +49,50 @@ SettingValue read_stored_object(const QString& config_file) {
     return SettingValue::parse(bytes.begin(), bytes.end(), nullptr, false);
 }
 
+constexpr auto INT_LOW = std::numeric_limits<int>::min();
+constexpr auto INT_HIGH = std::numeric_limits<int>::max();
+
+int held_in_int(std::int64_t number) {
+    if (number < INT_LOW) return INT_LOW;
+    if (number > INT_HIGH) return INT_HIGH;
+    return static_cast<int>(number);
+}
+
+std::optional<int> from_fraction(double number) {
+    if (!std::isfinite(number)) return std::nullopt;
+    const double whole = std::trunc(number);
+    if (whole <= static_cast<double>(INT_LOW)) return INT_LOW;
+    if (whole >= static_cast<double>(INT_HIGH)) return INT_HIGH;
+    return static_cast<int>(whole);
+}
+
+std::optional<int> from_text(const std::string& text) {
+    bool ok = false;
+    const qlonglong number = QString::fromStdString(text).trimmed().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return held_in_int(number);
+}
+
 }  // namespace
+
+bool setting_is_on(const SettingValue& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() != 0.0;
+    if (value.is_string()) return !value.get_ref<const std::string&>().empty();
+    if (value.is_array() || value.is_object()) return !value.empty();
+    return false;  // null
+}
+
+std::optional<int> setting_whole_number(const SettingValue& value) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        return number > static_cast<std::uint64_t>(INT_HIGH) ? INT_HIGH : static_cast<int>(number);
+    }
+    if (value.is_number_integer()) return held_in_int(value.get<std::int64_t>());
+    if (value.is_number_float()) return from_fraction(value.get<double>());
+    if (value.is_string()) return from_text(value.get_ref<const std::string&>());
+    return std::nullopt;
+}
 
 ConfigManager::ConfigManager(AppPaths paths) : paths_(std::move(paths)), config(load_config()) {}
 
@@ -101,23 +146,48 @@ SettingValue ConfigManager::get(const std::string& key, const SettingValue& fall
     return found != config.end() ? *found : fallback;
 }
 
-QString ConfigManager::get_text(const std::string& key, const QString& fallback) const {
-    SettingValue value;
-    {
-        const std::lock_guard lock(settings_lock);
-        const auto found = config.find(key);
-        if (found == config.end()) return fallback;
-        value = *found;
-    }
+std::optional<SettingValue> ConfigManager::find(std::string_view key) const {
+    const std::lock_guard lock(settings_lock);
+    const auto found = config.find(key);
+    if (found == config.end()) return std::nullopt;
+    return *found;
+}
+
+QString ConfigManager::get_text(std::string_view key, const QString& fallback) const {
+    const std::optional<SettingValue> found = find(key);
+    if (!found) return fallback;
+    const SettingValue& value = *found;
     if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
     if (value.is_null()) return {};
     return QString::fromStdString(
         value.dump(-1, ' ', false, SettingValue::error_handler_t::replace));
 }
 
+bool ConfigManager::get_bool(std::string_view key, bool fallback) const {
+    const std::optional<SettingValue> found = find(key);
+    return found ? setting_is_on(*found) : fallback;
+}
+
+int ConfigManager::get_int(std::string_view key, int fallback) const {
+    const std::optional<SettingValue> found = find(key);
+    return found ? setting_whole_number(*found).value_or(fallback) : fallback;
+}
+
 void ConfigManager::set(const std::string& key, SettingValue value) {
     const std::lock_guard lock(settings_lock);
     config[key] = std::move(value);
+}
+
+void ConfigManager::set_text(std::string_view key, const QString& value) {
+    set(std::string(key), value.toStdString());
+}
+
+void ConfigManager::set_bool(std::string_view key, bool value) {
+    set(std::string(key), value);
+}
+
+void ConfigManager::set_int(std::string_view key, std::int64_t value) {
+    set(std::string(key), value);
 }
 
 bool ConfigManager::save_config() {
