@@ -1,29 +1,52 @@
 #include "app/wizard_rules.h"
 
 #include "settings/config_manager.h"
+#include "settings/modules.h"
 
 #include <algorithm>
-#include <string>
+#include <array>
+#include <utility>
 
 namespace arvesto {
 
+namespace {
+
+// Labels and defaults of the source folders, in the modules' order.
+const std::array<std::pair<QStringView, QStringView>, 4> SOURCE_FIELDS = {{
+    {u"Declarații ANAF (ex: W:\\Arhiva)", u"W:\\Arhiva"},
+    {u"eFacturi (ex: W:\\FACTURI)", u"W:\\FACTURI"},
+    {u"SPV (ex: W:\\SPV)", u"W:\\SPV"},
+    {u"e-Transport (ex: W:\\eTransport)", u"W:\\eTransport"},
+}};
+
+// Labels of the templates, in the order of the modules' templates; their defaults are the
+// settings' own.
+const std::array<QStringView, 5> TEMPLATE_LABELS = {
+    u"Declarații ANAF:", u"eFacturi - Intrări:", u"eFacturi - Ieșiri:", u"SPV:", u"e-Transport:"};
+
+std::vector<WizardField> make_fields() {
+    std::vector<WizardField> fields;
+    for (std::size_t i = 0; i < modules().size(); ++i)
+        fields.push_back({modules()[i].folder_key, SOURCE_FIELDS[i].first.toString(),
+                          SOURCE_FIELDS[i].second.toString()});
+    fields.push_back(
+        {"folder_dest", QStringLiteral("Drive Kelmora (ex: Z:\\)"), QStringLiteral("Z:\\")});
+    std::size_t label = 0;
+    for (const Module& module : modules()) {
+        for (const DestTemplate& dest : module.dest_templates)
+            fields.push_back(
+                {dest.key, TEMPLATE_LABELS.at(label++).toString(),
+                 QString::fromUtf8(dest.default_text.data(), qsizetype(dest.default_text.size()))});
+    }
+    fields.push_back(
+        {WIZARD_MONTH_KEY, QStringLiteral("De la ce lună să sincronizeze (format: YYYY.MM):"), {}});
+    return fields;
+}
+
+}  // namespace
+
 const std::vector<WizardField>& wizard_fields() {
-    static const std::vector<WizardField> fields = {
-        {"folder_declaratii", "Declarații ANAF (ex: W:\\Arhiva)", "W:\\Arhiva"},
-        {"folder_facturi", "eFacturi (ex: W:\\FACTURI)", "W:\\FACTURI"},
-        {"folder_spv", "SPV (ex: W:\\SPV)", "W:\\SPV"},
-        {"folder_etransport", "e-Transport (ex: W:\\eTransport)", "W:\\eTransport"},
-        {"folder_dest", "Drive Kelmora (ex: Z:\\)", "Z:\\"},
-        {"dest_declaratii",
-         "Declarații ANAF:", "03. Contabilitate\\04. Declaratii ANAF\\{AN_LUNA}"},
-        {"dest_facturi_intrare", "eFacturi - Intrări:",
-         "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\1. Intrari\\1. eFacturi"},
-        {"dest_facturi_iesire", "eFacturi - Ieșiri:",
-         "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\2. Iesiri\\1. eFacturi"},
-        {"dest_spv", "SPV:", "03. Contabilitate\\05. SPV\\{AN_LUNA}"},
-        {"dest_etransport", "e-Transport:", "03. Contabilitate\\06. eTransport\\{AN_LUNA}"},
-        {WIZARD_MONTH_KEY, "De la ce lună să sincronizeze (format: YYYY.MM):", ""},
-    };
+    static const std::vector<WizardField> fields = make_fields();
     return fields;
 }
 
@@ -32,8 +55,8 @@ QString month_text(QDate day) {
 }
 
 QString wizard_initial_text(const ConfigManager& config, const WizardField& field, QDate today) {
-    const bool month = std::string(field.key) == WIZARD_MONTH_KEY;
-    const QString stored = config.get_text(month ? "luna_minima_declaratii" : field.key);
+    const bool month = field.key == WIZARD_MONTH_KEY;
+    const QString stored = config.get_text(month ? modules().front().luna_minima_key : field.key);
     if (!stored.isEmpty()) return stored;
     return month ? month_text(today) : field.default_text;
 }

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+#include <string_view>
 #include <vector>
 
 namespace arvesto {
@@ -15,10 +16,10 @@ namespace arvesto {
 class ConfigManager;
 
 // The wizard's one month entry; its text goes to the four `luna_minima_<id>` settings.
-inline constexpr const char* WIZARD_MONTH_KEY = "luna_minima";
+inline constexpr std::string_view WIZARD_MONTH_KEY = "luna_minima";
 
 struct WizardField {
-    const char* key;  // a setting key, or WIZARD_MONTH_KEY
+    std::string_view key;  // a setting key, or WIZARD_MONTH_KEY
     QString label;
     QString default_text;  // empty for the month, whose default is the current month
 };
