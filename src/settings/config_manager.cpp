@@ -1,11 +1,13 @@
 #include "settings/config_manager.h"
 
+#include "platform/file_ops.h"
+#include "platform/native_path.h"
 #include "platform/path_join.h"
+#include "settings/text_rules.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -67,10 +69,11 @@ std::optional<int> from_fraction(double number) {
 }
 
 std::optional<int> from_text(const std::string& text) {
-    bool ok = false;
-    const qlonglong number = QString::fromStdString(text).trimmed().toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return held_in_int(number);
+    const std::optional<WholeNumber> number = read_whole_number(QString::fromStdString(text));
+    if (!number) return std::nullopt;
+    const std::optional<std::int64_t> value = number->value();
+    if (!value) return std::nullopt;
+    return held_in_int(*value);
 }
 
 }  // namespace
@@ -193,12 +196,13 @@ void ConfigManager::set_int(std::string_view key, std::int64_t value) {
 bool ConfigManager::save_config() {
     QByteArray bytes;
     if (!serialize(snapshot(), &bytes)) return false;
-    // QSaveFile writes a temporary file beside the settings file, syncs it to disk on
-    // commit and renames it over the old file; an uncommitted file is removed.
-    QSaveFile file(paths_.config_file);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) return false;
-    return file.commit();
+    // Every write, the flush and the close are checked: a full disk shows at any of them, and
+    // the old file must then stay as it was.
+    platform::StagedFile file;
+    platform::FsError error;
+    if (!file.open(to_native(paths_.config_file), error)) return false;
+    if (!file.write(bytes.constData(), static_cast<std::size_t>(bytes.size()), error)) return false;
+    return file.publish_replacing(error);
 }
 
 void ConfigManager::reset_config() {

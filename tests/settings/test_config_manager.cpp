@@ -345,6 +345,9 @@ private Q_SLOTS:
         QTest::newRow("text with blanks") << QByteArray(R"(" 600\t ")") << 600;
         QTest::newRow("negative text") << QByteArray(R"("-10")") << -10;
         QTest::newRow("signed text") << QByteArray(R"("+60")") << 60;
+        QTest::newRow("digits of another script") << QByteArray(R"("١٢٠")") << 120;
+        QTest::newRow("text beyond 64 bits") << QByteArray(R"("9223372036854775808")") << fallback;
+        QTest::newRow("least 64-bit text") << QByteArray(R"("-9223372036854775808")") << least;
         QTest::newRow("text beyond int") << QByteArray(R"("99999999999")") << most;
         QTest::newRow("empty text") << QByteArray(R"("")") << fallback;
         QTest::newRow("text with a unit") << QByteArray(R"("15 min")") << fallback;
