@@ -7,6 +7,7 @@
 #include "app/message_box.h"
 #include "app/settings_tab.h"
 #include "app/setup_wizard.h"
+#include "app/stats_tab.h"
 #include "app/status_card.h"
 #include "app/tray_icon.h"
 #include "app/window_rules.h"
@@ -184,7 +185,13 @@ void ArvestoApp::create_status_tab() {
     page_layout->addWidget(scroll);
 }
 
-void ArvestoApp::create_stats_tab() {}
+void ArvestoApp::create_stats_tab() {
+    QWidget* page = tab(TAB_STATS);
+    auto* page_layout = new QVBoxLayout(page);
+    page_layout->setContentsMargins(0, 0, 0, 0);
+    stats_tab = new StatsTab(config_manager, setup.parse, page);
+    page_layout->addWidget(stats_tab);
+}
 
 void ArvestoApp::create_paths_tab() {
     folders_tab = new FoldersTab(*config_manager, path_vars, tab(TAB_PATHS));

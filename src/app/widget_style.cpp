@@ -12,7 +12,7 @@ QFont ui_font(int points, bool bold) {
     return font;
 }
 
-QLabel* make_label(const QString& text, int points, bool bold, QLatin1StringView color,
+QLabel* make_label(const QString& text, int points, bool bold, const QString& color,
                    QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(ui_font(points, bold));
@@ -20,11 +20,11 @@ QLabel* make_label(const QString& text, int points, bool bold, QLatin1StringView
     return label;
 }
 
-void set_text_color(QLabel* label, QLatin1StringView color) {
+void set_text_color(QLabel* label, const QString& color) {
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
 }
 
-QString panel_style(const QString& object_name, QLatin1StringView fill, int radius) {
+QString panel_style(const QString& object_name, const QString& fill, int radius) {
     return QStringLiteral("#%1 { background-color: %2; border-radius: %3px; }")
         .arg(object_name, fill, QString::number(radius));
 }

@@ -13,12 +13,12 @@ namespace arvesto {
 QFont ui_font(int points, bool bold = false);
 
 // A label in the theme's font at this size; in `color` unless it is empty.
-QLabel* make_label(const QString& text, int points, bool bold = false, QLatin1StringView color = {},
+QLabel* make_label(const QString& text, int points, bool bold = false, const QString& color = {},
                    QWidget* parent = nullptr);
 
-void set_text_color(QLabel* label, QLatin1StringView color);
+void set_text_color(QLabel* label, const QString& color);
 
 // A panel's look: its fill and corner radius, for this widget only.
-QString panel_style(const QString& object_name, QLatin1StringView fill, int radius);
+QString panel_style(const QString& object_name, const QString& fill, int radius);
 
 }  // namespace arvesto
