@@ -297,12 +297,12 @@ void ArvestoApp::quit_app() {
 }
 
 void ArvestoApp::closeEvent(QCloseEvent* event) {
-    if (quitting) {
+    // Inside this handler quit_app's own close() does nothing: the answer decides here.
+    if (!quitting) on_closing();
+    if (quitting)
         event->accept();
-        return;
-    }
-    event->ignore();
-    on_closing();
+    else
+        event->ignore();
 }
 
 void ArvestoApp::on_closing() {
