@@ -44,6 +44,7 @@ QLabel* centred_label(const QString& text, QWidget* parent) {
 
 QPushButton* small_button(const QString& text, QLatin1StringView fill, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
+    button->setFont(ui_font(14));
     button->setFixedWidth(40);
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: none;"
                                          " border-radius: 6px; padding: 4px; }")

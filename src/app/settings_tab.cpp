@@ -39,6 +39,7 @@ QLabel* panel_label(const QString& text, QWidget* parent) {
 
 QLineEdit* number_entry(const QString& text, QWidget* parent) {
     auto* line = new QLineEdit(text, parent);
+    line->setFont(ui_font(12));
     line->setFixedWidth(100);
     line->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; border: 1px solid %2;"
                                        " border-radius: 6px; padding: 4px 6px; }")
@@ -94,6 +95,7 @@ SettingsTab::SettingsTab(ConfigManager& config_manager, PathVars& vars,
     startup_column->setAlignment(Qt::AlignLeft);
     startup_var = new SettingCheckBox(QStringLiteral("Pornire automată cu Windows"), COLORS.primary,
                                       startup_panel);
+    startup_var->setFont(ui_font(12));
     startup_var->setChecked(StartupManager::is_startup_enabled());
     connect(startup_var, &QCheckBox::clicked, this, &SettingsTab::toggle_startup);
     startup_column->addWidget(startup_var);
@@ -102,6 +104,7 @@ SettingsTab::SettingsTab(ConfigManager& config_manager, PathVars& vars,
     startup_column->addWidget(delay_var);
     minimized_var = new SettingCheckBox(QStringLiteral("Pornire minimizat în tray"), COLORS.primary,
                                         startup_panel);
+    minimized_var->setFont(ui_font(12));
     minimized_var->setChecked(config.get_bool("start_minimized", false));
     startup_column->addWidget(minimized_var);
     column->addWidget(startup_panel);

@@ -108,7 +108,6 @@ void SetupWizard::build(QDate today) {
         auto* row = new QHBoxLayout;
         row->setSpacing(5);
         QLineEdit* line = wizard_entry(wizard_initial_text(config, field, today), 11);
-        line->setMinimumWidth(450);
         row->addWidget(line, 1);
         QPushButton* pick = button(QStringLiteral("📂"), COLORS.bg_light, COLORS.bg_medium, 40);
         connect(pick, &QPushButton::clicked, this, [this, line, label = field.label] {
