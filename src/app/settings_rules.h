@@ -5,16 +5,14 @@
 #include <QString>
 #include <QStringView>
 
-#include <cstdint>
 #include <optional>
 
 namespace arvesto {
 
 class ConfigManager;
 
-// A decimal whole number with an optional sign, blanks around it allowed; none for any other
-// text, the empty text, or a number beyond 64 bits.
-std::optional<std::int64_t> parse_whole_number(QStringView text);
+// The entries hold whole numbers as the store reads them (read_whole_number): an optional
+// sign, decimal digits, blanks around.
 
 // `sync_interval` for the interval entry (minutes): its seconds, or none when the text does
 // not parse or the seconds do not fit the store's whole numbers.

@@ -5,12 +5,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdint>
 #include <optional>
 
 using namespace arvesto;
 
-Q_DECLARE_METATYPE(std::optional<std::int64_t>)
 Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
@@ -29,23 +27,24 @@ class SettingsRulesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The delay entry takes the whole number as the store reads it, within the store's range.
     void whole_number_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<std::optional<std::int64_t>>("number");
-        const std::optional<std::int64_t> none;
-        QTest::newRow("digits") << "10" << std::optional<std::int64_t>(10);
-        QTest::newRow("blanks around") << " 20 " << std::optional<std::int64_t>(20);
-        QTest::newRow("tab and line end") << "\t7\n" << std::optional<std::int64_t>(7);
-        QTest::newRow("plus") << "+3" << std::optional<std::int64_t>(3);
-        QTest::newRow("minus") << "-3" << std::optional<std::int64_t>(-3);
-        QTest::newRow("zero") << "0" << std::optional<std::int64_t>(0);
-        QTest::newRow("leading zeros") << "007" << std::optional<std::int64_t>(7);
-        QTest::newRow("largest") << "9223372036854775807" << std::optional<std::int64_t>(INT64_MAX);
-        QTest::newRow("smallest") << "-9223372036854775808"
-                                  << std::optional<std::int64_t>(INT64_MIN);
-        QTest::newRow("one beyond largest") << "9223372036854775808" << none;
-        QTest::newRow("one beyond smallest") << "-9223372036854775809" << none;
-        QTest::newRow("many digits") << "123456789012345678901234567890" << none;
+        QTest::addColumn<std::optional<int>>("number");
+        const std::optional<int> none;
+        QTest::newRow("digits") << "10" << std::optional(10);
+        QTest::newRow("blanks around") << " 20 " << std::optional(20);
+        QTest::newRow("tab and line end") << "\t7\n" << std::optional(7);
+        QTest::newRow("plus") << "+3" << std::optional(3);
+        QTest::newRow("minus") << "-3" << std::optional(-3);
+        QTest::newRow("zero") << "0" << std::optional(0);
+        QTest::newRow("minus zero") << "-0" << std::optional(0);
+        QTest::newRow("leading zeros") << "007" << std::optional(7);
+        QTest::newRow("largest") << "2147483647" << std::optional(2147483647);
+        QTest::newRow("smallest") << "-2147483648" << std::optional(-2147483647 - 1);
+        QTest::newRow("one beyond largest") << "2147483648" << none;
+        QTest::newRow("one beyond smallest") << "-2147483649" << none;
+        QTest::newRow("beyond 64 bits") << "123456789012345678901234567890" << none;
         QTest::newRow("empty") << "" << none;
         QTest::newRow("blanks only") << "   " << none;
         QTest::newRow("sign only") << "-" << none;
@@ -57,13 +56,13 @@ private Q_SLOTS:
         QTest::newRow("exponent") << "1e3" << none;
         QTest::newRow("hexadecimal") << "0x10" << none;
         QTest::newRow("group separator") << "1,000" << none;
-        QTest::newRow("arabic-indic digits") << QString::fromUtf8("\u0661\u0662") << none;
-        QTest::newRow("full-width digits") << QString::fromUtf8("\uFF11") << none;
+        QTest::newRow("arabic-indic digits")
+            << QString::fromUtf8("\u0661\u0662") << std::optional(12);
     }
     void whole_number() {
         QFETCH(QString, text);
-        QFETCH(std::optional<std::int64_t>, number);
-        QCOMPARE(parse_whole_number(text), number);
+        QFETCH(std::optional<int>, number);
+        QCOMPARE(delay_minutes(text), number);
     }
 
     // The stored values must read back as typed: seconds and minutes within the store's
