@@ -66,8 +66,8 @@ ArvestoApp::ArvestoApp(AppSetup app_setup, QWidget* parent)
     logger = std::make_unique<Logger>(*config_manager);
     sync_engine = std::make_unique<SyncEngine>(
         *config_manager, *logger,
-        [this](const QString& module, const QString& state, const QString& message) {
-            update_module_status(module, state, message);
+        [this](const QString& module, ModuleState state, const QString& message) {
+            update_module_status(module, module_state_text(state), message);
         },
         setup.cycle);
 

@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <thread>
 
 using arvesto::ArvestoApp;
 using arvesto::MessageBox;
@@ -73,18 +74,19 @@ private Q_SLOTS:
         std::atomic<QThread*> reporter{nullptr};
         setup.cycle[0].run = [&reporter](arvesto::ModuleContext& context) {
             reporter = QThread::currentThread();
-            context.report(QStringLiteral("running"), {});
-            context.report(QStringLiteral("success"), {});
+            context.report(arvesto::ModuleState::Running, {});
+            context.report(arvesto::ModuleState::Success, {});
         };
         setup.cycle[1].run = [](arvesto::ModuleContext& context) {
-            context.report(QStringLiteral("error"),
+            context.report(arvesto::ModuleState::Error,
                            QStringLiteral("Folder neconfigurat sau inexistent"));
-        };
-        setup.cycle[3].run = [](arvesto::ModuleContext& context) {
-            context.report(QStringLiteral("paused"), {});
         };
         ArvestoApp app(setup);
         app.start_sync();
+        // A state the cards do not know, from yet another thread.
+        std::thread([&app] {
+            app.update_module_status(QStringLiteral("etransport"), QStringLiteral("paused"));
+        }).join();
         QTRY_COMPARE(
             card_texts(app),
             QStringList({"✅ Finalizat", "❌ Folder neconfigurat sau inexistent", RUNNING, IDLE}));

@@ -177,8 +177,7 @@ private Q_SLOTS:
             {"F", 2}, {"G", 2}, {"H", 3}, {"I", 4}, {"J", 1}, {"K", 1}};
         record.per_firma = counts;
         record.total = 45;
-        record.declaratii = 40;
-        record.spv = 5;
+        record.per_module = {40, 0, 5, 0};
         for (int i = 0; i < 250; ++i) record.recent.append(QStringLiteral("linia %1").arg(i));
         record.all_firme = {"beta", "Alfa"};
         auto tab = f.make_tab();
