@@ -61,8 +61,6 @@ private Q_SLOTS:
         if (!display_name.isEmpty()) {
             environment.insert("DISPLAY", display_name);
             environment.insert("QT_QPA_PLATFORM", "xcb");
-        } else {
-            environment.remove("QT_QPA_PLATFORM");
         }
         QProcess first;
         first.setProcessEnvironment(environment);
