@@ -73,7 +73,7 @@ private Q_SLOTS:
     // Without a settings file the wizard opens half a second after the window, over it and
     // holding its input, sized by the screen, with the defaults and the current month.
     void first_start_opens_the_wizard() {
-        AppFixture office;
+        AppFixture office(true);
         ArvestoApp app(office.setup());
         app.show();
         QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -101,7 +101,7 @@ private Q_SLOTS:
     // Saving without changes stores exactly the shown values, the month under all four keys,
     // fills both tabs and shows the Folders tab after the box.
     void save_stores_and_fills_the_tabs() {
-        AppFixture office;
+        AppFixture office(true);
         ArvestoApp app(office.setup());
         app.show();
         SetupWizard* wizard = opened_wizard();
@@ -139,7 +139,7 @@ private Q_SLOTS:
     }
 
     void stored_value_shows_instead_of_the_default() {
-        AppFixture office;
+        AppFixture office(true);
         write_settings(office, "{\"folder_facturi\": \"D:\\\\Facturi Birou\"}");
         ArvestoApp app(office.setup());
         app.show();
@@ -153,7 +153,7 @@ private Q_SLOTS:
 
     // Skip changes first_run alone; the tabs keep their empty entries.
     void skip_turns_the_wizard_off() {
-        AppFixture office;
+        AppFixture office(true);
         ArvestoApp app(office.setup());
         app.show();
         SetupWizard* wizard = opened_wizard();
@@ -171,7 +171,7 @@ private Q_SLOTS:
 
     // The close button stores nothing: the wizard opens again at the next start.
     void close_button_stores_nothing() {
-        AppFixture office;
+        AppFixture office(true);
         {
             ArvestoApp app(office.setup());
             app.show();
@@ -192,7 +192,7 @@ private Q_SLOTS:
     }
 
     void no_wizard_once_turned_off() {
-        AppFixture office;
+        AppFixture office(true);
         write_settings(office, "{\"first_run\": false}");
         ArvestoApp app(office.setup());
         app.show();
@@ -202,7 +202,7 @@ private Q_SLOTS:
 
     // A settings file that cannot be written: the save goes on as if it had worked.
     void save_without_a_writable_file_goes_on() {
-        AppFixture office;
+        AppFixture office(true);
         QVERIFY(QDir().mkpath(office.paths().config_file));
         ArvestoApp app(office.setup());
         app.show();
