@@ -94,6 +94,10 @@ public:
     bool write(const void* data, std::size_t size, FsError& error);
     // Flushes the data to disk, applies the source's times (when given) and renames into place.
     Publish publish(const NativePath* times_from, FsError& error);
+    // Flushes the data to disk and renames the file over whatever has the final name: for a
+    // file that the program rewrites whole (the settings), never for a document. On failure
+    // the old file is untouched and the temporary removed. The object is empty afterwards.
+    bool publish_replacing(FsError& error);
     void discard();
 
 private:

@@ -328,6 +328,38 @@ Publish StagedFile::publish(const NativePath* times_from, FsError& error) {
     return rename_without_replacing(temp, final_path, error);
 }
 
+bool StagedFile::publish_replacing(FsError& error) {
+    if (handle_ < 0) {
+        error = error_for(EBADF, final_path_);
+        return false;
+    }
+    const int fd = static_cast<int>(std::exchange(handle_, -1));
+    const NativePath temp = std::move(temp_path_);
+    const NativePath final_path = std::move(final_path_);
+    temp_path_.clear();
+    final_path_.clear();
+
+    // A full disk may show only here, at the flush or the close: the old file stays then.
+    int code = fsync(fd) != 0 ? errno : 0;
+    const bool still_ours = path_is_open_file(fd, temp);
+    if (close(fd) != 0 && code == 0) {
+        code = errno;
+    }
+    if (!still_ours) {
+        error = error_for(code != 0 ? code : EBUSY, final_path);
+        return false;
+    }
+    if (code == 0 && rename(temp.c_str(), final_path.c_str()) != 0) {
+        code = errno;
+    }
+    if (code != 0) {
+        unlink(temp.c_str());
+        error = error_for(code, final_path);
+        return false;
+    }
+    return true;
+}
+
 void StagedFile::discard() {
     if (handle_ >= 0) {
         const int fd = static_cast<int>(std::exchange(handle_, -1));

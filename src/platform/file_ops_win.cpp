@@ -361,6 +361,37 @@ Publish StagedFile::publish(const NativePath* times_from, FsError& error) {
     return move_without_replacing(temp, final_path, error);
 }
 
+bool StagedFile::publish_replacing(FsError& error) {
+    if (handle_ == -1) {
+        error = error_for(ERROR_INVALID_HANDLE, final_path_);
+        return false;
+    }
+    const HANDLE handle = as_handle(std::exchange(handle_, -1));
+    const NativePath temp = std::move(temp_path_);
+    const NativePath final_path = std::move(final_path_);
+    temp_path_.clear();
+    final_path_.clear();
+
+    // A full disk may show only here, at the flush or the close: the old file stays then.
+    if (!FlushFileBuffers(handle)) {
+        error = last_error_for(final_path);
+        remove_and_close(handle);
+        return false;
+    }
+    if (!CloseHandle(handle)) {
+        error = last_error_for(final_path);
+        DeleteFileW(system_path(temp).c_str());
+        return false;
+    }
+    if (!MoveFileExW(system_path(temp).c_str(), system_path(final_path).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = last_error_for(final_path);
+        DeleteFileW(system_path(temp).c_str());
+        return false;
+    }
+    return true;
+}
+
 void StagedFile::discard() {
     if (handle_ != -1) remove_and_close(as_handle(std::exchange(handle_, -1)));
     temp_path_.clear();

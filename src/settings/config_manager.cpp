@@ -1,12 +1,16 @@
 #include "settings/config_manager.h"
 
+#include "platform/file_ops.h"
+#include "platform/native_path.h"
 #include "platform/path_join.h"
+#include "settings/text_rules.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace arvesto {
@@ -47,7 +51,51 @@ SettingValue read_stored_object(const QString& config_file) {
     return SettingValue::parse(bytes.begin(), bytes.end(), nullptr, false);
 }
 
+constexpr auto INT_LOW = std::numeric_limits<int>::min();
+constexpr auto INT_HIGH = std::numeric_limits<int>::max();
+
+int held_in_int(std::int64_t number) {
+    if (number < INT_LOW) return INT_LOW;
+    if (number > INT_HIGH) return INT_HIGH;
+    return static_cast<int>(number);
+}
+
+std::optional<int> from_fraction(double number) {
+    if (!std::isfinite(number)) return std::nullopt;
+    const double whole = std::trunc(number);
+    if (whole <= static_cast<double>(INT_LOW)) return INT_LOW;
+    if (whole >= static_cast<double>(INT_HIGH)) return INT_HIGH;
+    return static_cast<int>(whole);
+}
+
+std::optional<int> from_text(const std::string& text) {
+    const std::optional<WholeNumber> number = read_whole_number(QString::fromStdString(text));
+    if (!number) return std::nullopt;
+    const std::optional<std::int64_t> value = number->value();
+    if (!value) return std::nullopt;
+    return held_in_int(*value);
+}
+
 }  // namespace
+
+bool setting_is_on(const SettingValue& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() != 0.0;
+    if (value.is_string()) return !value.get_ref<const std::string&>().empty();
+    if (value.is_array() || value.is_object()) return !value.empty();
+    return false;  // null
+}
+
+std::optional<int> setting_whole_number(const SettingValue& value) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        return number > static_cast<std::uint64_t>(INT_HIGH) ? INT_HIGH : static_cast<int>(number);
+    }
+    if (value.is_number_integer()) return held_in_int(value.get<std::int64_t>());
+    if (value.is_number_float()) return from_fraction(value.get<double>());
+    if (value.is_string()) return from_text(value.get_ref<const std::string&>());
+    return std::nullopt;
+}
 
 ConfigManager::ConfigManager(AppPaths paths) : paths_(std::move(paths)), config(load_config()) {}
 
@@ -101,18 +149,31 @@ SettingValue ConfigManager::get(const std::string& key, const SettingValue& fall
     return found != config.end() ? *found : fallback;
 }
 
-QString ConfigManager::get_text(const std::string& key, const QString& fallback) const {
-    SettingValue value;
-    {
-        const std::lock_guard lock(settings_lock);
-        const auto found = config.find(key);
-        if (found == config.end()) return fallback;
-        value = *found;
-    }
+std::optional<SettingValue> ConfigManager::find(std::string_view key) const {
+    const std::lock_guard lock(settings_lock);
+    const auto found = config.find(key);
+    if (found == config.end()) return std::nullopt;
+    return *found;
+}
+
+QString ConfigManager::get_text(std::string_view key, const QString& fallback) const {
+    const std::optional<SettingValue> found = find(key);
+    if (!found) return fallback;
+    const SettingValue& value = *found;
     if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
     if (value.is_null()) return {};
     return QString::fromStdString(
         value.dump(-1, ' ', false, SettingValue::error_handler_t::replace));
+}
+
+bool ConfigManager::get_bool(std::string_view key, bool fallback) const {
+    const std::optional<SettingValue> found = find(key);
+    return found ? setting_is_on(*found) : fallback;
+}
+
+int ConfigManager::get_int(std::string_view key, int fallback) const {
+    const std::optional<SettingValue> found = find(key);
+    return found ? setting_whole_number(*found).value_or(fallback) : fallback;
 }
 
 void ConfigManager::set(const std::string& key, SettingValue value) {
@@ -120,15 +181,28 @@ void ConfigManager::set(const std::string& key, SettingValue value) {
     config[key] = std::move(value);
 }
 
+void ConfigManager::set_text(std::string_view key, const QString& value) {
+    set(std::string(key), value.toStdString());
+}
+
+void ConfigManager::set_bool(std::string_view key, bool value) {
+    set(std::string(key), value);
+}
+
+void ConfigManager::set_int(std::string_view key, std::int64_t value) {
+    set(std::string(key), value);
+}
+
 bool ConfigManager::save_config() {
     QByteArray bytes;
     if (!serialize(snapshot(), &bytes)) return false;
-    // QSaveFile writes a temporary file beside the settings file, syncs it to disk on
-    // commit and renames it over the old file; an uncommitted file is removed.
-    QSaveFile file(paths_.config_file);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) return false;
-    return file.commit();
+    // Every write, the flush and the close are checked: a full disk shows at any of them, and
+    // the old file must then stay as it was.
+    platform::StagedFile file;
+    platform::FsError error;
+    if (!file.open(to_native(paths_.config_file), error)) return false;
+    if (!file.write(bytes.constData(), static_cast<std::size_t>(bytes.size()), error)) return false;
+    return file.publish_replacing(error);
 }
 
 void ConfigManager::reset_config() {

@@ -2,8 +2,8 @@
 
 #include "platform/path_join.h"
 #include "settings/config_manager.h"
+#include "settings/text_rules.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QStringEncoder>
 
@@ -31,8 +31,7 @@ void Logger::log(const QString& msg, const QString& log_type) const {
         path = QString::fromStdString(setting.get_ref<const std::string&>());
     if (path.isEmpty()) return;
 
-    const QString timestamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString timestamp = QString::fromLatin1(format_timestamp(local_now()));
     const QString entry = QLatin1Char('[') + timestamp + QStringLiteral("] ") +
                           with_crlf_line_ends(msg) + QStringLiteral("\r\n");
     QStringEncoder encoder(QStringEncoder::Utf8);
@@ -42,7 +41,9 @@ void Logger::log(const QString& msg, const QString& log_type) const {
     // Unbuffered, so that the whole entry goes to the system in one write.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return;
-    file.write(bytes);
+    const qint64 end = file.size();
+    // A part of an entry (a full disk) would join the next entry's line: it is cut off again.
+    if (file.write(bytes) != bytes.size()) file.resize(end);
 }
 
 }  // namespace arvesto

@@ -21,7 +21,6 @@ namespace arvesto {
 namespace {
 
 constexpr std::size_t RECENT_CAPACITY = 500;
-constexpr qsizetype TIMESTAMP_LENGTH = 19;
 
 struct Module {
     const char* id;
@@ -87,9 +86,9 @@ QStringView last_path_component(QStringView path) {
 
 QStringView last_word(QStringView text) {
     qsizetype end = text.size();
-    while (end > 0 && is_white_space(text[end - 1])) --end;
+    while (end > 0 && is_blank(text[end - 1].unicode())) --end;
     qsizetype start = end;
-    while (start > 0 && !is_white_space(text[start - 1])) --start;
+    while (start > 0 && !is_blank(text[start - 1].unicode())) --start;
     return text.sliced(start, end - start);
 }
 
@@ -220,7 +219,7 @@ std::optional<std::chrono::local_seconds> stamp_in_period(QByteArrayView line,
     if (!line.startsWith('[')) return std::nullopt;
     const std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
     if (text.find("Eroare") != std::string_view::npos) return std::nullopt;
-    const std::string_view stamp_text = text.substr(1, TIMESTAMP_LENGTH);
+    const std::string_view stamp_text = text.substr(1, static_cast<std::size_t>(TIMESTAMP_LENGTH));
     if (stamp_text < std::string_view(filter.start_text.constData(), TIMESTAMP_LENGTH))
         return std::nullopt;
     const auto stamp = parse_timestamp(line.sliced(1, static_cast<qsizetype>(stamp_text.size())));

@@ -10,7 +10,7 @@ namespace arvesto {
 
 void run_module(ModuleContext& ctx, const std::string& enable_key, const QString& run_name,
                 const QString& prefix, const ModuleBody& body) {
-    if (!setting_is_on(ctx.config.get(enable_key))) {
+    if (!ctx.config.get_bool(enable_key)) {
         return;
     }
     const RunOutput out(ctx);

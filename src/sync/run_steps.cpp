@@ -39,20 +39,6 @@ bool source_exists(const QString& folder_src) {
 
 }  // namespace
 
-bool setting_is_on(const SettingValue& value) {
-    if (value.is_boolean()) {
-        return value.get<bool>();
-    }
-    if (value.is_number()) {
-        return value.get<double>() != 0.0;
-    }
-    if (value.is_string() || value.is_array() || value.is_object()) {
-        return !value.empty() &&
-               !(value.is_string() && value.get_ref<const std::string&>().empty());
-    }
-    return false;  // null
-}
-
 void RunOutput::log(const QString& msg) const {
     if (batch != nullptr && batch->waiting()) {
         batch->log_entry(msg);

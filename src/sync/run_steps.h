@@ -18,9 +18,6 @@
 
 namespace arvesto {
 
-// A setting that turns a module on: off when false, empty, zero, null or absent.
-bool setting_is_on(const SettingValue& value);
-
 // Files copied plus archive entries extracted: for the company under way and for the run.
 struct Counters {
     int fisiere_firma = 0;

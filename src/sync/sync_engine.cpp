@@ -1,7 +1,6 @@
 #include "sync/sync_engine.h"
 
 #include "settings/config_manager.h"
-#include "sync/sync_interval.h"
 
 #include <chrono>
 #include <exception>
@@ -103,7 +102,7 @@ void SyncEngine::set_run_options(RunOptions run_options) {
 }
 
 int SyncEngine::read_sync_interval() const {
-    return sync_interval_seconds(config.get("sync_interval"));
+    return config.get_int("sync_interval", DEFAULT_SYNC_INTERVAL);
 }
 
 void SyncEngine::run_sync_loop() {

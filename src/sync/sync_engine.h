@@ -15,6 +15,9 @@ namespace arvesto {
 class ConfigManager;
 class Logger;
 
+// The wait between cycles when `sync_interval` is absent or holds no whole number.
+inline constexpr int DEFAULT_SYNC_INTERVAL = 900;
+
 using StatusCallback =
     std::function<void(const QString& module, const QString& status, const QString& message)>;
 

@@ -4,7 +4,7 @@
 #include "platform/download_folder.h"
 #include "platform/fs_error_text.h"
 #include "platform/native_path.h"
-#include "update/whole_number.h"
+#include "settings/text_rules.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -72,9 +72,8 @@ bool Transfer::read_blocks(QNetworkReply& reply) {
             size = 0;
         } else {
             const QByteArray text = reply.rawHeader("content-length");
-            const std::optional<WholeNumber> number =
-                parse_whole_number(QString::fromLatin1(text));
-            std::optional<std::int64_t> value = number ? number->to_int64() : std::nullopt;
+            const std::optional<WholeNumber> number = read_whole_number(QString::fromLatin1(text));
+            const std::optional<std::int64_t> value = number ? number->value() : std::nullopt;
             if (!value) {
                 write_error = QStringLiteral("the size header is not a number: '%1'")
                                   .arg(QString::fromLatin1(text));

@@ -1,12 +1,14 @@
 #include "update/update_checker.h"
 
-#include "update/whole_number.h"
+#include "settings/text_rules.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <compare>
 #include <cstdio>
 #include <vector>
 
@@ -18,11 +20,21 @@ constexpr auto VERSION_PATH = "/api/arvesto/version.json";
 std::optional<std::vector<WholeNumber>> version_numbers(const QString& version) {
     std::vector<WholeNumber> numbers;
     for (const QStringView piece : QStringView(version).split(u'.')) {
-        std::optional<WholeNumber> number = parse_whole_number(piece);
+        std::optional<WholeNumber> number = read_whole_number(piece);
         if (!number) return std::nullopt;
         numbers.push_back(std::move(*number));
     }
     return numbers;
+}
+
+// Numbers of any length: without leading zeros the longer magnitude is the greater, and equal
+// lengths compare digit by digit.
+std::strong_ordering compare(const WholeNumber& a, const WholeNumber& b) {
+    if (a.negative != b.negative)
+        return a.negative ? std::strong_ordering::less : std::strong_ordering::greater;
+    std::strong_ordering magnitude = a.digits.size() <=> b.digits.size();
+    if (magnitude == std::strong_ordering::equal) magnitude = a.digits <=> b.digits;
+    return a.negative ? 0 <=> magnitude : magnitude;
 }
 
 QString item_text(const ManifestValue& item) {
@@ -105,9 +117,13 @@ bool UpdateChecker::_compare_versions(const QString& current, const ManifestValu
         version_numbers(QString::fromStdString(latest.get<std::string>()));
     if (!mine || !theirs) return false;
     const std::size_t length = std::max(mine->size(), theirs->size());
-    mine->resize(length, WholeNumber{false, QStringLiteral("0")});
-    theirs->resize(length, WholeNumber{false, QStringLiteral("0")});
-    return *theirs > *mine;
+    mine->resize(length, WholeNumber{false, "0"});
+    theirs->resize(length, WholeNumber{false, "0"});
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::strong_ordering order = compare((*theirs)[i], (*mine)[i]);
+        if (order != std::strong_ordering::equal) return order == std::strong_ordering::greater;
+    }
+    return false;
 }
 
 bool UpdateChecker::_save_cache(const ManifestValue& manifest) const {

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -293,6 +294,99 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         if (!stored.isNull()) write_all(paths.config_file, "{\"key\": " + stored + "}");
         QCOMPARE(ConfigManager(paths).get_text("key", QStringLiteral("fallback")), expected);
+    }
+
+    void get_bool_data() {
+        QTest::addColumn<QByteArray>("stored");  // the member's value in the file; null: no member
+        QTest::addColumn<bool>("fallback");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("true") << QByteArray("true") << false << true;
+        QTest::newRow("false") << QByteArray("false") << true << false;
+        QTest::newRow("absent") << QByteArray() << true << true;
+        QTest::newRow("null") << QByteArray("null") << true << false;
+        QTest::newRow("zero") << QByteArray("0") << true << false;
+        QTest::newRow("zero fraction") << QByteArray("0.0") << true << false;
+        QTest::newRow("number") << QByteArray("2") << false << true;
+        QTest::newRow("empty text") << QByteArray(R"("")") << true << false;
+        QTest::newRow("text false") << QByteArray(R"("false")") << false << true;
+        QTest::newRow("empty array") << QByteArray("[]") << true << false;
+        QTest::newRow("array") << QByteArray("[0]") << false << true;
+        QTest::newRow("empty object") << QByteArray("{}") << true << false;
+    }
+
+    void get_bool() {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, fallback);
+        QFETCH(bool, expected);
+        if (!stored.isNull()) write_all(paths.config_file, "{\"key\": " + stored + "}");
+        QCOMPARE(ConfigManager(paths).get_bool("key", fallback), expected);
+    }
+
+    void get_int_data() {
+        constexpr int most = std::numeric_limits<int>::max();
+        constexpr int least = std::numeric_limits<int>::min();
+        constexpr int fallback = 900;
+        QTest::addColumn<QByteArray>("stored");  // the member's value in the file; null: no member
+        QTest::addColumn<int>("expected");
+
+        QTest::newRow("absent") << QByteArray() << fallback;
+        QTest::newRow("whole number") << QByteArray("600") << 600;
+        QTest::newRow("zero") << QByteArray("0") << 0;
+        QTest::newRow("negative") << QByteArray("-30") << -30;
+        QTest::newRow("beyond int") << QByteArray("5000000000") << most;
+        QTest::newRow("beyond int, negative") << QByteArray("-5000000000") << least;
+        QTest::newRow("beyond 64 bits") << QByteArray("18446744073709551615") << most;
+        QTest::newRow("fraction") << QByteArray("90.9") << 90;
+        QTest::newRow("fraction below one") << QByteArray("0.5") << 0;
+        QTest::newRow("negative fraction") << QByteArray("-1.5") << -1;
+        QTest::newRow("whole fraction") << QByteArray("600.0") << 600;
+        QTest::newRow("huge fraction") << QByteArray("1e300") << most;
+        QTest::newRow("text") << QByteArray(R"("600")") << 600;
+        QTest::newRow("text with blanks") << QByteArray(R"(" 600\t ")") << 600;
+        QTest::newRow("negative text") << QByteArray(R"("-10")") << -10;
+        QTest::newRow("signed text") << QByteArray(R"("+60")") << 60;
+        QTest::newRow("digits of another script") << QByteArray(R"("١٢٠")") << 120;
+        QTest::newRow("text beyond 64 bits") << QByteArray(R"("9223372036854775808")") << fallback;
+        QTest::newRow("least 64-bit text") << QByteArray(R"("-9223372036854775808")") << least;
+        QTest::newRow("text beyond int") << QByteArray(R"("99999999999")") << most;
+        QTest::newRow("empty text") << QByteArray(R"("")") << fallback;
+        QTest::newRow("text with a unit") << QByteArray(R"("15 min")") << fallback;
+        QTest::newRow("fraction as text") << QByteArray(R"("90.5")") << fallback;
+        QTest::newRow("exponent as text") << QByteArray(R"("1e3")") << fallback;
+        QTest::newRow("grouped digits") << QByteArray(R"("1,000")") << fallback;
+        QTest::newRow("inner blank") << QByteArray(R"("6 00")") << fallback;
+        QTest::newRow("null") << QByteArray("null") << fallback;
+        QTest::newRow("true") << QByteArray("true") << fallback;
+        QTest::newRow("false") << QByteArray("false") << fallback;
+        QTest::newRow("array") << QByteArray("[60]") << fallback;
+        QTest::newRow("object") << QByteArray(R"({"seconds": 60})") << fallback;
+    }
+
+    void get_int() {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, expected);
+        if (!stored.isNull()) write_all(paths.config_file, "{\"key\": " + stored + "}");
+        QCOMPARE(ConfigManager(paths).get_int("key", 900), expected);
+    }
+
+    // The typed setters store the JSON kinds that the defaults have, so a saved file reads as
+    // one that the program wrote.
+    void typed_setters_store_json_kinds() {
+        ConfigManager store(paths);
+        store.set_text("folder_dest", QString::fromUtf8("Z:\\Ieșiri"));
+        store.set_bool("sync_spv", false);
+        store.set_int("sync_interval", 1200);
+        store.set_int("big", 5000000000);
+        QVERIFY(store.save_config());
+
+        const ConfigManager loaded(paths);
+        QCOMPARE(json_text(loaded.get("folder_dest")), QString::fromUtf8(R"("Z:\\Ieșiri")"));
+        QCOMPARE(json_text(loaded.get("sync_spv")), QStringLiteral("false"));
+        QCOMPARE(json_text(loaded.get("sync_interval")), QStringLiteral("1200"));
+        QCOMPARE(json_text(loaded.get("big")), QStringLiteral("5000000000"));
+        QCOMPARE(loaded.get_text("folder_dest"), QString::fromUtf8("Z:\\Ieșiri"));
+        QVERIFY(!loaded.get_bool("sync_spv", true));
+        QCOMPARE(loaded.get_int("sync_interval"), 1200);
     }
 
     void set_appends_and_reset_restores_defaults() {

@@ -1,5 +1,6 @@
 #include "settings/config_manager.h"
 #include "settings/logger.h"
+#include "support/small_disk.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -140,6 +141,27 @@ private Q_SLOTS:
         const QByteArray bytes = read_all(log_file(QStringLiteral("etransport")));
         QVERIFY(bytes.endsWith("] after\r\n"));
         QCOMPARE(bytes.count('\n'), 1);
+    }
+
+    void entry_that_does_not_fit_on_the_disk_leaves_no_part() {
+        arvesto::test::SmallDisk disk;
+        if (!disk.mounted()) QSKIP(qPrintable(disk.reason()));
+        ConfigManager store(paths);
+        const QString path = disk.path() + QStringLiteral("/log.txt");
+        store.set("log_declaratii", path.toStdString());
+        // The log ends 30 bytes before its page does: room for a part of an entry only.
+        const QByteArray old_bytes = QByteArray(4096 - 32, 'x') + "\r\n";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old_bytes), old_bytes.size());
+        }
+        QVERIFY(disk.fill());
+        const Logger logger(store);
+        logger.log(QStringLiteral("an entry longer than the room that is left"));
+        QCOMPARE(read_all(path), old_bytes);
+        logger.log(QStringLiteral("short"));
+        QVERIFY(read_all(path).endsWith("] short\r\n"));
     }
 
     void missing_log_folder_is_not_created() {

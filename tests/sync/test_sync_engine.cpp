@@ -2,7 +2,6 @@
 #include "settings/config_manager.h"
 #include "settings/logger.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_interval.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,7 +9,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <limits>
 #include <mutex>
 #include <semaphore>
 #include <stdexcept>
@@ -115,8 +113,6 @@ private Q_SLOTS:
     void stop_during_a_run_waits_for_the_company_boundary();
     void no_wait_runs_cycles_back_to_back_data();
     void no_wait_runs_cycles_back_to_back();
-    void sync_interval_values_data();
-    void sync_interval_values();
     void a_changed_interval_applies_from_the_next_wait();
     void a_run_that_throws_is_reported_and_the_cycle_goes_on();
     void run_one_cycle_runs_the_table_on_the_calling_thread();
@@ -302,47 +298,6 @@ void TestSyncEngine::no_wait_runs_cycles_back_to_back() {
     QCOMPARE(probe.most_active.load(), 1);
     for (qsizetype i = 0; i < order.size(); ++i)
         QCOMPARE(order[i], i % 2 == 0 ? QString("declaratii") : QString("facturi"));
-}
-
-void TestSyncEngine::sync_interval_values_data() {
-    constexpr int most = std::numeric_limits<int>::max();
-    constexpr int least = std::numeric_limits<int>::min();
-    QTest::addColumn<QString>("stored");
-    QTest::addColumn<int>("seconds");
-
-    QTest::newRow("whole number") << "600" << 600;
-    QTest::newRow("zero") << "0" << 0;
-    QTest::newRow("negative") << "-30" << -30;
-    QTest::newRow("beyond int") << "5000000000" << most;
-    QTest::newRow("beyond int, negative") << "-5000000000" << least;
-    QTest::newRow("beyond 64 bits") << "18446744073709551615" << most;
-    QTest::newRow("fraction") << "90.9" << 90;
-    QTest::newRow("fraction below one") << "0.5" << 0;
-    QTest::newRow("negative fraction") << "-1.5" << -1;
-    QTest::newRow("whole fraction") << "600.0" << 600;
-    QTest::newRow("huge fraction") << "1e300" << most;
-    QTest::newRow("text") << "\"600\"" << 600;
-    QTest::newRow("text with blanks") << "\" 600\\t \"" << 600;
-    QTest::newRow("negative text") << "\"-10\"" << -10;
-    QTest::newRow("signed text") << "\"+60\"" << 60;
-    QTest::newRow("text beyond int") << "\"99999999999\"" << most;
-    QTest::newRow("empty text") << "\"\"" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("text with a unit") << "\"15 min\"" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("fraction as text") << "\"90.5\"" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("exponent as text") << "\"1e3\"" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("grouped digits") << "\"1,000\"" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("inner blank") << "\"6 00\"" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("null") << "null" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("true") << "true" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("false") << "false" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("array") << "[60]" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("object") << "{\"seconds\": 60}" << DEFAULT_SYNC_INTERVAL;
-}
-
-void TestSyncEngine::sync_interval_values() {
-    QFETCH(QString, stored);
-    QFETCH(int, seconds);
-    QCOMPARE(sync_interval_seconds(SettingValue::parse(stored.toStdString())), seconds);
 }
 
 void TestSyncEngine::a_changed_interval_applies_from_the_next_wait() {
