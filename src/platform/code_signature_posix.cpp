@@ -43,8 +43,7 @@ bool verify_code_signature(const InstallerFile& file, std::string& reason) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
-    const int code =
-        ::posix_spawnp(&child, tool.c_str(), &actions, nullptr, arguments, environ);
+    const int code = ::posix_spawnp(&child, tool.c_str(), &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (code != 0) {
         reason = "cannot run osslsigncode to check the signature: " +

@@ -16,20 +16,26 @@ std::string trust_failure(LONG code) {
     switch (static_cast<HRESULT>(code)) {
         case TRUST_E_NOSIGNATURE:
         case TRUST_E_SUBJECT_FORM_UNKNOWN:
-        case TRUST_E_PROVIDER_UNKNOWN: return "the installer is not signed";
-        case TRUST_E_BAD_DIGEST: return "the installer was changed after it was signed";
+        case TRUST_E_PROVIDER_UNKNOWN:
+            return "the installer is not signed";
+        case TRUST_E_BAD_DIGEST:
+            return "the installer was changed after it was signed";
         case CERT_E_UNTRUSTEDROOT:
         case CERT_E_CHAINING:
-        case TRUST_E_EXPLICIT_DISTRUST: return "the installer's signer is not trusted";
-        case CERT_E_EXPIRED: return "the signer's certificate has expired";
-        default: break;
+        case TRUST_E_EXPLICIT_DISTRUST:
+            return "the installer's signer is not trusted";
+        case CERT_E_EXPIRED:
+            return "the signer's certificate has expired";
+        default:
+            break;
     }
     std::string text = std::system_category().message(static_cast<int>(code));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
     char hex[16];
     std::snprintf(hex, sizeof(hex), "0x%08lX", static_cast<unsigned long>(code));
-    return "the installer's signature is not valid (" + std::string(hex) + (text.empty() ? "" : ": " + text) + ")";
+    return "the installer's signature is not valid (" + std::string(hex) +
+           (text.empty() ? "" : ": " + text) + ")";
 }
 
 // Wine's WinVerifyTrust accepts signers it cannot chain to a trusted root and expired ones:

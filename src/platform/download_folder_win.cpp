@@ -35,7 +35,8 @@ bool prepare_download_folder(NativePath& folder, FsError& error) {
     // A junction or link there could lead the download anywhere.
     const DWORD attributes = GetFileAttributesW(candidate.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return fail(GetLastError(), candidate, error);
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return fail(ERROR_DIRECTORY, candidate, error);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return fail(ERROR_DIRECTORY, candidate, error);
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return fail(ERROR_ACCESS_DENIED, candidate, error);
     folder = candidate;

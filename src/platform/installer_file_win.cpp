@@ -16,8 +16,8 @@ HANDLE as_handle(std::intptr_t value) {
 
 std::string error_text(DWORD code) {
     std::string text = std::system_category().message(static_cast<int>(code));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                             text.back() == '.'))
+    while (!text.empty() &&
+           (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
     return text + " (" + std::to_string(code) + ")";
 }

@@ -56,17 +56,21 @@ std::optional<QString> Transfer::run(QNetworkReply& reply, int timeout_seconds) 
         if (write_error) return write_error;
         return QString();
     }
-    if (std::optional<QString> error = failure(reply, timeout_seconds)) return error;
-    if (*size > 0 && received < *size)
+    // A body cut short by the server is no installer, whatever the connection's end says.
+    if (size && *size > 0 && received < *size &&
+        reply.error() != QNetworkReply::OperationCanceledError)
         return QStringLiteral("the download ended after %1 of %2 bytes").arg(received).arg(*size);
-    return std::nullopt;
+    return failure(reply, timeout_seconds);
 }
 
 // False once the transfer must stop (cancelled, a size or write failure).
 bool Transfer::read_blocks(QNetworkReply& reply) {
     if (!size) {
         const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status >= 400) return true;  // reported from the reply's error once it ends
+        if (status >= 400) {
+            reply.abort();  // reported by its status; the page that came with it is not wanted
+            return false;
+        }
         // Read from the header itself: Qt's own value takes any text as a size.
         if (!reply.hasRawHeader("content-length")) {
             size = 0;
@@ -129,7 +133,8 @@ bool is_plain_file_name(const QString& name) {
 QString installer_file_name(const QString& address, const std::optional<QString>& latest_version) {
     const QString last = address.mid(address.lastIndexOf(u'/') + 1);
     if (last.endsWith(QLatin1String(".exe")) && is_plain_file_name(last)) return last;
-    return QStringLiteral("Arvesto_Setup_%1.exe").arg(latest_version.value_or(QStringLiteral("new")));
+    return QStringLiteral("Arvesto_Setup_%1.exe")
+        .arg(latest_version.value_or(QStringLiteral("new")));
 }
 
 void download_installer(const DownloadRequest& request, const std::atomic<bool>& cancelled,
@@ -144,8 +149,9 @@ void download_installer(const DownloadRequest& request, const std::atomic<bool>&
         events.failed(describe(folder_error));
         return;
     }
-    const QString path = from_native(
-        folder / to_native(installer_file_name(request.address.toString(), request.latest_version)));
+    const QString path =
+        from_native(folder / to_native(installer_file_name(request.address.toString(),
+                                                           request.latest_version)));
 
     // The name is replaced by a file of our own, never written through what was there.
     QFile file(path);
@@ -160,9 +166,9 @@ void download_installer(const DownloadRequest& request, const std::atomic<bool>&
     }
 
     QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(https_get_request(
-        request.address, QStringLiteral("Arvesto Updater"), request.timeout_seconds * 1000,
-        request.trust));
+    QNetworkReply* reply =
+        network.get(https_get_request(request.address, QStringLiteral("Arvesto Updater"),
+                                      request.timeout_seconds * 1000, request.trust));
     reply->setReadBufferSize(READ_BUFFER_SIZE);
     Transfer transfer(cancelled, events, file);
     const std::optional<QString> error = transfer.run(*reply, request.timeout_seconds);

@@ -16,13 +16,27 @@ void append_string(QByteArray& out, const std::string& utf8) {
     for (const QChar c : text) {
         const char16_t unit = c.unicode();
         switch (unit) {
-            case u'"': out += "\\\""; break;
-            case u'\\': out += "\\\\"; break;
-            case u'\n': out += "\\n"; break;
-            case u'\r': out += "\\r"; break;
-            case u'\t': out += "\\t"; break;
-            case u'\b': out += "\\b"; break;
-            case u'\f': out += "\\f"; break;
+            case u'"':
+                out += "\\\"";
+                break;
+            case u'\\':
+                out += "\\\\";
+                break;
+            case u'\n':
+                out += "\\n";
+                break;
+            case u'\r':
+                out += "\\r";
+                break;
+            case u'\t':
+                out += "\\t";
+                break;
+            case u'\b':
+                out += "\\b";
+                break;
+            case u'\f':
+                out += "\\f";
+                break;
             default:
                 // UTF-16 units, so a character beyond U+FFFF comes out as its surrogate pair.
                 if (unit >= 0x20 && unit < 0x7f)

@@ -65,8 +65,7 @@ std::pair<bool, std::optional<ManifestValue>> UpdateChecker::check_for_updates(
     QByteArray body;
     QString error;
     ManifestValue manifest;
-    if (!fetch(timeout_seconds, &body, &error) ||
-        !parse_manifest_body(body, &manifest, &error)) {
+    if (!fetch(timeout_seconds, &body, &error) || !parse_manifest_body(body, &manifest, &error)) {
         report_update_check_failure(error);
         return {false, std::nullopt};
     }
@@ -75,8 +74,8 @@ std::pair<bool, std::optional<ManifestValue>> UpdateChecker::check_for_updates(
         report_update_check_failure(QStringLiteral("the manifest is not a JSON object"));
         return {false, std::nullopt};
     }
-    latest_version = member(manifest, "latest_version")
-                         .value_or(ManifestValue(current_version.toStdString()));
+    latest_version =
+        member(manifest, "latest_version").value_or(ManifestValue(current_version.toStdString()));
     download_url = member(manifest, "download_url").value_or(ManifestValue(""));
     changelog = member(manifest, "changelog").value_or(ManifestValue::array());
     force_update = manifest_truth(member(manifest, "force_update").value_or(false));
@@ -89,9 +88,8 @@ bool UpdateChecker::fetch(int timeout_seconds, QByteArray* body, QString* error)
         return false;
     }
     QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(
-        https_get_request(endpoint, QStringLiteral("Arvesto/") + current_version,
-                          timeout_seconds * 1000, trust));
+    QNetworkReply* reply = network.get(https_get_request(
+        endpoint, QStringLiteral("Arvesto/") + current_version, timeout_seconds * 1000, trust));
     QEventLoop wait;
     QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
     if (!reply->isFinished()) wait.exec(QEventLoop::ExcludeUserInputEvents);

@@ -39,15 +39,16 @@ bool TestPki::make(const QString& folder) {
     dir = folder;
     QDir().mkpath(dir);
     for (const QString& ca : {QStringLiteral("root"), QStringLiteral("stranger")}) {
-        if (!run("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                             dir + "/" + ca + ".key", "-out", dir + "/" + ca + ".crt", "-days",
-                             "30", "-subj", "/CN=Arvesto test " + ca, "-addext",
-                             "basicConstraints=critical,CA:TRUE", "-addext",
-                             "keyUsage=critical,keyCertSign,cRLSign"}))
+        if (!run("openssl",
+                 {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                  dir + "/" + ca + ".key", "-out", dir + "/" + ca + ".crt", "-days", "30", "-subj",
+                  "/CN=Arvesto test " + ca, "-addext", "basicConstraints=critical,CA:TRUE",
+                  "-addext", "keyUsage=critical,keyCertSign,cRLSign"}))
             return false;
     }
-    if (!write_text(dir + "/server.ext", "subjectAltName=IP:127.0.0.1\n"
-                                         "extendedKeyUsage=serverAuth\n"))
+    if (!write_text(dir + "/server.ext",
+                    "subjectAltName=IP:127.0.0.1\n"
+                    "extendedKeyUsage=serverAuth\n"))
         return false;
     if (!run("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", server_key(), "-out",
                          dir + "/server.csr", "-subj", "/CN=127.0.0.1"}) ||
@@ -58,8 +59,8 @@ bool TestPki::make(const QString& folder) {
 
     if (!make_signer("trusted", "root", {"-days", "30"}) ||
         !make_signer("untrusted", "stranger", {"-days", "30"}) ||
-        !make_signer("expired", "root", {"-startdate", "20200101000000Z", "-enddate",
-                                         "20210101000000Z"}))
+        !make_signer("expired", "root",
+                     {"-startdate", "20200101000000Z", "-enddate", "20210101000000Z"}))
         return false;
 
     QFile system(SYSTEM_BUNDLE);
@@ -73,16 +74,23 @@ bool TestPki::make_signer(const QString& name, const QString& ca, const QStringL
     const QString base = dir + "/" + name;
     const QString database = base + ".index";
     if (!write_text(database, "") || !write_text(base + ".serial", "1000\n")) return false;
-    const QByteArray config = "[ca]\ndefault_ca=test\n[test]\n"
-                              "database=" + database.toUtf8() + "\n"
-                              "serial=" + base.toUtf8() + ".serial\n"
-                              "new_certs_dir=" + dir.toUtf8() + "\n"
-                              "default_md=sha256\npolicy=any\nunique_subject=no\n"
-                              "x509_extensions=signing\n"
-                              "[any]\ncommonName=supplied\n"
-                              "[signing]\nbasicConstraints=CA:FALSE\n"
-                              "keyUsage=critical,digitalSignature\n"
-                              "extendedKeyUsage=codeSigning\n";
+    const QByteArray config =
+        "[ca]\ndefault_ca=test\n[test]\n"
+        "database=" +
+        database.toUtf8() +
+        "\n"
+        "serial=" +
+        base.toUtf8() +
+        ".serial\n"
+        "new_certs_dir=" +
+        dir.toUtf8() +
+        "\n"
+        "default_md=sha256\npolicy=any\nunique_subject=no\n"
+        "x509_extensions=signing\n"
+        "[any]\ncommonName=supplied\n"
+        "[signing]\nbasicConstraints=CA:FALSE\n"
+        "keyUsage=critical,digitalSignature\n"
+        "extendedKeyUsage=codeSigning\n";
     if (!write_text(base + ".cnf", config)) return false;
     return run("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", base + ".key", "-out",
                            base + ".csr", "-subj", "/CN=Arvesto test signer " + name}) &&
@@ -117,22 +125,22 @@ QByteArray minimal_pe_file() {
     file[1] = 'Z';
     put<quint32>(file, 0x3c, PE_OFFSET);
     file.replace(PE_OFFSET, 4, QByteArray("PE\0\0", 4));
-    put<quint16>(file, PE_OFFSET + 4, 0x8664);            // x86-64
-    put<quint16>(file, PE_OFFSET + 6, 1);                 // one section
+    put<quint16>(file, PE_OFFSET + 4, 0x8664);  // x86-64
+    put<quint16>(file, PE_OFFSET + 6, 1);       // one section
     put<quint16>(file, PE_OFFSET + 20, OPTIONAL_SIZE);
-    put<quint16>(file, PE_OFFSET + 22, 0x0022);           // executable, large addresses
-    put<quint16>(file, OPTIONAL_AT, 0x20b);               // PE32+
-    put<quint32>(file, OPTIONAL_AT + 4, 0x200);           // size of code
-    put<quint32>(file, OPTIONAL_AT + 16, 0x1000);         // entry point
-    put<quint32>(file, OPTIONAL_AT + 20, 0x1000);         // base of code
+    put<quint16>(file, PE_OFFSET + 22, 0x0022);            // executable, large addresses
+    put<quint16>(file, OPTIONAL_AT, 0x20b);                // PE32+
+    put<quint32>(file, OPTIONAL_AT + 4, 0x200);            // size of code
+    put<quint32>(file, OPTIONAL_AT + 16, 0x1000);          // entry point
+    put<quint32>(file, OPTIONAL_AT + 20, 0x1000);          // base of code
     put<quint64>(file, OPTIONAL_AT + 24, 0x140000000ULL);  // image base
-    put<quint32>(file, OPTIONAL_AT + 32, 0x1000);         // section alignment
-    put<quint32>(file, OPTIONAL_AT + 36, 0x200);          // file alignment
-    put<quint16>(file, OPTIONAL_AT + 40, 6);              // operating system version
-    put<quint16>(file, OPTIONAL_AT + 48, 6);              // subsystem version
-    put<quint32>(file, OPTIONAL_AT + 56, 0x2000);         // size of image
-    put<quint32>(file, OPTIONAL_AT + 60, 0x200);          // size of headers
-    put<quint16>(file, OPTIONAL_AT + 68, 3);              // console
+    put<quint32>(file, OPTIONAL_AT + 32, 0x1000);          // section alignment
+    put<quint32>(file, OPTIONAL_AT + 36, 0x200);           // file alignment
+    put<quint16>(file, OPTIONAL_AT + 40, 6);               // operating system version
+    put<quint16>(file, OPTIONAL_AT + 48, 6);               // subsystem version
+    put<quint32>(file, OPTIONAL_AT + 56, 0x2000);          // size of image
+    put<quint32>(file, OPTIONAL_AT + 60, 0x200);           // size of headers
+    put<quint16>(file, OPTIONAL_AT + 68, 3);               // console
     put<quint16>(file, OPTIONAL_AT + 70, 0x8160);
     put<quint64>(file, OPTIONAL_AT + 72, 0x100000);
     put<quint64>(file, OPTIONAL_AT + 80, 0x1000);
@@ -140,10 +148,10 @@ QByteArray minimal_pe_file() {
     put<quint64>(file, OPTIONAL_AT + 96, 0x1000);
     put<quint32>(file, OPTIONAL_AT + 108, 16);  // data directories
     file.replace(SECTION_AT, 5, ".text");
-    put<quint32>(file, SECTION_AT + 8, 0x200);       // virtual size
-    put<quint32>(file, SECTION_AT + 12, 0x1000);     // virtual address
-    put<quint32>(file, SECTION_AT + 16, 0x200);      // raw size
-    put<quint32>(file, SECTION_AT + 20, 0x200);      // raw offset
+    put<quint32>(file, SECTION_AT + 8, 0x200);        // virtual size
+    put<quint32>(file, SECTION_AT + 12, 0x1000);      // virtual address
+    put<quint32>(file, SECTION_AT + 16, 0x200);       // raw size
+    put<quint32>(file, SECTION_AT + 20, 0x200);       // raw offset
     put<quint32>(file, SECTION_AT + 36, 0x60000020);  // code, readable, executable
     file[0x200] = static_cast<char>(0xc3);            // ret
     return file;

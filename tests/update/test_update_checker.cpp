@@ -82,8 +82,8 @@ void TestUpdateChecker::initTestCase() {
                                 R"( "download_url": "https://h/Arvesto_Setup_2.2.0.exe",)"
                                 R"( "changelog": ["Corecții", "b"], "force_update": 1})"));
     server.route("/moved", redirect("/newer"));
-    server.route("/to-http", redirect(server.url("/newer").toString().replace("https:", "http:")
-                                          .toUtf8()));
+    server.route("/to-http",
+                 redirect(server.url("/newer").toString().replace("https:", "http:").toUtf8()));
     Route stalled;
     stalled.silent = true;
     server.route("/stalled", stalled);
@@ -144,8 +144,7 @@ void TestUpdateChecker::manifest_answers() {
     QVERIFY(manifest.has_value());
     QCOMPARE(printed, QByteArray());
     const arvesto::UpdateInfo info = checker.update_info();
-    QCOMPARE(info.latest_version,
-             latest.isNull() ? std::nullopt : std::optional<QString>(latest));
+    QCOMPARE(info.latest_version, latest.isNull() ? std::nullopt : std::optional<QString>(latest));
     QCOMPARE(info.force_update, force);
     QVERIFY(info.changelog.isEmpty());
     QCOMPARE(info.download_url, QString());
@@ -177,19 +176,19 @@ void TestUpdateChecker::failures_data() {
     failing.status = 500;
     add("status 500", "/fails", failing, "500", "<none>");
 
-    QTest::newRow("redirect to http refused") << server.url("/to-http").toString()
-                                              << QByteArray("insecure") << QByteArray("<none>") << 5;
-    QTest::newRow("stalled server") << server.url("/stalled").toString()
-                                    << QByteArray("no answer within 1 s") << QByteArray("<none>")
-                                    << 1;
+    QTest::newRow("redirect to http refused")
+        << server.url("/to-http").toString() << QByteArray("insecure") << QByteArray("<none>") << 5;
+    QTest::newRow("stalled server")
+        << server.url("/stalled").toString() << QByteArray("no answer within 1 s")
+        << QByteArray("<none>") << 1;
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
     const quint16 port = closed.serverPort();
     closed.close();
     QTest::newRow("unreachable") << QString("https://127.0.0.1:%1/x").arg(port)
                                  << QByteArray("refused") << QByteArray("<none>") << 5;
-    QTest::newRow("name not found") << "https://arvesto-test.invalid/x" << QByteArray("not found")
-                                    << QByteArray("<none>") << 5;
+    QTest::newRow("name not found")
+        << "https://arvesto-test.invalid/x" << QByteArray("not found") << QByteArray("<none>") << 5;
     QTest::newRow("plain http refused before any request")
         << server.url("/newer").toString().replace("https:", "http:") << QByteArray("not https")
         << QByteArray("<none>") << 5;

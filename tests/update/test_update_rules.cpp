@@ -25,24 +25,42 @@ void TestUpdateRules::compare_versions_data() {
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("latest");
     QTest::addColumn<bool>("newer");
-    QTest::newRow("patch of two digits") << "2.1.8" << "2.1.10" << true;
-    QTest::newRow("shorter and newer") << "2.1.8" << "2.2" << true;
-    QTest::newRow("major only") << "2.1.8" << "3" << true;
-    QTest::newRow("trailing zero is equal") << "2.1.8" << "2.1.8.0" << false;
-    QTest::newRow("older") << "2.1.8" << "2.1.7" << false;
-    QTest::newRow("suffix is not a number") << "2.1.8" << "2.1.9-beta" << false;
-    QTest::newRow("fourth piece") << "2.1.8" << "2.1.8.1" << true;
-    QTest::newRow("hotfix suffix") << "2.1.8" << "2.1.8-hotfix" << false;
-    QTest::newRow("same") << "2.1.8" << "2.1.8" << false;
-    QTest::newRow("blanks and plus sign") << "2.1.8" << " 2 .+1. 9 " << true;
-    QTest::newRow("negative piece") << "2.1.8" << "2.1.-9" << false;
-    QTest::newRow("leading zeros") << "2.1.8" << "2.1.0010" << true;
-    QTest::newRow("empty piece") << "2.1.8" << "2..9" << false;
-    QTest::newRow("empty text") << "2.1.8" << "" << false;
-    QTest::newRow("sign alone") << "2.1.8" << "2.1.+" << false;
-    QTest::newRow("decimal point is a separator") << "2.1.8" << "2.1.8.5e1" << false;
-    QTest::newRow("beyond 64 bits") << "2.1.8" << "2.1.99999999999999999999999" << true;
-    QTest::newRow("running version unreadable") << "2.1.x" << "9.9" << false;
+    QTest::newRow("patch of two digits") << "2.1.8"
+                                         << "2.1.10" << true;
+    QTest::newRow("shorter and newer") << "2.1.8"
+                                       << "2.2" << true;
+    QTest::newRow("major only") << "2.1.8"
+                                << "3" << true;
+    QTest::newRow("trailing zero is equal") << "2.1.8"
+                                            << "2.1.8.0" << false;
+    QTest::newRow("older") << "2.1.8"
+                           << "2.1.7" << false;
+    QTest::newRow("suffix is not a number") << "2.1.8"
+                                            << "2.1.9-beta" << false;
+    QTest::newRow("fourth piece") << "2.1.8"
+                                  << "2.1.8.1" << true;
+    QTest::newRow("hotfix suffix") << "2.1.8"
+                                   << "2.1.8-hotfix" << false;
+    QTest::newRow("same") << "2.1.8"
+                          << "2.1.8" << false;
+    QTest::newRow("blanks and plus sign") << "2.1.8"
+                                          << " 2 .+1. 9 " << true;
+    QTest::newRow("negative piece") << "2.1.8"
+                                    << "2.1.-9" << false;
+    QTest::newRow("leading zeros") << "2.1.8"
+                                   << "2.1.0010" << true;
+    QTest::newRow("empty piece") << "2.1.8"
+                                 << "2..9" << false;
+    QTest::newRow("empty text") << "2.1.8"
+                                << "" << false;
+    QTest::newRow("sign alone") << "2.1.8"
+                                << "2.1.+" << false;
+    QTest::newRow("decimal point is a separator") << "2.1.8"
+                                                  << "2.1.8.5e1" << false;
+    QTest::newRow("beyond 64 bits") << "2.1.8"
+                                    << "2.1.99999999999999999999999" << true;
+    QTest::newRow("running version unreadable") << "2.1.x"
+                                                << "9.9" << false;
 }
 
 void TestUpdateRules::compare_versions() {
@@ -90,7 +108,8 @@ void TestUpdateRules::cache_line_data() {
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("members in their order, spaced")
         << QByteArray(R"({"z":1,"latest_version":"2.2.0","a":[1,2,{"b":null}],"f":false})")
-        << QByteArray(R"({"z": 1, "latest_version": "2.2.0", "a": [1, 2, {"b": null}], "f": false})");
+        << QByteArray(
+               R"({"z": 1, "latest_version": "2.2.0", "a": [1, 2, {"b": null}], "f": false})");
     QTest::newRow("Romanian letters escaped")
         << QByteArray("{\"changelog\":[\"Corecții la declarații\"]}")
         << QByteArray(R"({"changelog": ["Corec\u021bii la declara\u021bii"]})");
@@ -118,16 +137,22 @@ void TestUpdateRules::installer_file_name_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("latest");
     QTest::addColumn<QString>("name");
-    QTest::newRow("name from the address")
-        << "https://h/files/Arvesto_Setup_2.2.0.exe" << "2.2.0" << "Arvesto_Setup_2.2.0.exe";
-    QTest::newRow("query after .exe") << "https://h/setup.exe?token=1" << "2.2.0"
+    QTest::newRow("name from the address") << "https://h/files/Arvesto_Setup_2.2.0.exe"
+                                           << "2.2.0"
+                                           << "Arvesto_Setup_2.2.0.exe";
+    QTest::newRow("query after .exe") << "https://h/setup.exe?token=1"
+                                      << "2.2.0"
                                       << "Arvesto_Setup_2.2.0.exe";
-    QTest::newRow("capital extension") << "https://h/SETUP.EXE" << "2.2.0"
+    QTest::newRow("capital extension") << "https://h/SETUP.EXE"
+                                       << "2.2.0"
                                        << "Arvesto_Setup_2.2.0.exe";
     QTest::newRow("no version") << "https://h/download" << QString() << "Arvesto_Setup_new.exe";
-    QTest::newRow("backslashes lead out of the folder")
-        << "https://h/..\\..\\Startup\\evil.exe" << "2.2.0" << "Arvesto_Setup_2.2.0.exe";
-    QTest::newRow("drive colon") << "https://h/C:evil.exe" << "2.2.0" << "Arvesto_Setup_2.2.0.exe";
+    QTest::newRow("backslashes lead out of the folder") << "https://h/..\\..\\Startup\\evil.exe"
+                                                        << "2.2.0"
+                                                        << "Arvesto_Setup_2.2.0.exe";
+    QTest::newRow("drive colon") << "https://h/C:evil.exe"
+                                 << "2.2.0"
+                                 << "Arvesto_Setup_2.2.0.exe";
 }
 
 void TestUpdateRules::installer_file_name() {
