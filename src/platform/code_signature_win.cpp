@@ -39,12 +39,20 @@ std::string trust_failure(LONG code) {
 }
 
 // Wine's WinVerifyTrust accepts signers it cannot chain to a trusted root and expired ones:
-// the signer's chain is judged again under the Authenticode policy.
+// the signer's chain is judged again, by its status and under the Authenticode policy.
 LONG chain_policy_result(HANDLE state) {
     CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state);
     CRYPT_PROVIDER_SGNR* signer =
         provider != nullptr ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
     if (signer == nullptr || signer->pChainContext == nullptr) return CERT_E_CHAINING;
+    // Wine's policy passes a chain that ends short of any root: the chain's own status says so.
+    const DWORD chain_errors = signer->pChainContext->TrustStatus.dwErrorStatus &
+                               ~static_cast<DWORD>(CERT_TRUST_REVOCATION_STATUS_UNKNOWN |
+                                                   CERT_TRUST_IS_OFFLINE_REVOCATION);
+    if ((chain_errors & CERT_TRUST_IS_NOT_TIME_VALID) != 0) return CERT_E_EXPIRED;
+    if ((chain_errors & (CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN)) != 0)
+        return CERT_E_UNTRUSTEDROOT;
+    if (chain_errors != 0) return CERT_E_CHAINING;
     CERT_CHAIN_POLICY_PARA policy{};
     policy.cbSize = sizeof(policy);
     CERT_CHAIN_POLICY_STATUS status{};

@@ -10,6 +10,9 @@
 namespace arvesto::platform {
 namespace {
 
+// ERROR_ELEVATION_REQUIRED, which MinGW-w64's headers lack.
+constexpr DWORD ELEVATION_REQUIRED = 740;
+
 HANDLE as_handle(std::intptr_t value) {
     return reinterpret_cast<HANDLE>(value);
 }
@@ -94,7 +97,7 @@ bool start_installer(InstallerFile& file, std::string& reason) {
         CloseHandle(process.hProcess);
     } else {
         const DWORD code = GetLastError();
-        if (code == ERROR_ELEVATION_REQUIRED)
+        if (code == ELEVATION_REQUIRED)
             started = start_elevated(program, reason);
         else
             reason = error_text(code);
