@@ -62,8 +62,8 @@ ArvestoApp::ArvestoApp(AppSetup app_setup, QWidget* parent)
     logger = std::make_unique<Logger>(*config_manager);
     sync_engine = std::make_unique<SyncEngine>(
         *config_manager, *logger,
-        [this](const QString& module, const QString& state, const QString& message) {
-            update_module_status(module, state, message);
+        [this](const QString& module, ModuleState state, const QString& message) {
+            update_module_status(module, module_state_text(state), message);
         },
         setup.cycle);
 
@@ -284,12 +284,12 @@ void ArvestoApp::quit_app() {
 }
 
 void ArvestoApp::closeEvent(QCloseEvent* event) {
-    if (quitting) {
+    // Inside this handler quit_app's own close() does nothing: the answer decides here.
+    if (!quitting) on_closing();
+    if (quitting)
         event->accept();
-        return;
-    }
-    event->ignore();
-    on_closing();
+    else
+        event->ignore();
 }
 
 void ArvestoApp::on_closing() {

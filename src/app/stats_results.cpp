@@ -73,10 +73,9 @@ QWidget* make_summary_panel(const StatisticsRecord& record, const QString& perio
     grid->setContentsMargins(10, 10, 10, 10);
     grid->addWidget(make_stat_card(QStringLiteral("📁 Total Fișiere"), record.total, COUNT_COLOR), 0,
                     0);
-    const qint64 counts[] = {record.declaratii, record.facturi, record.spv, record.etransport};
     int cell = 1;
     for (const Module& module : modules()) {
-        grid->addWidget(make_stat_card(module.stats_title.toString(), counts[cell - 1],
+        grid->addWidget(make_stat_card(module.stats_title.toString(), record.count(module),
                                        module.stats_color.toString()),
                         cell / 3, cell % 3);
         ++cell;

@@ -3,6 +3,7 @@
 #include "platform/file_ops.h"
 #include "platform/native_path.h"
 #include "platform/path_join.h"
+#include "settings/modules.h"
 #include "settings/text_rules.h"
 
 #include <QByteArray>
@@ -16,9 +17,13 @@
 namespace arvesto {
 namespace {
 
-std::string log_path(const AppPaths& paths, const char* module_id) {
-    return path_join(paths.log_dir, QStringLiteral("log_%1.txt").arg(QLatin1String(module_id)))
-        .toStdString();
+// Levels of nesting a settings file may have: its object and values a hand edit may bring.
+constexpr int MAX_DEPTH = 64;
+
+std::string log_path(const AppPaths& paths, const Module& module) {
+    const QString name = QString::fromLatin1(module.log_file_name.data(),
+                                             static_cast<qsizetype>(module.log_file_name.size()));
+    return path_join(paths.log_dir, name).toStdString();
 }
 
 // The settings file's text: four-blank indent, one member per line, non-ASCII characters
@@ -48,7 +53,17 @@ SettingValue read_stored_object(const QString& config_file) {
     if (file.error() != QFileDevice::NoError) return SettingValue(SettingValue::value_t::discarded);
     // The parser would skip a byte-order mark silently; the file format has none.
     if (bytes.startsWith("\xEF\xBB\xBF")) return SettingValue(SettingValue::value_t::discarded);
-    return SettingValue::parse(bytes.begin(), bytes.end(), nullptr, false);
+    // Copying or writing a value recurses once per level, so a file nested deeper than any
+    // real settings file could overflow the stack; such a file is taken as unparsable. The
+    // parser itself keeps its levels on the heap.
+    bool too_deep = false;
+    const auto depth_limit = [&too_deep](int depth, SettingValue::parse_event_t, SettingValue&) {
+        if (depth > MAX_DEPTH) too_deep = true;
+        return !too_deep;
+    };
+    SettingValue stored = SettingValue::parse(bytes.begin(), bytes.end(), depth_limit, false);
+    if (too_deep) return SettingValue(SettingValue::value_t::discarded);
+    return stored;
 }
 
 constexpr auto INT_LOW = std::numeric_limits<int>::min();
@@ -103,30 +118,16 @@ SettingValue ConfigManager::default_config(const AppPaths& paths) {
     SettingValue defaults = SettingValue::object();
     defaults["version"] = APP_VERSION;
     defaults["first_run"] = true;
-    defaults["folder_declaratii"] = "";
-    defaults["folder_facturi"] = "";
-    defaults["folder_spv"] = "";
-    defaults["folder_etransport"] = "";
+    const auto key = [](std::string_view name) { return std::string(name); };
+    for (const Module& module : modules()) defaults[key(module.folder_key)] = "";
     defaults["folder_dest"] = "";
-    defaults["dest_declaratii"] = "03. Contabilitate\\04. Declaratii ANAF\\{AN_LUNA}";
-    defaults["dest_facturi_intrare"] =
-        "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\1. Intrari\\1. eFacturi";
-    defaults["dest_facturi_iesire"] =
-        "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\2. Iesiri\\1. eFacturi";
-    defaults["dest_spv"] = "03. Contabilitate\\05. SPV\\{AN_LUNA}";
-    defaults["dest_etransport"] = "03. Contabilitate\\06. eTransport\\{AN_LUNA}";
-    defaults["luna_minima_declaratii"] = "";
-    defaults["luna_minima_facturi"] = "";
-    defaults["luna_minima_spv"] = "";
-    defaults["luna_minima_etransport"] = "";
-    defaults["log_declaratii"] = log_path(paths, "declaratii");
-    defaults["log_facturi"] = log_path(paths, "facturi");
-    defaults["log_spv"] = log_path(paths, "spv");
-    defaults["log_etransport"] = log_path(paths, "etransport");
-    defaults["sync_declaratii"] = true;
-    defaults["sync_facturi"] = true;
-    defaults["sync_spv"] = true;
-    defaults["sync_etransport"] = true;
+    for (const Module& module : modules()) {
+        for (const DestTemplate& dest : module.dest_templates)
+            defaults[key(dest.key)] = std::string(dest.default_text);
+    }
+    for (const Module& module : modules()) defaults[key(module.luna_minima_key)] = "";
+    for (const Module& module : modules()) defaults[key(module.log_key)] = log_path(paths, module);
+    for (const Module& module : modules()) defaults[key(module.sync_key)] = true;
     defaults["sync_interval"] = 900;
     defaults["start_with_windows"] = true;
     defaults["start_delay_minutes"] = 5;

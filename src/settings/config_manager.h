@@ -14,7 +14,8 @@
 
 namespace arvesto {
 
-inline constexpr const char* APP_VERSION = "2.1.8";
+// The project's version, as the build names it.
+inline constexpr const char* APP_VERSION = ARVESTO_VERSION;
 
 // One settings value: any JSON value, stored untyped as the file brought it.
 using SettingValue = nlohmann::ordered_json;

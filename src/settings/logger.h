@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/modules.h"
+
 #include <QString>
 
 namespace arvesto {
@@ -11,8 +13,9 @@ class Logger {
 public:
     explicit Logger(const ConfigManager& settings) : config(settings) {}
 
-    // One entry "[YYYY-MM-DD HH:MM:SS] msg" with CR LF line ends, appended to log_<log_type>.
-    void log(const QString& msg, const QString& log_type = QStringLiteral("declaratii")) const;
+    // One entry "[YYYY-MM-DD HH:MM:SS] msg" with CR LF line ends, appended to log_<log_type>;
+    // the first module's log when no type is given.
+    void log(const QString& msg, const QString& log_type = modules().front().id_text()) const;
 
 private:
     const ConfigManager& config;

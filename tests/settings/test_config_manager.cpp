@@ -225,6 +225,17 @@ private Q_SLOTS:
             << QByteArray(R"({"folder_dest": "Z:",)") << QByteArray("{}") << none;
         QTest::newRow("trailing text")
             << QByteArray(R"({"folder_dest": "Z:"} x)") << QByteArray("{}") << none;
+        const auto nested = [](int levels, const char* open, const char* close) {
+            return "{\"folder_dest\": " + QByteArray(open).repeated(levels) +
+                   QByteArray(close).repeated(levels) + "}";
+        };
+        QTest::newRow("nested 60 levels deep")
+            << nested(60, "[", "]") << nested(60, "[", "]") << none;
+        QTest::newRow("nested 100,000 arrays deep")
+            << nested(100000, "[", "]") << QByteArray("{}") << none;
+        QTest::newRow("nested 100,000 objects deep")
+            << nested(100000, "{\"a\":", "}").replace("{\"a\":}", "{\"a\":1}") << QByteArray("{}")
+            << none;
         QTest::newRow("invalid UTF-8 in a text")
             << QByteArray("{\"folder_dest\": \"Z\xC3\"}") << QByteArray("{}") << none;
     }

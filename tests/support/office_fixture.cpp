@@ -76,7 +76,8 @@ void Office::with_context(const QString& module, const std::function<void(Module
         *config_,
         *logger_,
         running,
-        [this](const QString& status, const QString& message) {
+        [this](ModuleState state, const QString& message) {
+            const QString status = module_state_text(state);
             statuses.append(message.isEmpty() ? status : status + QStringLiteral(": ") + message);
         },
         options};
