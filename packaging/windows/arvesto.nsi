@@ -1,6 +1,7 @@
 ; Arvesto's Windows installer. scripts/package-windows passes VERSION, FILES (the list of
 ; files to install and remove, made from the packed program), MAIN_PROGRAM and OUTFILE.
-Unicode true
+; A 64-bit installer for the 64-bit program.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !define PRODUCT "Arvesto"
@@ -22,7 +23,6 @@ SetCompressor /SOLID lzma
 !include MultiUser.nsh
 !include MUI2.nsh
 !include FileFunc.nsh
-!include x64.nsh
 !include "${FILES}"
 
 Name "${PRODUCT} ${VERSION}"
@@ -46,19 +46,19 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+; Romanian texts of the install-mode page, which NSIS's Romanian language file lacks.
+!define MULTIUSER_TEXT_INSTALLMODE_TITLE "Alegeți utilizatorii"
+!define MULTIUSER_TEXT_INSTALLMODE_SUBTITLE "Alegeți pentru cine instalați $(^NameDA)."
+!define MULTIUSER_INNERTEXT_INSTALLMODE_TOP "Alegeți dacă instalați $(^NameDA) doar pentru dumneavoastră sau pentru toți utilizatorii acestui calculator. $(^ClickNext)"
+!define MULTIUSER_INNERTEXT_INSTALLMODE_ALLUSERS "Pentru toți utilizatorii acestui calculator"
+!define MULTIUSER_INNERTEXT_INSTALLMODE_CURRENTUSER "Doar pentru mine"
 !insertmacro MUI_LANGUAGE "Romanian"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "${PRODUCT} are nevoie de Windows pe 64 de biți." /SD IDOK
-    Abort
-  ${EndIf}
-  SetRegView 64
   !insertmacro MULTIUSER_INIT
 FunctionEnd
 
 Function un.onInit
-  SetRegView 64
   !insertmacro MULTIUSER_UNINIT
 FunctionEnd
 
