@@ -346,7 +346,7 @@ void TestZipRule::target_folder_held_by_a_file() {
 
     const Unpacked result = unpack(office, archive, dest);
     QVERIFY(result.error);
-    QVERIFY2(result.error->startsWith("[Errno "), qPrintable(*result.error));
+    QVERIFY2(result.error->startsWith(os_error_prefix()), qPrintable(*result.error));
     QCOMPARE(contents(dest + "/D300"), QByteArray("a file in the way"));
 }
 
@@ -400,7 +400,8 @@ void TestZipRule::dry_run_plans_the_unpacking() {
 
     const Unpacked result = unpack(office, archive, dest, options);
     QVERIFY(!result.error);
-    QCOMPARE(plan, QStringList({"unpack " + archive + " -> " + dest + "/D300"}));
+    QCOMPARE(os_neutral(plan),
+             os_neutral(QStringList({"unpack " + archive + " -> " + dest + "/D300"})));
     QCOMPARE(tree(office.dest()), QStringList());
     QVERIFY(office.log("declaratii").isEmpty());
 }
