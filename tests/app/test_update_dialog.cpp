@@ -329,19 +329,23 @@ void TestUpdateDialog::installer_gone_before_the_launch() {
     QVERIFY(ready(dialog));
 }
 
-// Closed during a download: the transfer stops and nothing is posted to the dialog or shown.
+// Closed or destroyed during a download: the transfer stops and nothing reaches the dialog; the
+// stalled one would fail and the signed one would ask, if anything were posted.
 void TestUpdateDialog::nothing_reaches_a_closed_dialog() {
     arvesto::UpdateDialogSetup setup = dialog_setup();
     setup.timeout_seconds = 1;
+    UpdateDialog closed(nullptr, info("/stalled.exe"), setup);
+    closed.show();
+    closed.start_download();
+    QTest::qWait(300);
+    closed.on_later();
     {
-        UpdateDialog dialog(nullptr, info("/stalled.exe"), setup);
-        dialog.show();
-        dialog.start_download();
-        QTest::qWait(300);
-        dialog.on_later();
+        UpdateDialog destroyed(nullptr, info("/Arvesto_Setup_2.2.0.exe"), setup);
+        destroyed.start_download();
     }
     QTest::qWait(2000);  // past the download's time-out
     QCOMPARE(boxes(), QStringList());
+    QCOMPARE(closed.result, std::optional<QString>("later"));
 }
 
 void TestUpdateDialog::startup_check_unreachable_endpoint() {
