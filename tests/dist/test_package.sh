@@ -32,6 +32,16 @@ imports() {
 packed() {
   find "$root" -maxdepth 1 -type f -iname "$1" | grep -q .
 }
+# Whether the build carries the DLL (Wine's system folder holds some that Windows lacks, zlib1.dll
+# among them, so only a DLL the build does not carry counts as Windows' own).
+mapfile -t dll_folders <"$build_dir/dll-folders.txt"
+carried() {
+  local folder
+  for folder in "${dll_folders[@]}"; do
+    [ -n "$folder" ] && find "$folder" -maxdepth 1 -type f -iname "$1" | grep -q . && return 0
+  done
+  return 1
+}
 
 declare -A imported=()
 while IFS= read -r -d '' file; do
@@ -39,8 +49,10 @@ while IFS= read -r -d '' file; do
     imported[${dll,,}]=1
     # API sets are names the Windows loader maps, never files.
     case "${dll,,}" in api-ms-win-* | ext-ms-*) continue ;; esac
-    if ! packed "$dll" && [ ! -e "$system32/${dll,,}" ] &&
-        ! find "$system32" -maxdepth 1 -iname "$dll" | grep -q .; then
+    packed "$dll" && continue
+    if carried "$dll"; then
+      fail "${file#"$root/"} imports $dll, which the build carries but the zip lacks"
+    elif ! find "$system32" -maxdepth 1 -iname "$dll" | grep -q .; then
       fail "${file#"$root/"} imports $dll, which is neither packed nor part of Windows"
     fi
   done < <(imports "$file")
