@@ -41,6 +41,16 @@ void apply_dark_appearance(QApplication& app) {
         palette.setColor(QPalette::Disabled, role, muted);
     }
     app.setPalette(palette);
+    app.setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: %1; width: 12px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: %2; border-radius: 5px;"
+                       " min-height: 30px; margin: 2px; }"
+                       "QScrollBar::handle:vertical:hover { background: %3; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+                       " { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                       " { background: none; }")
+            .arg(COLORS.bg_medium, COLORS.border, COLORS.text_secondary));
 }
 
 }  // namespace arvesto

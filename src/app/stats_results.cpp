@@ -98,7 +98,6 @@ QWidget* make_top_firme_panel(const StatisticsRecord& record) {
     table->setAccessibleName(QStringLiteral("Top 10 Firme"));
     table->setHorizontalHeaderLabels({QStringLiteral("Firmă"), QStringLiteral("Fișiere")});
     table->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    table->horizontalHeader()->setFont(ui_font(12, true));
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->setColumnWidth(0, 400);
     table->setColumnWidth(1, 100);
@@ -111,7 +110,8 @@ QWidget* make_top_firme_panel(const StatisticsRecord& record) {
     table->setStyleSheet(QStringLiteral("QTableWidget { background-color: %1; border: none;"
                                         " border-radius: 8px; }"
                                         "QHeaderView::section { background-color: %2;"
-                                        " border: none; padding: 6px; }")
+                                        " border: none; padding: 6px; font-size: 12pt;"
+                                        " font-weight: bold; }")
                              .arg(COLORS.bg_medium, COLORS.primary));
     for (int row = 0; row < top.size(); ++row) {
         const QLatin1StringView fill = row % 2 == 0 ? COLORS.bg_light : COLORS.bg_medium;
@@ -125,7 +125,7 @@ QWidget* make_top_firme_panel(const StatisticsRecord& record) {
     table->resizeRowsToContents();
     int height = table->horizontalHeader()->sizeHint().height() + 4;
     for (int row = 0; row < table->rowCount(); ++row) height += table->rowHeight(row);
-    table->setFixedSize(504, height);
+    table->setFixedSize(500, height);
     column->addWidget(table, 0, Qt::AlignLeft);
     return panel;
 }

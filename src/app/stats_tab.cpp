@@ -22,10 +22,19 @@
 #include <system_error>
 #include <thread>
 
+// The images of a static library are registered by hand before first use.
+static void load_images() {
+    Q_INIT_RESOURCE(app);
+}
+
 namespace arvesto {
 namespace {
 
 constexpr int REFRESH_INTERVAL_MS = 60'000;
+
+// A styled drop-down button loses the style's arrow: it gets its own.
+const QString DOWN_ARROW =
+    QStringLiteral("QComboBox::down-arrow { image: url(:/arvesto/down_arrow.png); }");
 
 QString option_menu_style() {
     return QStringLiteral(
@@ -35,7 +44,8 @@ QString option_menu_style() {
                " border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
                "QComboBox QAbstractItemView { background-color: %3;"
                " selection-background-color: %1; }")
-        .arg(COLORS.primary, COLORS.secondary, COLORS.bg_medium);
+               .arg(COLORS.primary, COLORS.secondary, COLORS.bg_medium) +
+           DOWN_ARROW;
 }
 
 QString firma_box_style() {
@@ -46,7 +56,8 @@ QString firma_box_style() {
                "QComboBox::drop-down:hover { background-color: %4; }"
                "QComboBox QAbstractItemView { background-color: %1;"
                " selection-background-color: %2; }")
-        .arg(COLORS.bg_medium, COLORS.primary, COLORS.secondary, COLORS.accent);
+               .arg(COLORS.bg_medium, COLORS.primary, COLORS.secondary, COLORS.accent) +
+           DOWN_ARROW;
 }
 
 QComboBox* make_option_menu(const QStringList& values, const QString& initial) {
@@ -84,6 +95,7 @@ StatsTab::StatsTab(std::shared_ptr<const ConfigManager> settings, StatsParser pa
       config(std::move(settings)),
       parse(std::move(parser)),
       container_layout(new QVBoxLayout(stats_container)) {
+    load_images();
     stats_firma->setEditable(true);
     stats_firma->addItem(TOATE);
     stats_firma->setCurrentText(TOATE);

@@ -5,6 +5,7 @@
 #include "settings/config_manager.h"
 #include "sync/sync_engine.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -66,6 +67,36 @@ private Q_SLOTS:
         names.sort();
         QCOMPARE(names,
                  QStringList({"📋 Declarații ANAF", "📨 SPV", "🚛 e-Transport", "🧾 eFacturi"}));
+    }
+
+    void window_icon_data() {
+        QTest::addColumn<QByteArray>("file");  // empty: no icon file
+        QTest::addColumn<bool>("has_icon");
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        QTest::newRow("no icon file") << QByteArray() << false;
+        QTest::newRow("picture") << png << true;
+        QTest::newRow("unreadable file: the window all the same") << QByteArray("junk") << false;
+    }
+
+    void window_icon() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, has_icon);
+        AppFixture office;
+        arvesto::AppSetup setup = office.setup();
+        if (!file.isEmpty()) {
+            QFile icon(setup.icon_path);
+            QVERIFY(icon.open(QIODevice::WriteOnly));
+            icon.write(file);
+        }
+        ArvestoApp app(setup);
+        QCOMPARE(!app.icon_photo.isNull(), has_icon);
+        if (has_icon) QCOMPARE(app.icon_photo.availableSizes(), QList<QSize>{QSize(32, 32)});
+        QCOMPARE(app.tabview->count(), 4);
     }
 
     void cards_follow_reports_from_the_worker() {
@@ -156,6 +187,7 @@ private Q_SLOTS:
         AppFixture office;
         ArvestoApp app(office.setup());
         // A folder where the settings file belongs: no write can replace it.
+        QVERIFY(QFile::remove(office.paths().config_file));
         QVERIFY(QDir().mkpath(office.paths().config_file));
         app.status_labels.at(QStringLiteral("spv"))->check_box->setChecked(false);
         QVERIFY(app.config_manager->get("sync_spv") == arvesto::SettingValue(false));

@@ -175,8 +175,14 @@ bool same_content(const QString& first, const QString& second) {
 
 QStringList temporaries_under(const QString& folder) {
     QStringList found;
-    for (const QString& file : files_under(folder))
-        if (platform::is_temporary_name(to_native(QFileInfo(file).fileName()))) found.append(file);
+    for (const QString& file : files_under(folder)) {
+        // A file inside an archive's staging folder is a temporary too.
+        const QStringList parts = file.split(QLatin1Char('/'));
+        if (std::any_of(parts.begin(), parts.end(), [](const QString& part) {
+                return platform::is_temporary_name(to_native(part));
+            }))
+            found.append(file);
+    }
     return found;
 }
 
