@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +17,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cstdio>
 
 #include <exception>
 #include <system_error>
@@ -212,19 +210,12 @@ void StatsTab::render_stats(const std::optional<StatisticsRecord>& record, const
             make_message(QStringLiteral("❌ Eroare la citirea logurilor."), 14, COLORS.error));
         return;
     }
-    QElapsedTimer t;
-    t.start();
     update_firma_box(record->all_firme);
-    qint64 a = t.nsecsElapsed();
+
     show_in_container(make_summary_panel(*record, period, firma));
-    qint64 b = t.nsecsElapsed();
     if (!record->per_firma.isEmpty() && firma == TOATE)
         container_layout->addWidget(make_top_firme_panel(*record));
-    qint64 c = t.nsecsElapsed();
     if (!record->recent.isEmpty()) container_layout->addWidget(make_recent_panel(*record), 1);
-    qint64 d = t.nsecsElapsed();
-    fprintf(stderr, "firma %lld (%d) summary %lld top %lld recent %lld us\n", a / 1000,
-            int(record->all_firme.size()), (b - a) / 1000, (c - b) / 1000, (d - c) / 1000);
     container_layout->addStretch(1);
 }
 
