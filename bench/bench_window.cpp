@@ -56,21 +56,12 @@ public:
             --depth;
             return handled;
         }
-        // The receiver may be gone after its event (a deferred delete): what is printed is
-        // read before.
-        const int type = int(event->type());
-        const char* class_name = receiver->metaObject()->className();
         QElapsedTimer timer;
         timer.start();
         const bool handled = QApplication::notify(receiver, event);
         --depth;
         const qint64 took = timer.nsecsElapsed();
-        if (took > longest_event_ns) {
-            longest_event_ns = took;
-            if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
-                std::fprintf(stderr, "event %d to %s: %.1f ms\n", type, class_name,
-                             double(took) / 1e6);
-        }
+        if (took > longest_event_ns) longest_event_ns = took;
         return handled;
     }
 
@@ -154,10 +145,8 @@ int stall() {
         last = clock.nsecsElapsed();
         static_cast<TimedApplication*>(qApp)->longest_event_ns = 0;  // the window's start apart
         tick.start();
-        if (qEnvironmentVariableIsEmpty("BENCH_NO_SYNC")) window->start_sync();
+        window->start_sync();
     });
-    if (!qEnvironmentVariableIsEmpty("BENCH_NO_SYNC"))
-        QTimer::singleShot(20'000, qApp, [] { QCoreApplication::exit(0); });
     const qint64 started = clock.elapsed();
     QApplication::exec();
     std::printf(
