@@ -88,6 +88,33 @@ int main(int argc, char** argv) {
         wait_events(200);
         all_saved = save(window.grab(), folder, QStringLiteral("statistici_jos.png")) && all_saved;
     }
+
+    // The lower halves of the two settings tabs, scrolled to their ends.
+    const QStringList settings_tabs{QStringLiteral("📁 Directoare"),
+                                    QStringLiteral("⚙️ Setări")};
+    const QStringList lower_names{QStringLiteral("directoare_jos.png"),
+                                  QStringLiteral("setari_jos.png")};
+    for (qsizetype i = 0; i < settings_tabs.size(); ++i) {
+        window.select_tab(settings_tabs.at(i));
+        QScrollBar* bar =
+            window.tab(settings_tabs.at(i))->findChild<QScrollArea*>()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        wait_events(200);
+        all_saved = save(window.grab(), folder, lower_names.at(i)) && all_saved;
+        bar->setValue(0);
+    }
+
+    // The first-run wizard over the window; closed without storing anything.
+    window.show_setup_wizard();
+    wait_events(500);
+    if (QWidget* wizard = QApplication::activeModalWidget()) {
+        all_saved = save(wizard->grab(), folder, QStringLiteral("wizard.png")) && all_saved;
+        wizard->close();
+        wait_events(200);
+    } else {
+        std::printf("FAILED no wizard opened\n");
+        all_saved = false;
+    }
     window.tabview->setCurrentIndex(0);
 
     // The tray host may still be claiming the tray when the window is ready.

@@ -1,8 +1,12 @@
 #include "app/arvesto_app.h"
 
+#include "app/app_restart.h"
 #include "app/colors.h"
+#include "app/folders_tab.h"
 #include "app/header.h"
 #include "app/message_box.h"
+#include "app/settings_tab.h"
+#include "app/setup_wizard.h"
 #include "app/stats_tab.h"
 #include "app/status_card.h"
 #include "app/tray_icon.h"
@@ -184,11 +188,20 @@ void ArvestoApp::create_stats_tab() {
     page_layout->addWidget(stats_tab);
 }
 
-void ArvestoApp::create_paths_tab() {}
+void ArvestoApp::create_paths_tab() {
+    folders_tab = new FoldersTab(*config_manager, path_vars, tab(TAB_PATHS));
+}
 
-void ArvestoApp::create_settings_tab() {}
+void ArvestoApp::create_settings_tab() {
+    settings_tab =
+        new SettingsTab(*config_manager, path_vars, restart_application, tab(TAB_SETTINGS));
+}
 
-void ArvestoApp::show_setup_wizard() {}
+void ArvestoApp::show_setup_wizard() {
+    auto* wizard = new SetupWizard(*config_manager, path_vars, this);
+    connect(wizard, &SetupWizard::saved, this, [this] { select_tab(TAB_PATHS); });
+    wizard->show();
+}
 
 QWidget* ArvestoApp::tab(const QString& title) const {
     for (int i = 0; i < tabview->count(); ++i) {

@@ -19,6 +19,8 @@ class QTabWidget;
 namespace arvesto {
 
 class ConfigManager;
+class FoldersTab;
+class SettingsTab;
 class Header;
 class Logger;
 class StatsTab;
@@ -66,6 +68,8 @@ public:
     QPushButton* btn_start = nullptr;
     QPushButton* btn_stop = nullptr;
     StatsTab* stats_tab = nullptr;
+    FoldersTab* folders_tab = nullptr;
+    SettingsTab* settings_tab = nullptr;
 
 Q_SIGNALS:
     // quit_app has run: the window is closed and the engine told to stop.

@@ -7,8 +7,12 @@
 
 namespace arvesto::test {
 
-AppFixture::AppFixture() : paths_(AppPaths::in_folder(dir.filePath(QStringLiteral("Arvesto")))) {
+AppFixture::AppFixture(bool first_start)
+    : paths_(AppPaths::in_folder(dir.filePath(QStringLiteral("Arvesto")))) {
     create_data_folders(paths_, nullptr);
+    if (first_start) return;
+    QFile file(paths_.config_file);
+    if (file.open(QIODevice::WriteOnly)) file.write(R"({"first_run": false})");
 }
 
 AppSetup AppFixture::setup() const {

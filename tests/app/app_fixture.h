@@ -15,7 +15,9 @@ namespace arvesto::test {
 
 class AppFixture {
 public:
-    AppFixture();
+    // A settings file that holds only first_run false, so that no wizard comes over the
+    // window; with `first_start`, no settings file at all, as at the office's first start.
+    explicit AppFixture(bool first_start = false);
 
     // The setup of a window on this folder: no module run does anything, every parse answers
     // an empty record.

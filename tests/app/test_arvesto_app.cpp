@@ -187,6 +187,7 @@ private Q_SLOTS:
         AppFixture office;
         ArvestoApp app(office.setup());
         // A folder where the settings file belongs: no write can replace it.
+        QVERIFY(QFile::remove(office.paths().config_file));
         QVERIFY(QDir().mkpath(office.paths().config_file));
         app.status_labels.at(QStringLiteral("spv"))->check_box->setChecked(false);
         QVERIFY(app.config_manager->get("sync_spv") == arvesto::SettingValue(false));

@@ -98,7 +98,12 @@ private Q_SLOTS:
         QCOMPARE(list.exit_code, 0);
         const QStringList lines = list.out.split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 1 + 29 + 1);
+#ifdef Q_OS_WIN
+        // The data folder's parts are joined with backslashes below APPDATA.
+        QCOMPARE(lines[0], appdata.path() + QStringLiteral("\\Arvesto\\config.json"));
+#else
         QCOMPARE(lines[0], config_file());
+#endif
         QCOMPARE(lines[1], QStringLiteral("version: \"2.1.8\""));
         QCOMPARE(lines[25], QStringLiteral("sync_interval: 900"));
         QCOMPARE(lines[28], QStringLiteral("start_minimized: false"));

@@ -5,7 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <limits>
@@ -69,6 +71,13 @@ void write_all(const QString& path, const QByteArray& bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+#ifdef Q_OS_WIN
+const QString SEPARATOR = QStringLiteral("\\");
+#else
+const QString SEPARATOR = QStringLiteral("/");
+#endif
+
+#ifndef Q_OS_WIN
 // Lowers the file-size limit of this process for its lifetime, so that writes past it fail
 // with EFBIG instead of raising SIGXFSZ.
 class FileSizeLimit {
@@ -91,6 +100,7 @@ private:
     rlimit saved_{};
     void (*previous_handler_)(int) = nullptr;
 };
+#endif
 
 }  // namespace
 
@@ -116,7 +126,9 @@ private Q_SLOTS:
                   "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\2. Ieșiri\\1. eFacturi");
         QVERIFY(store.save_config());
 
-        const QString logs = paths.log_dir;
+        // The log folder joined with the platform's separator, as JSON writes it.
+        const QString logs = QString(paths.log_dir + SEPARATOR)
+                                 .replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
         const QStringList lines = {
             "{",
             R"(    "version": "2.1.8",)",
@@ -135,10 +147,10 @@ private Q_SLOTS:
             R"(    "luna_minima_facturi": "",)",
             R"(    "luna_minima_spv": "",)",
             R"(    "luna_minima_etransport": "",)",
-            QStringLiteral(R"(    "log_declaratii": "%1/log_declaratii.txt",)").arg(logs),
-            QStringLiteral(R"(    "log_facturi": "%1/log_facturi.txt",)").arg(logs),
-            QStringLiteral(R"(    "log_spv": "%1/log_spv.txt",)").arg(logs),
-            QStringLiteral(R"(    "log_etransport": "%1/log_etransport.txt",)").arg(logs),
+            QStringLiteral(R"(    "log_declaratii": "%1log_declaratii.txt",)").arg(logs),
+            QStringLiteral(R"(    "log_facturi": "%1log_facturi.txt",)").arg(logs),
+            QStringLiteral(R"(    "log_spv": "%1log_spv.txt",)").arg(logs),
+            QStringLiteral(R"(    "log_etransport": "%1log_etransport.txt",)").arg(logs),
             R"(    "sync_declaratii": true,)",
             R"(    "sync_facturi": true,)",
             R"(    "sync_spv": true,)",
@@ -267,7 +279,7 @@ private Q_SLOTS:
         const SettingValue defaults = ConfigManager::default_config(paths);
         QCOMPARE(keys_of(defaults), TABLE_KEYS);
         QCOMPARE(defaults.at("log_etransport").get<std::string>(),
-                 (paths.log_dir + QStringLiteral("/log_etransport.txt")).toStdString());
+                 (paths.log_dir + SEPARATOR + QStringLiteral("log_etransport.txt")).toStdString());
         QCOMPARE(json_text(defaults.at("first_run")), QStringLiteral("true"));
         QCOMPARE(json_text(defaults.at("sync_interval")), QStringLiteral("900"));
     }
@@ -417,6 +429,9 @@ private Q_SLOTS:
     }
 
     void failed_save_keeps_old_file_and_map() {
+#ifdef Q_OS_WIN
+        QSKIP("a write cannot be made to fail here: Windows has no file-size limit per process");
+#else
         ConfigManager store(paths);
         store.set("folder_dest", "Z:\\");
         QVERIFY(store.save_config());
@@ -433,6 +448,7 @@ private Q_SLOTS:
         QVERIFY(store.save_config());
         QCOMPARE(ConfigManager(paths).get("folder_dest").get<std::string>(),
                  std::string(64 * 1024, 'x'));
+#endif
     }
 
     void save_fails_without_a_place_to_write() {

@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 
+#ifndef Q_OS_WIN
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +15,20 @@
 #include <vector>
 
 namespace arvesto::test {
+
+#ifdef Q_OS_WIN
+
+SmallDisk::SmallDisk(std::size_t) {
+    reason_ = QStringLiteral("no small file system to mount on Windows (tmpfs is Linux's)");
+}
+
+SmallDisk::~SmallDisk() = default;
+
+bool SmallDisk::fill() {
+    return false;
+}
+
+#else
 
 namespace {
 
@@ -58,5 +74,7 @@ bool SmallDisk::fill() {
     struct statvfs info {};
     return statvfs(QFile::encodeName(path_).constData(), &info) == 0 && info.f_bavail == 0;
 }
+
+#endif
 
 }  // namespace arvesto::test
