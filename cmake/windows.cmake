@@ -49,6 +49,8 @@ function(arvesto_windows_programs)
   if(TARGET arvesto)
     list(PREPEND programs arvesto)
     arvesto_version_resource(arvesto "Arvesto")
+    # A window program: no console opens with it.
+    set_target_properties(arvesto PROPERTIES WIN32_EXECUTABLE ON)
   endif()
   set(files)
   foreach(program IN LISTS programs)

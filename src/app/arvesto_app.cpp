@@ -237,7 +237,8 @@ void ArvestoApp::start_sync() {
             update_module_status(module.id_text(), module_state_text(ModuleState::Running));
     }
     sync_engine->start();
-    header->show_engine_running(true);
+    // A worker that could not be created leaves the engine stopped, and START usable.
+    header->show_engine_running(sync_engine->is_running());
 }
 
 void ArvestoApp::stop_sync() {

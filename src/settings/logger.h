@@ -8,6 +8,14 @@ namespace arvesto {
 
 class ConfigManager;
 
+// A text put into a log entry (a file, company or archive entry name, a path, a setting) as
+// it is shown there, on one line whatever it holds. Each control character becomes a visible
+// sign: C0 controls and DEL their control pictures (line feed ␊, carriage return ␍, tab ␉:
+// U+2400 plus the code, DEL U+2421), C1 controls and the line and paragraph separators the
+// replacement character U+FFFD. Control pictures rather than backslash escapes because the
+// logs are full of Windows paths, in which "\n" already reads as a folder name.
+QString one_log_line(const QString& text);
+
 // Appends framed, time-stamped entries to the module logs. Never fails towards its caller.
 class Logger {
 public:

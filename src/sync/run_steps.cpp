@@ -4,6 +4,7 @@
 #include "platform/fs_error_text.h"
 #include "platform/native_path.h"
 #include "platform/path_join.h"
+#include "settings/logger.h"
 #include "sync/copy_batch.h"
 #include "sync/months.h"
 
@@ -40,10 +41,22 @@ bool source_exists(const QString& folder_src) {
 }  // namespace
 
 void RunOutput::log(const QString& msg) const {
+    write_entry(one_log_line(msg));
+}
+
+void RunOutput::log_lines(const QString& msg) const {
+    QStringList lines = msg.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        line = one_log_line(line);
+    }
+    write_entry(lines.join(QLatin1Char('\n')));
+}
+
+void RunOutput::write_entry(const QString& entry) const {
     if (batch != nullptr && batch->waiting()) {
-        batch->log_entry(msg);
+        batch->log_entry(entry);
     } else if (!ctx.options.dry_run) {
-        ctx.log(msg);
+        ctx.log(entry);
     }
 }
 
@@ -296,7 +309,7 @@ void run_guarded(RunOutput& out, const QString& run_name, const QString& prefix,
         failure = unexpected_failure(QStringLiteral("unknown exception"));
     }
     if (failure) {
-        out.log(prefix + failure_report(site, *failure));
+        out.log_lines(prefix + failure_report(site, *failure));
         out.report(ModuleState::Error, failure->description);
     }
 }

@@ -38,7 +38,10 @@ public:
     explicit RunOutput(ModuleContext& context) : ctx(context) {}
 
     bool dry_run() const { return ctx.options.dry_run; }
+    // One entry on one line: the names in it may hold control characters (one_log_line).
     void log(const QString& msg) const;
+    // One entry of several lines (a failure report), each line as log() makes it.
+    void log_lines(const QString& msg) const;
     CopyBatch* copies() const { return batch; }
     void hold_copies(CopyBatch* copies) { batch = copies; }
     void plan(const QString& line) const;
@@ -52,6 +55,9 @@ public:
     const ModuleContext& context() const { return ctx; }
 
 private:
+    // Hands the entry, made fit for the log, to the batch while copies wait, else to the log.
+    void write_entry(const QString& entry) const;
+
     ModuleContext& ctx;
     CopyBatch* batch = nullptr;
     PresenceSet planned;

@@ -164,6 +164,35 @@ private Q_SLOTS:
         QVERIFY(read_all(path).endsWith("] short\r\n"));
     }
 
+    void names_shown_on_one_line_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain, Romanian letters and a Windows path")
+            << QStringLiteral("Z:\\new\\Ieșiri ✔️.pdf")
+            << QStringLiteral("Z:\\new\\Ieșiri ✔️.pdf");
+        QTest::newRow("line breaks")
+            << QStringLiteral("a\r\nb\nc\rd") << QStringLiteral("a␍␊b␊c␍d");
+        QTest::newRow("tab, NUL, escape, DEL")
+            << QStringView(u"t\tn\u0000e\u001Bd\u007F", 8).toString() << QStringLiteral("t␉n␀e␛d␡");
+        QTest::newRow("C1 and Unicode line breaks") << QString::fromUtf16(u"a\u0085b\u2028c\u2029d")
+                                                    << QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd");
+    }
+    void names_shown_on_one_line() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QCOMPARE(arvesto::one_log_line(name), shown);
+    }
+
+    void bytes_that_are_no_text_show_as_replacement_characters() {
+        ConfigManager store(paths);
+        QString msg = QStringLiteral("Copiat: inv_");
+        msg += QChar(static_cast<char16_t>(0xDCFF));  // a name's byte 0xFF
+        msg += QStringLiteral(".pdf");
+        Logger(store).log(msg);
+        QVERIFY(read_all(log_file(QStringLiteral("declaratii")))
+                    .endsWith("] Copiat: inv_\xEF\xBF\xBD.pdf\r\n"));
+    }
+
     void missing_log_folder_is_not_created() {
         ConfigManager store(paths);
         QVERIFY(QDir(paths.log_dir).removeRecursively());
