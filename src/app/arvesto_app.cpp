@@ -154,7 +154,9 @@ void ArvestoApp::create_status_tab() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto* cards = new QWidget(scroll);
+    // In its place before it is styled and filled: moving a styled tree polishes all of it again.
+    auto* cards = new QWidget;
+    scroll->setWidget(cards);
     cards->setObjectName(QStringLiteral("cards"));
     cards->setStyleSheet(QStringLiteral("#cards { background: transparent; }"));
     auto* stack = new QVBoxLayout(cards);
@@ -176,7 +178,6 @@ void ArvestoApp::create_status_tab() {
         stack->addWidget(card);
     }
     stack->addStretch(1);
-    scroll->setWidget(cards);
     page_layout->addWidget(scroll);
 }
 

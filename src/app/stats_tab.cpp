@@ -65,7 +65,6 @@ QComboBox* make_option_menu(const QStringList& values, const QString& initial) {
     menu->addItems(values);
     menu->setCurrentText(initial);
     menu->setFixedWidth(150);
-    menu->setStyleSheet(option_menu_style());
     return menu;
 }
 
@@ -101,7 +100,6 @@ StatsTab::StatsTab(std::shared_ptr<const ConfigManager> settings, StatsParser pa
     stats_firma->setCurrentText(TOATE);
     stats_firma->setInsertPolicy(QComboBox::NoInsert);
     stats_firma->setFixedWidth(250);
-    stats_firma->setStyleSheet(firma_box_style());
     // Suggestions pop up while typing but never replace the typed text on their own.
     stats_firma->completer()->setCompletionMode(QCompleter::PopupCompletion);
     stats_firma->completer()->setFilterMode(Qt::MatchContains);
@@ -113,18 +111,23 @@ StatsTab::StatsTab(std::shared_ptr<const ConfigManager> settings, StatsParser pa
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // Each piece goes in its place before it is styled: moving a styled tree polishes all of it
+    // again, the drop-downs' lists and completer included.
     auto* area = new QWidget;
+    scroll->setWidget(area);
+    page->addWidget(scroll);
     area->setObjectName(QStringLiteral("stats_area"));
     area->setStyleSheet(QStringLiteral("#stats_area { background: transparent; }"));
     auto* column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
-    column->addWidget(create_filters());
+    column->addWidget(create_filters(area));
     container_layout->setContentsMargins(0, 0, 0, 0);
     container_layout->setSpacing(20);
     column->addWidget(stats_container, 1);
-    scroll->setWidget(area);
-    page->addWidget(scroll);
+    stats_period->setStyleSheet(option_menu_style());
+    stats_module->setStyleSheet(option_menu_style());
+    stats_firma->setStyleSheet(firma_box_style());
 
     connect(refresh_button, &QPushButton::clicked, this, &StatsTab::refresh_stats);
     connect(stats_period, &QComboBox::activated, this, &StatsTab::refresh_stats);
@@ -135,8 +138,8 @@ StatsTab::StatsTab(std::shared_ptr<const ConfigManager> settings, StatsParser pa
     schedule_stats_refresh();
 }
 
-QWidget* StatsTab::create_filters() {
-    auto* panel = new QFrame;
+QWidget* StatsTab::create_filters(QWidget* parent) {
+    auto* panel = new QFrame(parent);
     panel->setObjectName(QStringLiteral("filter_panel"));
     panel->setStyleSheet(panel_style(panel->objectName(), COLORS.bg_light, 10));
     auto* column = new QVBoxLayout(panel);
@@ -145,10 +148,6 @@ QWidget* StatsTab::create_filters() {
 
     refresh_button->setFont(ui_font(13, true));
     refresh_button->setFixedHeight(35);
-    refresh_button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: none;"
-                                                 " border-radius: 6px; padding: 0 14px; }"
-                                                 "QPushButton:hover { background-color: %1; }")
-                                      .arg(COLORS.success));
 
     auto* row = new QHBoxLayout;
     row->setSpacing(15);
@@ -158,6 +157,10 @@ QWidget* StatsTab::create_filters() {
     row->addWidget(refresh_button, 0, Qt::AlignBottom);
     row->addStretch(1);
     column->addLayout(row);
+    refresh_button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: none;"
+                                                 " border-radius: 6px; padding: 0 14px; }"
+                                                 "QPushButton:hover { background-color: %1; }")
+                                      .arg(COLORS.success));
     return panel;
 }
 

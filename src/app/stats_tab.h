@@ -35,7 +35,7 @@ public:
     QWidget* stats_container;
 
 private:
-    QWidget* create_filters();
+    QWidget* create_filters(QWidget* parent);
     void schedule_stats_refresh();
     void render_stats(const std::optional<StatisticsRecord>& record, const QString& period,
                       const QString& firma);
