@@ -117,11 +117,11 @@ void ArvestoApp::create_ui() {
                        "QTabBar::tab:hover:!selected { background-color: %4; }")
             .arg(COLORS.bg_medium, COLORS.bg_light, COLORS.primary, COLORS.accent));
     for (const QString& title : {TAB_STATUS, TAB_STATS, TAB_PATHS, TAB_SETTINGS}) {
-        auto* page = new QWidget(tabview);
+        auto* page = new QWidget;
+        tabview->addTab(page, title);
         page->setObjectName(QStringLiteral("tab_page"));
         page->setStyleSheet(
             QStringLiteral("#tab_page { background-color: %1; }").arg(COLORS.bg_medium));
-        tabview->addTab(page, title);
     }
     auto* tabs_area = new QVBoxLayout;
     tabs_area->setContentsMargins(20, 10, 20, 20);
