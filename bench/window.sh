@@ -7,7 +7,9 @@
 #  (b) start to first painted window, against a one-label Qt window from the same program;
 #  (c) resident memory, idle after a refresh over those logs, against the one-label window.
 #
-#   bench/window.sh [BUILD_DIR] [--runs N]
+#   bench/window.sh [BUILD_DIR] [--runs N] [--paint-only]
+#
+# --paint-only measures (b) alone, over the same data.
 #
 # The office and the logs are made once in ARVESTO_BENCH_WORK (default: a folder under the
 # temporary folder); the generators are looked up in ARVESTO_BENCH_GENERATORS, else
@@ -21,9 +23,11 @@ if [[ $# -gt 0 && "$1" != --* ]]; then build="$1"; shift; fi
 generators="${ARVESTO_BENCH_GENERATORS:-$repo/../shared/bench}"
 work="${ARVESTO_BENCH_WORK:-${TMPDIR:-/tmp}/arvesto-bench-window}"
 runs=9
+paint_only=0
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
+    --paint-only) paint_only=1; shift ;;
     *) echo "window.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -86,9 +90,11 @@ for _ in $(seq 50); do
 done
 on_x() { DISPLAY="$display" QT_QPA_PLATFORM=xcb "$@"; }
 
-echo "window.sh: (a) first sync with the statistics refreshing, window on Xvfb"
 prepare
-on_x "$bench" stall
+if ((!paint_only)); then
+  echo "window.sh: (a) first sync with the statistics refreshing, window on Xvfb"
+  on_x "$bench" stall
+fi
 
 echo "window.sh: (b) start to first paint, $runs runs each by turns"
 paint_ms() {
@@ -104,9 +110,13 @@ for ((run = 1; run <= runs; run++)); do
   arvesto_times+=("$(paint_ms arvesto)")
 done
 
-echo "window.sh: (c) idle memory after a refresh over the logs"
-arvesto_rss=$(on_x "$bench" idle arvesto 2>/dev/null | tail -n 1)
-minimal_rss=$(on_x "$bench" idle minimal 2>/dev/null | tail -n 1)
+arvesto_rss=""
+minimal_rss=""
+if ((!paint_only)); then
+  echo "window.sh: (c) idle memory after a refresh over the logs"
+  arvesto_rss=$(on_x "$bench" idle arvesto 2>/dev/null | tail -n 1)
+  minimal_rss=$(on_x "$bench" idle minimal 2>/dev/null | tail -n 1)
+fi
 
 python3 - "${arvesto_times[*]}" "${minimal_times[*]}" "$arvesto_rss" "$minimal_rss" <<'PY'
 import statistics, sys
@@ -118,5 +128,6 @@ print("(b) start to first paint, median:")
 print("    arvesto window   %6.0f ms   runs: %s" % (a, " ".join(map(str, arvesto))))
 print("    one-label window %6.0f ms   runs: %s" % (m, " ".join(map(str, minimal))))
 print("    ratio %.2f (target <= 1.5)" % (a / m))
-print("(c) idle memory: arvesto window %s MB, one-label window %s MB" % (sys.argv[3], sys.argv[4]))
+if sys.argv[3]:
+    print("(c) idle memory: arvesto window %s MB, one-label window %s MB" % (sys.argv[3], sys.argv[4]))
 PY
