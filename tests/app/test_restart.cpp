@@ -45,8 +45,13 @@ private Q_SLOTS:
 
     void reset_restarts_into_the_wizard() {
         QTemporaryDir dir;
+#ifdef Q_OS_WIN
+        // The program joins APPDATA and "Arvesto" with a backslash.
+        const AppPaths paths = AppPaths::in_folder(dir.filePath("appdata") + "\\Arvesto");
+#else
         const AppPaths paths =
             AppPaths::in_folder(QDir(dir.filePath("appdata")).filePath("Arvesto"));
+#endif
         QVERIFY(create_data_folders(paths, nullptr));
         QFile settings(paths.config_file);
         QVERIFY(settings.open(QIODevice::WriteOnly));

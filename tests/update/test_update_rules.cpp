@@ -59,7 +59,8 @@ void TestUpdateRules::compare_versions_data() {
                                                   << "2.1.8.5e1" << false;
     QTest::newRow("beyond 64 bits") << "2.1.8"
                                     << "2.1.99999999999999999999999" << true;
-    QTest::newRow("digits of another script") << "2.1.8" << "2.1.\u0669" << true;
+    QTest::newRow("digits of another script") << "2.1.8"
+                                              << "2.1.\u0669" << true;
     QTest::newRow("running version unreadable") << "2.1.x"
                                                 << "9.9" << false;
 }
