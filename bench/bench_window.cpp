@@ -44,6 +44,33 @@ double resident_mb() {
     return -1;
 }
 
+// Times every event the UI thread handles, outermost only: the longest is the longest stretch
+// of the program's own work on the UI thread, apart from waits for the processor.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --depth;
+            return handled;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = QApplication::notify(receiver, event);
+        --depth;
+        const qint64 took = timer.nsecsElapsed();
+        if (took > longest_event_ns) longest_event_ns = took;
+        return handled;
+    }
+
+    qint64 longest_event_ns = 0;
+
+private:
+    int depth = 0;
+};
+
 // Calls `done` once the first paint of any widget has been handled in full.
 class FirstPaint : public QObject {
 public:
@@ -116,6 +143,7 @@ int stall() {
     });
     QTimer::singleShot(500, window.get(), [&] {
         last = clock.nsecsElapsed();
+        static_cast<TimedApplication*>(qApp)->longest_event_ns = 0;  // the window's start apart
         tick.start();
         window->start_sync();
     });
@@ -123,9 +151,9 @@ int stall() {
     QApplication::exec();
     std::printf(
         "cycle %.1f s, %d statistics refreshes drawn, %lld ticks, worst lateness %.1f ms,"
-        " %lld ticks later than 16 ms\n",
+        " %lld ticks later than 16 ms, longest event on the UI thread %.1f ms\n",
         double(clock.elapsed() - started) / 1000.0, refreshes, ticks, double(worst) / 1e6,
-        late_ticks);
+        late_ticks, double(static_cast<TimedApplication*>(qApp)->longest_event_ns) / 1e6);
     window->stop_sync();
     return 0;
 }
@@ -183,7 +211,7 @@ int idle(bool arvesto) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList args = QCoreApplication::arguments();
     const QString mode = args.value(1);

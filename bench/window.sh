@@ -50,7 +50,11 @@ fi
 # settings with the logs moved to the copies.
 scratch="$work/scratch"
 prepare() {
-  rm -rf "$scratch"
+  # The last run's copies go in the background: removing 150,000 files takes minutes.
+  if [[ -d "$scratch" ]]; then
+    mv "$scratch" "$scratch.old.$$"
+    rm -rf "$scratch.old.$$" &
+  fi
   mkdir -p "$scratch/appdata/Arvesto" "$scratch/logs"
   cp -a "$office/dest" "$scratch/dest"
   cp "$logs"/log_*.txt "$scratch/logs/"

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTableWidget>
@@ -193,9 +194,9 @@ private Q_SLOTS:
                                     "E=5", "I=4", "H=3", "F=2", "G=2", "A=1"}));
 
         const auto* recent =
-            tab->stats_container->findChild<QWidget*>(QStringLiteral("recent_lines"));
+            tab->stats_container->findChild<QPlainTextEdit*>(QStringLiteral("recent_lines"));
         QVERIFY(recent);
-        const QStringList lines = label_texts(recent);
+        const QStringList lines = recent->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 200);
         QCOMPARE(lines.front(), QStringLiteral("linia 249"));
         QCOMPARE(lines.back(), QStringLiteral("linia 50"));
