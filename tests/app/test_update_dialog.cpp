@@ -170,7 +170,8 @@ void TestUpdateDialog::modes() {
     QCOMPARE(dialog.windowTitle(), QString("🔄 Actualizare Disponibilă"));
     QCOMPARE(label_text(dialog, "update_icon"), icon);
     QCOMPARE(label_text(dialog, "update_heading"), heading);
-    QVERIFY(dialog.findChild<QLabel*>("update_heading")->styleSheet().contains(color));
+    QCOMPARE(dialog.findChild<QLabel*>("update_heading")->palette().color(QPalette::WindowText),
+             QColor(color));
     QVERIFY(ready(dialog));
     QVERIFY(!dialog.progress_frame->isVisibleTo(&dialog));
     QStringList texts;
