@@ -3,7 +3,8 @@
 
     bench/crash_campaign.py [--kills N] [--seed S] [--work DIR] [--companies C] [--months M]
 
-Generates a small office with make_office.py, syncs a copy of its client drive once without
+Generates a small office with make_office.py (and a few archives of many entries in
+sub-folders), syncs a copy of its client drive once without
 interruption (the reference), then on a second copy starts `arvesto-sync once` again and
 again, each run killed with SIGKILL after a random delay (seeded; the seed is printed), until
 N runs have been killed; a run that ends before its kill is not counted. Then one run goes to
@@ -32,6 +33,7 @@ import signal
 import subprocess
 import sys
 import time
+import zipfile
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MODULES = ("declaratii", "facturi", "spv", "etransport")
@@ -56,6 +58,25 @@ def write_settings(office, appdata, dest, logs):
     text = json.dumps(cfg, indent=4, ensure_ascii=False).replace("\n", "\r\n")
     with open(os.path.join(folder, "config.json"), "wb") as f:
         f.write(text.encode("utf-8"))
+
+
+def add_annex_archives(office, rng_office, count=6, entries=120):
+    """Archives of many entries in sub-folders, in the last month of some companies: the
+    generator's archives hold two or three files each, so a kill would seldom land inside one."""
+    declaratii = os.path.join(office, "archive", "declaratii")
+    companies = sorted(d for d in os.listdir(declaratii)
+                       if os.path.isdir(os.path.join(declaratii, d)))[:count]
+    for number, company in enumerate(companies):
+        months = sorted(m for m in os.listdir(os.path.join(declaratii, company))
+                        if os.path.isdir(os.path.join(declaratii, company, m)))
+        if not months:
+            continue
+        path = os.path.join(declaratii, company, months[-1], "ANEXE_%d.zip" % number)
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.writestr("anexe/", b"")
+            for i in range(entries):
+                body = bytes(rng_office.randrange(256) for _ in range(2048))
+                archive.writestr("anexe/%02d/anexa_%03d.pdf" % (i % 8, i), body)
 
 
 def start(cli, appdata):
@@ -140,6 +161,7 @@ def main():
                     str(args.companies), "--clients", str(args.companies * 2), "--months",
                     str(args.months), "--seed", "1"], check=True, stdout=subprocess.DEVNULL)
     pristine = os.path.join(office, "dest")
+    add_annex_archives(office, rng_office=random.Random(1))
 
     reference = os.path.join(work, "reference")
     shutil.copytree(pristine, reference, symlinks=True)
