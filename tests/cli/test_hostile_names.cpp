@@ -65,6 +65,9 @@ private Q_SLOTS:
 };
 
 void TestHostileNames::forged_entries_stay_inside_one_entry() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows refuses control characters in file names");
+#endif
     QTemporaryDir dir;
     CliOffice office(dir.path());
     const QString forged =
@@ -103,6 +106,9 @@ void TestHostileNames::forged_entries_stay_inside_one_entry() {
 }
 
 void TestHostileNames::names_that_are_no_utf8_are_copied_under_their_own_bytes() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows names are UTF-16 units, never bytes that are not UTF-8");
+#endif
     QTemporaryDir dir;
     CliOffice office(dir.path());
     const fs::path archive = office.archive(QStringLiteral("declaratii")).toStdString();
