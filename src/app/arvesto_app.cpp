@@ -47,11 +47,6 @@ void print_line(const QString& line) {
     std::fflush(stdout);
 }
 
-bool setting_is_true(const ConfigManager& config, std::string_view key) {
-    const SettingValue value = config.get(std::string(key), true);
-    return value.is_boolean() ? value.get<bool>() : true;
-}
-
 }  // namespace
 
 ArvestoApp::ArvestoApp(AppSetup app_setup, QWidget* parent)
@@ -74,7 +69,7 @@ ArvestoApp::ArvestoApp(AppSetup app_setup, QWidget* parent)
     set_app_icon();
     create_ui();
 
-    if (config_manager->get("start_minimized", false) == SettingValue(true))
+    if (config_manager->get_bool("start_minimized", false))
         QTimer::singleShot(100, this, &ArvestoApp::minimize_to_tray);
 }
 
@@ -139,7 +134,7 @@ void ArvestoApp::create_ui() {
     create_paths_tab();
     create_settings_tab();
 
-    if (setting_is_true(*config_manager, "first_run"))
+    if (config_manager->get_bool("first_run", true))
         QTimer::singleShot(500, this, &ArvestoApp::show_setup_wizard);
 }
 
@@ -168,10 +163,10 @@ void ArvestoApp::create_status_tab() {
     for (const Module& module : modules()) {
         auto* card =
             new StatusCard(module.card_title.toString(), module.card_description.toString(),
-                           setting_is_true(*config_manager, module.sync_key), cards);
-        const std::string key(module.sync_key);
+                           config_manager->get_bool(module.sync_key, true), cards);
+        const std::string_view key = module.sync_key;
         connect(card->check_box, &QCheckBox::toggled, this, [this, key](bool checked) {
-            config_manager->set(key, checked);
+            config_manager->set_bool(key, checked);
             // A failed write is not shown: the value stays in memory for the next save.
             config_manager->save_config();
         });
@@ -233,11 +228,12 @@ void ArvestoApp::update_module_status(const QString& module, const QString& stat
 
 void ArvestoApp::start_sync() {
     for (const Module& module : modules()) {
-        if (setting_is_true(*config_manager, module.sync_key))
+        if (config_manager->get_bool(module.sync_key, true))
             update_module_status(module.id_text(), module_state_text(ModuleState::Running));
     }
     sync_engine->start();
-    header->show_engine_running(true);
+    // A worker that could not be created leaves the engine stopped, and START usable.
+    header->show_engine_running(sync_engine->is_running());
 }
 
 void ArvestoApp::stop_sync() {
@@ -247,7 +243,7 @@ void ArvestoApp::stop_sync() {
 
 void ArvestoApp::open_log(const QString& module) {
     const Module* found = find_module(module);
-    const QString path = found ? config_manager->get_text(std::string(found->log_key)) : QString();
+    const QString path = found ? config_manager->get_text(found->log_key) : QString();
     if (!path.isEmpty() && QFileInfo(path).isFile() &&
         QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return;

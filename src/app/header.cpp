@@ -68,7 +68,6 @@ Header::Header(const QString& icon_path, QWidget* parent)
     }
 
     auto* title = make_label(QString::fromLatin1("Arvesto"), 28, true, {}, this);
-    title->setStyleSheet(QStringLiteral("background: transparent;"));
     row->addWidget(title);
     row->addSpacing(10);
     auto* subtitle =

@@ -75,6 +75,8 @@ SetupWizard::SetupWizard(ConfigManager& config_manager, PathVars& vars, QWidget*
 
 void SetupWizard::build(QDate today) {
     auto* outer = new QVBoxLayout(this);
+    // The screen rule sets the size: on a small screen the content is cut, never the rule.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
     outer->setContentsMargins(20, 20, 20, 20);
     outer->setSpacing(0);
 

@@ -9,7 +9,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScrollArea>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -122,10 +122,9 @@ QWidget* make_top_firme_panel(const StatisticsRecord& record) {
         count->setForeground(QColor(COUNT_COLOR));
         table->setItem(row, 1, count);
     }
-    table->resizeRowsToContents();
-    int height = table->horizontalHeader()->sizeHint().height() + 4;
-    for (int row = 0; row < table->rowCount(); ++row) height += table->rowHeight(row);
-    table->setFixedSize(500, height);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(30);
+    table->setFixedSize(500, table->horizontalHeader()->sizeHint().height() + 30 * int(top.size()));
     column->addWidget(table, 0, Qt::AlignLeft);
     return panel;
 }
@@ -137,28 +136,20 @@ QWidget* make_recent_panel(const StatisticsRecord& record) {
     column->addWidget(make_label(
         QStringLiteral("⏱️ Activitate Recentă (Ultimele 200 operațiuni)"), 16, true));
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("recent_lines"));
-    scroll->setFixedHeight(200);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* lines = new QWidget;
-    lines->setObjectName(QStringLiteral("recent_list"));
-    lines->setStyleSheet(
-        QStringLiteral("#recent_list { background-color: %1; }").arg(COLORS.bg_medium));
-    auto* list = new QVBoxLayout(lines);
-    list->setContentsMargins(8, 6, 8, 6);
-    list->setSpacing(2);
-    for (const QString& line : recent_display_lines(record.recent)) {
-        auto* label = make_label(line, 10, false, COLORS.text_secondary);
-        label->setWordWrap(true);
-        label->setMaximumWidth(800);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        list->addWidget(label);
-    }
-    list->addStretch(1);
-    scroll->setWidget(lines);
-    column->addWidget(scroll);
+    // One read-only plain text of the lines, laid out as they come into view: two hundred
+    // word-wrapped labels cost the UI thread hundreds of milliseconds per refresh.
+    auto* lines = new QPlainTextEdit;
+    lines->setObjectName(QStringLiteral("recent_lines"));
+    lines->setAccessibleName(QStringLiteral("Activitate Recentă"));
+    lines->setReadOnly(true);
+    lines->setFixedHeight(200);
+    lines->setFont(ui_font(10));
+    lines->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    lines->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; color: %2;"
+                                        " border: none; padding: 4px; }")
+                             .arg(COLORS.bg_medium, COLORS.text_secondary));
+    lines->setPlainText(recent_display_lines(record.recent).join(QLatin1Char('\n')));
+    column->addWidget(lines);
     return panel;
 }
 

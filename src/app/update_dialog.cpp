@@ -83,6 +83,10 @@ UpdateDialog::UpdateDialog(QWidget* parent, UpdateInfo info, UpdateDialogSetup d
 }
 
 UpdateDialog::~UpdateDialog() {
+    cut_link();
+}
+
+void UpdateDialog::cut_link() {
     const std::lock_guard guard(link->lock);
     link->dialog = nullptr;
     // A transfer still running is of no use to anyone now.
@@ -279,6 +283,7 @@ void UpdateDialog::close_application() {
         app->tray_icon->hide();
     // The process ends at once, so closing the windows stands for destroying them: the
     // main window may live on main's stack.
+    cut_link();
     done(QDialog::Accepted);
     if (window != nullptr) window->hide();
     if (setup.end_process) {
@@ -291,6 +296,7 @@ void UpdateDialog::close_application() {
 
 void UpdateDialog::on_later() {
     result = QStringLiteral("later");
+    cut_link();
     done(QDialog::Rejected);
 }
 

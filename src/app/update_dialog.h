@@ -68,6 +68,8 @@ private:
     struct Link;
 
     void create_ui();
+    // From now on nothing the download thread posts reaches this dialog, and its transfer stops.
+    void cut_link();
     void set_ready();
     void set_downloading();
 

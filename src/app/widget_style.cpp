@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPalette>
 
 namespace arvesto {
 
@@ -21,7 +22,11 @@ QLabel* make_label(const QString& text, int points, bool bold, const QString& co
 }
 
 void set_text_color(QLabel* label, const QString& color) {
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+    // A palette, not a style sheet: a sheet per label is parsed and matched anew for each, which
+    // the statistics would pay for every label of every refresh.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(color));
+    label->setPalette(palette);
 }
 
 QString panel_style(const QString& object_name, const QString& fill, int radius) {

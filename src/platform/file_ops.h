@@ -191,11 +191,15 @@ void remove_stale_temporaries(const NativePath& folder, const std::vector<DirEnt
 // Removes a folder with everything in it, links not followed; errors are ignored.
 void remove_tree(const NativePath& folder);
 
-// Gives the folder `staging`, complete, the name `final_path`: first makes everything written
-// under it durable (POSIX: syncfs; Windows: its files were flushed when published, and the
-// rename is written through), then renames it without replacing anything but an empty
-// folder. name_taken when a file or a folder that holds anything has the name (`staging` is
-// then left for the caller to remove); failed with the error otherwise.
+// Makes what was written and renamed under `folder` durable: on POSIX every file system's
+// pending writes are flushed with syncfs (one call serves many folders of the file system);
+// on Windows nothing is left to do, since staged files are flushed when published and every
+// rename is written through.
+bool flush_renames(const NativePath& folder, FsError& error);
+// Gives the folder `staging`, complete (and flushed, flush_renames), the name `final_path`
+// without replacing anything but an empty folder. name_taken when a file or a folder that
+// holds anything has the name (`staging` is then left for the caller to remove); failed with
+// the error otherwise.
 Publish publish_folder(const NativePath& staging, const NativePath& final_path, FsError& error);
 
 }  // namespace arvesto::platform

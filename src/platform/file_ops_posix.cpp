@@ -360,18 +360,25 @@ bool StagedFile::publish_replacing(FsError& error) {
     return true;
 }
 
-Publish publish_folder(const NativePath& staging, const NativePath& final_path, FsError& error) {
-    const int fd = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool flush_renames(const NativePath& folder, FsError& error) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        error = error_for(errno, final_path);
-        return Publish::failed;
+        error = error_for(errno, folder);
+        return false;
     }
-    // The files' data was flushed before their renames; this makes the renames and the
-    // folders durable too, before the folder shows under its final name.
     int code = syncfs(fd) != 0 ? errno : 0;
     if (close(fd) != 0 && code == 0) {
         code = errno;
     }
+    if (code != 0) {
+        error = error_for(code, folder);
+        return false;
+    }
+    return true;
+}
+
+Publish publish_folder(const NativePath& staging, const NativePath& final_path, FsError& error) {
+    int code = 0;
     for (int attempt = 0; code == 0; ++attempt) {
         if (renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) ==
             0) {

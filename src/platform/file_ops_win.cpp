@@ -392,6 +392,10 @@ bool StagedFile::publish_replacing(FsError& error) {
     return true;
 }
 
+bool flush_renames(const NativePath&, FsError&) {
+    return true;
+}
+
 Publish publish_folder(const NativePath& staging, const NativePath& final_path, FsError& error) {
     const std::wstring from = system_path(staging);
     const std::wstring to = system_path(final_path);

@@ -45,8 +45,12 @@ void run_module(ModuleContext& ctx, const Module& module, const RunNames& names,
     }
     RunOutput out(ctx);
     run_guarded(out, names.run_name, names.prefix, [&](RunSite& site) {
-        Run run{out, site, ctx.config, module, names, read_run_start(site, ctx.config, module),
-                {},  {},   {},         {}};
+        Run run{.out = out,
+                .site = site,
+                .config = ctx.config,
+                .module = module,
+                .names = names,
+                .start = read_run_start(site, ctx.config, module)};
         return body(run);
     });
 }

@@ -47,10 +47,10 @@ struct Run {
     const Module& module;
     const RunNames& names;
     RunStart start;
-    Roots roots;
-    RunTotals totals;
-    Counters counters;
-    MatchingCache matching;
+    Roots roots{};
+    RunTotals totals{};
+    Counters counters{};
+    MatchingCache matching{};
 };
 
 // A module run: nothing at all (no log entry, no status) while the module's on/off setting is

@@ -56,7 +56,7 @@ void WaitingEntries::write_out(RunOutput& out, Counters& counters,
                                std::span<const platform::GroupPublish> published,
                                OpenArchive& archive) {
     const std::vector<Item> due = std::exchange(items, {});
-    Turn turn{out, counters, archive};
+    Turn turn{out, counters, archive, false};
     std::size_t file = 0;
     for (const Item& item : due) {
         const bool is_file = item.kind == Item::Kind::file && file < published.size();
@@ -98,8 +98,15 @@ void WaitingEntries::apply_file(const Item& item, Turn& turn,
 
 void WaitingEntries::finish_archive(const Item& item, Turn& turn) {
     OpenArchive done = std::exchange(turn.archive, OpenArchive());
+    platform::FsError error;
+    if (!done.failure && !turn.flushed) {
+        if (platform::flush_renames(to_native(done.staging), error)) {
+            turn.flushed = true;
+        } else {
+            done.failure = describe(error);
+        }
+    }
     if (!done.failure) {
-        platform::FsError error;
         switch (platform::publish_folder(to_native(done.staging), to_native(item.entry), error)) {
             case platform::Publish::done:
                 for (const QString& msg : done.extracted) {

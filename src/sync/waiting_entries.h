@@ -85,6 +85,8 @@ private:
         RunOutput& out;
         Counters& counters;
         OpenArchive& archive;
+        // Whether what the archives of this turn wrote is durable: one flush serves them all.
+        bool flushed = false;
     };
 
     static void apply(const Item& item, Turn& turn, const platform::GroupPublish* published);

@@ -51,11 +51,12 @@ int main(int argc, char** argv) {
             if (qobject_cast<arvesto::SetupWizard*>(QApplication::activeModalWidget()) == nullptr)
                 return;
             append_line(log, QStringLiteral("wizard"));
-            QCoreApplication::quit();
+            // exit, not quit: quit would first close the window, which asks its close question.
+            QCoreApplication::exit(0);
         });
         watch->start(100);
     }
     // A probe never outlives its test.
-    QTimer::singleShot(30000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(30000, &app, [] { QCoreApplication::exit(1); });
     return app.exec();
 }

@@ -45,13 +45,10 @@ private Q_SLOTS:
 
     void reset_restarts_into_the_wizard() {
         QTemporaryDir dir;
-#ifdef Q_OS_WIN
-        // The program joins APPDATA and "Arvesto" with a backslash.
-        const AppPaths paths = AppPaths::in_folder(dir.filePath("appdata") + "\\Arvesto");
-#else
-        const AppPaths paths =
-            AppPaths::in_folder(QDir(dir.filePath("appdata")).filePath("Arvesto"));
-#endif
+        // The paths as the program forms them from APPDATA, log paths included.
+        const QString appdata = QDir::toNativeSeparators(dir.filePath("appdata"));
+        qputenv("APPDATA", appdata.toUtf8());
+        const AppPaths paths = AppPaths::from_environment();
         QVERIFY(create_data_folders(paths, nullptr));
         QFile settings(paths.config_file);
         QVERIFY(settings.open(QIODevice::WriteOnly));
@@ -60,7 +57,7 @@ private Q_SLOTS:
         const QString log = dir.filePath("probe.log");
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("APPDATA", dir.filePath("appdata"));
+        environment.insert("APPDATA", appdata);
         environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         environment.insert("ARVESTO_PROBE_LOG", log);
         if (!display_name.isEmpty()) {
@@ -82,8 +79,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(read_text(log), run + run + "wizard\n", 60000);
         SettingValue expected = ConfigManager::default_config(paths);
         expected["first_run"] = true;
-        QCOMPARE(QString::fromStdString(ConfigManager(paths).snapshot().dump()),
-                 QString::fromStdString(expected.dump()));
+        const SettingValue stored = ConfigManager(paths).snapshot();
+        for (const auto& [key, value] : expected.items())
+            QCOMPARE(QString::fromStdString(key + "=" + stored.value(key, SettingValue()).dump()),
+                     QString::fromStdString(key + "=" + value.dump()));
+        QCOMPARE(stored.size(), expected.size());
     }
 
 private:

@@ -211,7 +211,7 @@ private Q_SLOTS:
         MessageBox::set_next_answer(QMessageBox::Ok);
         QTest::mouseClick(wizard->save_button, Qt::LeftButton);
         QCOMPARE(MessageBox::shown().size(), 1);
-        QCOMPARE(app.config_manager->get("first_run").dump(), SettingValue(false).dump());
+        QVERIFY(app.config_manager->get("first_run") == SettingValue(false));
         QCOMPARE(app.path_vars.at("folder_dest")->text(), "Z:\\");
         QCOMPARE(app.tabview->tabText(app.tabview->currentIndex()), "📁 Directoare");
     }

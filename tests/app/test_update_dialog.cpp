@@ -6,6 +6,7 @@
 #include "app/message_box.h"
 #include "app/update_check.h"
 #include "app/update_dialog.h"
+#include "app_fixture.h"
 #include "settings/config_manager.h"
 
 #include <QApplication>
@@ -50,6 +51,18 @@ QString label_text(const QWidget& dialog, const char* name) {
 bool ready(const UpdateDialog& dialog) {
     return dialog.btn_download->isEnabled() &&
            dialog.btn_download->text() == QStringLiteral("⬇️ Descarcă și Instalează");
+}
+
+// What the program wrote to standard output, without QtTest's own messages.
+QByteArray program_lines(const QByteArray& output) {
+    QByteArray kept;
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.isEmpty() || line.startsWith("QWARN") || line.startsWith("QDEBUG") ||
+            line.startsWith("QINFO"))
+            continue;
+        kept += line + '\n';
+    }
+    return kept;
 }
 
 // The boxes shown so far, as "kind|title|text".
@@ -170,7 +183,8 @@ void TestUpdateDialog::modes() {
     QCOMPARE(dialog.windowTitle(), QString("🔄 Actualizare Disponibilă"));
     QCOMPARE(label_text(dialog, "update_icon"), icon);
     QCOMPARE(label_text(dialog, "update_heading"), heading);
-    QVERIFY(dialog.findChild<QLabel*>("update_heading")->styleSheet().contains(color));
+    QCOMPARE(dialog.findChild<QLabel*>("update_heading")->palette().color(QPalette::WindowText),
+             QColor(color));
     QVERIFY(ready(dialog));
     QVERIFY(!dialog.progress_frame->isVisibleTo(&dialog));
     QStringList texts;
@@ -329,24 +343,28 @@ void TestUpdateDialog::installer_gone_before_the_launch() {
     QVERIFY(ready(dialog));
 }
 
-// Closed during a download: the transfer stops and nothing is posted to the dialog or shown.
+// Closed or destroyed during a download: the transfer stops and nothing reaches the dialog; the
+// stalled one would fail and the signed one would ask, if anything were posted.
 void TestUpdateDialog::nothing_reaches_a_closed_dialog() {
     arvesto::UpdateDialogSetup setup = dialog_setup();
     setup.timeout_seconds = 1;
+    UpdateDialog closed(nullptr, info("/stalled.exe"), setup);
+    closed.show();
+    closed.start_download();
+    QTest::qWait(300);
+    closed.on_later();
     {
-        UpdateDialog dialog(nullptr, info("/stalled.exe"), setup);
-        dialog.show();
-        dialog.start_download();
-        QTest::qWait(300);
-        dialog.on_later();
+        UpdateDialog destroyed(nullptr, info("/Arvesto_Setup_2.2.0.exe"), setup);
+        destroyed.start_download();
     }
     QTest::qWait(2000);  // past the download's time-out
     QCOMPARE(boxes(), QStringList());
+    QCOMPARE(closed.result, std::optional<QString>("later"));
 }
 
 void TestUpdateDialog::startup_check_unreachable_endpoint() {
-    QTemporaryDir data;
-    arvesto::ArvestoApp app(arvesto::AppSetup::standard(arvesto::AppPaths::in_folder(data.path())));
+    const arvesto::test::AppFixture fixture;
+    arvesto::ArvestoApp app(fixture.setup());
     app.show();
     QSignalSpy ended(&app, &arvesto::ArvestoApp::ended);
     arvesto::UpdateCheckSetup setup;
@@ -355,7 +373,7 @@ void TestUpdateDialog::startup_check_unreachable_endpoint() {
     {
         StdoutCapture output;
         arvesto::run_update_check(app, setup);
-        printed = output.text();
+        printed = program_lines(output.text());
     }
     QVERIFY2(printed.startsWith("Eroare verificare actualizări: ") && printed.count('\n') == 1,
              printed.constData());
@@ -367,8 +385,8 @@ void TestUpdateDialog::startup_check_unreachable_endpoint() {
 // A forced update whose dialog is gone without an installation ends the program; the manifest
 // is cached in the data folder on the way.
 void TestUpdateDialog::startup_check_forced_update_not_installed_ends() {
-    QTemporaryDir data;
-    arvesto::ArvestoApp app(arvesto::AppSetup::standard(arvesto::AppPaths::in_folder(data.path())));
+    const arvesto::test::AppFixture fixture;
+    arvesto::ArvestoApp app(fixture.setup());
     app.show();
     QSignalSpy ended(&app, &arvesto::ArvestoApp::ended);
     arvesto::UpdateCheckSetup setup;
@@ -385,7 +403,7 @@ void TestUpdateDialog::startup_check_forced_update_not_installed_ends() {
     arvesto::run_update_check(app, setup);
     QVERIFY(forced_seen);
     QCOMPARE(ended.size(), 1);
-    QVERIFY(read_bytes(data.filePath("version_cache.json"))
+    QVERIFY(read_bytes(fixture.paths().version_cache_file)
                 .startsWith("{\"latest_version\": \"2.2.0\""));
 }
 

@@ -27,6 +27,9 @@ private Q_SLOTS:
             << QByteArray("\xef\xbf\xbd") << QString(QChar::ReplacementCharacter);
     }
     void names_keep_their_bytes() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names are UTF-16 units, which a QString holds as they are");
+#else
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
 #ifdef Q_OS_WIN

@@ -1,25 +1,24 @@
 #include "support/small_disk.h"
 
-#include <QDir>
 #include <QFile>
 
 #ifndef Q_OS_WIN
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#endif
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
+#endif
 
 namespace arvesto::test {
 
 #ifdef Q_OS_WIN
 
 SmallDisk::SmallDisk(std::size_t) {
-    reason_ = QStringLiteral("no small file system to mount on Windows (tmpfs is Linux's)");
+    reason_ = QStringLiteral("no small file system to mount on Windows");
 }
 
 SmallDisk::~SmallDisk() = default;
