@@ -32,12 +32,6 @@ private Q_SLOTS:
 #else
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-#ifdef Q_OS_WIN
-        // Names are UTF-16 on Windows: a text comes back as itself; stray bytes name nothing.
-        if (text.isNull()) QSKIP("names on Windows are UTF-16, never bytes");
-        QCOMPARE(arvesto::from_native(std::filesystem::path(text.toStdWString())), text);
-        QCOMPARE(QString::fromStdWString(arvesto::to_native(text).native()), text);
-#else
         const std::filesystem::path native(bytes.toStdString());
         const QString converted = arvesto::from_native(native);
         if (!text.isNull()) QCOMPARE(converted, text);
