@@ -247,12 +247,17 @@ int slow_opendir(const char* path, fuse_file_info* fi) {
     return 0;
 }
 
-// The whole listing in one answer, as a share's client asks for a large buffer of entries.
+// Each batch of entries the kernel asks for is a request, the last, empty one included, as a
+// share's client asks for entries until the server says there are no more.
 int slow_readdir(const char*, void* buffer, fuse_fill_dir_t fill, off_t offset, fuse_file_info* fi,
                  fuse_readdir_flags) {
     round_trip(op_readdir);
     DIR* folder = folder_of(fi);
-    if (offset == 0) rewinddir(folder);
+    if (offset == 0) {
+        rewinddir(folder);
+    } else {
+        seekdir(folder, offset);
+    }
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(folder);
@@ -260,7 +265,8 @@ int slow_readdir(const char*, void* buffer, fuse_fill_dir_t fill, off_t offset, 
         struct stat st {};
         st.st_ino = entry->d_ino;
         st.st_mode = static_cast<mode_t>(DTTOIF(entry->d_type));
-        if (fill(buffer, entry->d_name, &st, 0, fuse_fill_dir_flags{}) != 0) return 0;
+        // Full: the kernel asks again from this entry's offset.
+        if (fill(buffer, entry->d_name, &st, entry->d_off, fuse_fill_dir_flags{}) != 0) return 0;
     }
 }
 
