@@ -9,7 +9,8 @@
 // time: -o entry_timeout=86400,attr_timeout=0,negative_timeout=0, which later -o options
 // override. Change the source folder only through the mount while it is mounted.
 //
-// --stats=FILE writes, at unmount, how many requests of each kind were answered.
+// --stats=FILE writes, at unmount, how many requests of each kind were answered and their
+// total (getattr-in-reply, which costs nothing, left out of it).
 //
 // Extended attributes are left out on purpose: the kernel would otherwise ask for
 // security.capability before every write, a round trip no share makes.
@@ -68,15 +69,19 @@ enum Op {
     op_copy_file_range,
     op_lseek,
     op_flock,
+    op_getattr_reply,
     op_count
 };
 
 constexpr std::array<const char*, op_count> OP_NAMES = {
-    "getattr", "readlink", "mknod",     "mkdir",           "unlink",   "rmdir",
-    "symlink", "rename",   "link",      "chmod",           "chown",    "truncate",
-    "open",    "read",     "write",     "statfs",          "flush",    "release",
-    "fsync",   "opendir",  "readdir",   "releasedir",      "fsyncdir", "access",
-    "create",  "utimens",  "fallocate", "copy_file_range", "lseek",    "flock"};
+    "getattr", "readlink",   "mknod",           "mkdir",
+    "unlink",  "rmdir",      "symlink",         "rename",
+    "link",    "chmod",      "chown",           "truncate",
+    "open",    "read",       "write",           "statfs",
+    "flush",   "release",    "fsync",           "opendir",
+    "readdir", "releasedir", "fsyncdir",        "access",
+    "create",  "utimens",    "fallocate",       "copy_file_range",
+    "lseek",   "flock",      "getattr-in-reply"};
 
 struct Settings {
     long delay_us = 0;
@@ -94,6 +99,22 @@ void round_trip(Op op) {
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {}
 }
 
+// The library follows a create, mkdir, link or attribute change with a getattr of the same
+// path on the same thread, for the attributes of its reply. A share's reply carries them, so
+// that getattr is no request of its own.
+thread_local std::string replied_path;
+
+int answered_with_attributes(int rc, const char* path) {
+    if (rc == 0 && path != nullptr) replied_path = path;
+    return rc;
+}
+
+bool attributes_of_reply(const char* path) {
+    const bool reply = path != nullptr && !replied_path.empty() && replied_path == path;
+    replied_path.clear();
+    return reply;
+}
+
 // Paths come as "/a/b"; the source folder's descriptor resolves them without the mount.
 const char* relative(const char* path) {
     while (*path == '/') ++path;
@@ -109,7 +130,11 @@ int file_of(const fuse_file_info* fi) {
 }
 
 int slow_getattr(const char* path, struct stat* st, fuse_file_info* fi) {
-    round_trip(op_getattr);
+    if (attributes_of_reply(path)) {
+        answered[op_getattr_reply].fetch_add(1, std::memory_order_relaxed);
+    } else {
+        round_trip(op_getattr);
+    }
     if (fi != nullptr) return result(fstat(file_of(fi), st));
     return result(fstatat(settings.root, relative(path), st, AT_SYMLINK_NOFOLLOW));
 }
@@ -124,12 +149,13 @@ int slow_readlink(const char* path, char* buffer, size_t size) {
 
 int slow_mknod(const char* path, mode_t mode, dev_t device) {
     round_trip(op_mknod);
-    return result(mknodat(settings.root, relative(path), mode, device));
+    return answered_with_attributes(result(mknodat(settings.root, relative(path), mode, device)),
+                                    path);
 }
 
 int slow_mkdir(const char* path, mode_t mode) {
     round_trip(op_mkdir);
-    return result(mkdirat(settings.root, relative(path), mode));
+    return answered_with_attributes(result(mkdirat(settings.root, relative(path), mode)), path);
 }
 
 int slow_unlink(const char* path) {
@@ -144,7 +170,7 @@ int slow_rmdir(const char* path) {
 
 int slow_symlink(const char* target, const char* path) {
     round_trip(op_symlink);
-    return result(symlinkat(target, settings.root, relative(path)));
+    return answered_with_attributes(result(symlinkat(target, settings.root, relative(path))), path);
 }
 
 int slow_rename(const char* from, const char* to, unsigned int flags) {
@@ -154,29 +180,31 @@ int slow_rename(const char* from, const char* to, unsigned int flags) {
 
 int slow_link(const char* from, const char* to) {
     round_trip(op_link);
-    return result(linkat(settings.root, relative(from), settings.root, relative(to), 0));
+    return answered_with_attributes(
+        result(linkat(settings.root, relative(from), settings.root, relative(to), 0)), to);
 }
 
 int slow_chmod(const char* path, mode_t mode, fuse_file_info* fi) {
     round_trip(op_chmod);
-    if (fi != nullptr) return result(fchmod(file_of(fi), mode));
-    return result(fchmodat(settings.root, relative(path), mode, 0));
+    if (fi != nullptr) return answered_with_attributes(result(fchmod(file_of(fi), mode)), path);
+    return answered_with_attributes(result(fchmodat(settings.root, relative(path), mode, 0)), path);
 }
 
 int slow_chown(const char* path, uid_t uid, gid_t gid, fuse_file_info* fi) {
     round_trip(op_chown);
-    if (fi != nullptr) return result(fchown(file_of(fi), uid, gid));
-    return result(fchownat(settings.root, relative(path), uid, gid, AT_SYMLINK_NOFOLLOW));
+    if (fi != nullptr) return answered_with_attributes(result(fchown(file_of(fi), uid, gid)), path);
+    return answered_with_attributes(
+        result(fchownat(settings.root, relative(path), uid, gid, AT_SYMLINK_NOFOLLOW)), path);
 }
 
 int slow_truncate(const char* path, off_t size, fuse_file_info* fi) {
     round_trip(op_truncate);
-    if (fi != nullptr) return result(ftruncate(file_of(fi), size));
+    if (fi != nullptr) return answered_with_attributes(result(ftruncate(file_of(fi), size)), path);
     const int fd = openat(settings.root, relative(path), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return -errno;
     const int rc = result(ftruncate(fd, size));
     close(fd);
-    return rc;
+    return answered_with_attributes(rc, path);
 }
 
 int slow_open(const char* path, fuse_file_info* fi) {
@@ -192,7 +220,7 @@ int slow_create(const char* path, mode_t mode, fuse_file_info* fi) {
     const int fd = openat(settings.root, relative(path), fi->flags | O_CREAT | O_CLOEXEC, mode);
     if (fd < 0) return -errno;
     fi->fh = static_cast<uint64_t>(fd);
-    return 0;
+    return answered_with_attributes(0, path);
 }
 
 int slow_read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
@@ -289,8 +317,9 @@ int slow_access(const char* path, int mask) {
 
 int slow_utimens(const char* path, const timespec times[2], fuse_file_info* fi) {
     round_trip(op_utimens);
-    if (fi != nullptr) return result(futimens(file_of(fi), times));
-    return result(utimensat(settings.root, relative(path), times, AT_SYMLINK_NOFOLLOW));
+    if (fi != nullptr) return answered_with_attributes(result(futimens(file_of(fi), times)), path);
+    return answered_with_attributes(
+        result(utimensat(settings.root, relative(path), times, AT_SYMLINK_NOFOLLOW)), path);
 }
 
 int slow_fallocate(const char*, int mode, off_t offset, off_t length, fuse_file_info* fi) {
@@ -318,7 +347,10 @@ int slow_flock(const char*, fuse_file_info* fi, int operation) {
     return result(flock(file_of(fi), operation));
 }
 
-void* slow_init(fuse_conn_info*, fuse_config* config) {
+void* slow_init(fuse_conn_info* connection, fuse_config* config) {
+    // Otherwise the kernel asks for the attributes before each read, to see whether the
+    // file changed; a share's client holding a lease does not.
+    connection->want &= ~FUSE_CAP_AUTO_INVAL_DATA;
     config->use_ino = 1;
     // Operations on an open file go to its descriptor, so a removed open file needs no
     // hidden stand-in, and such operations need no path.
@@ -334,7 +366,7 @@ void slow_destroy(void*) {
     unsigned long total = 0;
     for (int op = 0; op < op_count; ++op) {
         const unsigned long count = answered[op].load();
-        total += count;
+        if (op != op_getattr_reply) total += count;
         if (count != 0) std::fprintf(out, "%s %lu\n", OP_NAMES[op], count);
     }
     std::fprintf(out, "total %lu\n", total);
