@@ -85,7 +85,7 @@ constexpr std::array<const char*, op_count> OP_NAMES = {
 
 struct Settings {
     long delay_us = 0;
-    int root = -1;  // the source folder, opened before the mount hides nothing of it
+    int root = -1;  // the source folder, opened before mounting, which may hide it
     std::string stats_path;
 };
 
