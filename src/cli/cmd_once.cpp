@@ -19,8 +19,7 @@ struct OnceArguments {
 };
 
 bool is_module_id(const QString& id) {
-    const auto& ids = module_ids();
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
+    return find_module(id) != nullptr;
 }
 
 std::optional<OnceArguments> parse_arguments(const QStringList& args) {

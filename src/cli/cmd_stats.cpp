@@ -61,10 +61,7 @@ std::string utf8(const QString& text) {
 QString json_text(const StatisticsRecord& record) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     object["total"] = record.total;
-    object["declaratii"] = record.declaratii;
-    object["facturi"] = record.facturi;
-    object["spv"] = record.spv;
-    object["etransport"] = record.etransport;
+    for (const Module& module : modules()) object[std::string(module.id)] = record.count(module);
     nlohmann::ordered_json per_firma = nlohmann::ordered_json::object();
     for (const auto& [firma, count] : record.per_firma) per_firma[utf8(firma)] = count;
     object["per_firma"] = std::move(per_firma);
@@ -84,10 +81,8 @@ QString plain_text(const StatisticsRecord& record, const QString& period, const 
         firma == QLatin1String("Toate") ? QString() : QStringLiteral(" - ") + firma;
     QString text = QStringLiteral("📊 Rezumat - %1%2\n").arg(period, firma_label);
     text += QStringLiteral("📁 Total Fișiere: %1\n").arg(record.total);
-    text += QStringLiteral("📋 Declarații: %1\n").arg(record.declaratii);
-    text += QStringLiteral("🧾 eFacturi: %1\n").arg(record.facturi);
-    text += QStringLiteral("📨 SPV: %1\n").arg(record.spv);
-    text += QStringLiteral("🚛 e-Transport: %1\n").arg(record.etransport);
+    for (const Module& module : modules())
+        text += QStringLiteral("%1: %2\n").arg(module.stats_title).arg(record.count(module));
     if (!record.per_firma.isEmpty()) {
         text += QStringLiteral("\n🏢 Top 10 Firme (Fișiere Sincronizate)\n");
         for (const auto& [name, count] : top_firme(record, TOP_FIRME))

@@ -22,6 +22,8 @@ bool register_command(Command command);
 // UTF-8 output on the standard streams.
 void out(const QString& text);
 void err(const QString& text);
+// The usage lines of every command and of the program's own options.
+QString usage_text();
 // The whole usage text on stderr; returns EXIT_USAGE.
 int usage_error();
 

@@ -1,9 +1,11 @@
 #include "cli/command.h"
+#include "settings/config_manager.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <map>
+#include <optional>
 
 namespace arvesto::cli {
 namespace {
@@ -33,22 +35,51 @@ void err(const QString& text) {
     write(stderr, text);
 }
 
-int usage_error() {
+QString usage_text() {
     std::multimap<int, QString> lines;
     for (const auto& [name, command] : commands()) lines.emplace(command.order, command.usage);
     QString text = QStringLiteral("usage:\n");
     for (const auto& [order, usage] : lines) text += usage + QLatin1Char('\n');
-    err(text);
+    text += QStringLiteral(
+        "  arvesto-sync --help | -h | help        this text\n"
+        "  arvesto-sync --version                 the program's version\n");
+    return text;
+}
+
+int usage_error() {
+    err(usage_text());
     return EXIT_USAGE;
 }
 
 }  // namespace arvesto::cli
+
+namespace {
+
+// The answers every command-line program gives: the usage asked for, and the version.
+std::optional<int> answer_manners(const QStringList& args) {
+    if (args.size() != 1) return std::nullopt;
+    const QString& word = args.front();
+    if (word == QLatin1String("--help") || word == QLatin1String("-h") ||
+        word == QLatin1String("help")) {
+        arvesto::cli::out(arvesto::cli::usage_text());
+        return 0;
+    }
+    if (word == QLatin1String("--version")) {
+        arvesto::cli::out(
+            QStringLiteral("arvesto-sync %1\n").arg(QLatin1String(arvesto::APP_VERSION)));
+        return 0;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     if (args.isEmpty()) return arvesto::cli::usage_error();
+    if (const std::optional<int> answered = answer_manners(args)) return *answered;
     const QString name = args.takeFirst();
     const auto& all = arvesto::cli::commands();
     const auto found = all.find(name);

@@ -19,7 +19,7 @@ SyncReport::~SyncReport() {
 }
 
 StatusCallback SyncReport::status_callback() {
-    return [this](const QString& module, const QString& status, const QString& message) {
+    return [this](const QString& module, ModuleState status, const QString& message) {
         print_status(module, status, message);
     };
 }
@@ -38,13 +38,13 @@ RunOptions SyncReport::run_options(bool dry_run) {
 
 // `running` is shown by the progress line and `stopped` is the stop's own echo: neither is
 // an end status of a module run.
-void SyncReport::print_status(const QString& module, const QString& status,
-                              const QString& message) {
-    if (status == QLatin1String("success")) {
-        print_line(module + QStringLiteral(": success"));
-    } else if (status == QLatin1String("error")) {
+void SyncReport::print_status(const QString& module, ModuleState status, const QString& message) {
+    if (status == ModuleState::Success) {
+        print_line(module + QStringLiteral(": ") + module_state_text(status));
+    } else if (status == ModuleState::Error) {
         error_seen = true;
-        print_line(module + QStringLiteral(": error: ") + message);
+        print_line(module + QStringLiteral(": ") + module_state_text(status) +
+                   QStringLiteral(": ") + message);
     }
 }
 

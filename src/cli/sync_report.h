@@ -30,7 +30,7 @@ public:
     bool any_error() const { return error_seen.load(); }
 
 private:
-    void print_status(const QString& module, const QString& status, const QString& message);
+    void print_status(const QString& module, ModuleState status, const QString& message);
     void print_plan(const QString& line);
     void draw_progress(const QString& module, int company_index, int company_count,
                        int files_copied);

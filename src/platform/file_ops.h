@@ -94,6 +94,10 @@ public:
     bool write(const void* data, std::size_t size, FsError& error);
     // Flushes the data to disk, applies the source's times (when given) and renames into place.
     Publish publish(const NativePath* times_from, FsError& error);
+    // Flushes the data to disk and renames the file over whatever has the final name: for a
+    // file that the program rewrites whole (the settings), never for a document. On failure
+    // the old file is untouched and the temporary removed. The object is empty afterwards.
+    bool publish_replacing(FsError& error);
     void discard();
 
 private:
@@ -175,8 +179,27 @@ NativePath temporary_name_for(const NativePath& final_name);
 // A name beginning with the marker, ASCII letter case ignored (Windows compares names so).
 // The module runs never take such a name for a document.
 bool is_temporary_name(const NativePath& name);
-// Removes the files of `listing` (taken of `folder`) whose names are temporary names: the
-// leftovers of a copy that a crash cut short. Folders are left alone; errors are ignored.
+// The temporary folder beside a folder that appears whole or not at all (an archive's
+// target): the marker, a "~" and the final name, so that it is never a file's temporary of
+// the same folder in practice and always a temporary name.
+NativePath temporary_folder_for(const NativePath& final_name);
+// Removes the files of `listing` (taken of `folder`) whose names are temporary names and the
+// folders named as temporary_folder_for names: the leftovers of a copy or an unpacking that a
+// crash cut short. A folder goes with everything in it (links not followed); other folders
+// are left alone; errors are ignored.
 void remove_stale_temporaries(const NativePath& folder, const std::vector<DirEntry>& listing);
+// Removes a folder with everything in it, links not followed; errors are ignored.
+void remove_tree(const NativePath& folder);
+
+// Makes what was written and renamed under `folder` durable: on POSIX every file system's
+// pending writes are flushed with syncfs (one call serves many folders of the file system);
+// on Windows nothing is left to do, since staged files are flushed when published and every
+// rename is written through.
+bool flush_renames(const NativePath& folder, FsError& error);
+// Gives the folder `staging`, complete (and flushed, flush_renames), the name `final_path`
+// without replacing anything but an empty folder. name_taken when a file or a folder that
+// holds anything has the name (`staging` is then left for the caller to remove); failed with
+// the error otherwise.
+Publish publish_folder(const NativePath& staging, const NativePath& final_path, FsError& error);
 
 }  // namespace arvesto::platform

@@ -82,13 +82,32 @@ bool is_temporary_name(const NativePath& name) {
     return true;
 }
 
+constexpr NativeChar staging_mark = NativeChar('~');
+
+NativePath temporary_folder_for(const NativePath& final_name) {
+    return NativePath(marker_string() + staging_mark + final_name.native());
+}
+
 void remove_stale_temporaries(const NativePath& folder, const std::vector<DirEntry>& listing) {
     for (const DirEntry& entry : listing) {
-        if (entry.type == EntryType::file && is_temporary_name(entry.name)) {
+        if (!is_temporary_name(entry.name)) {
+            continue;
+        }
+        if (entry.type == EntryType::file) {
             std::error_code ignored;
             std::filesystem::remove(folder / entry.name, ignored);
+        } else if (entry.type == EntryType::directory &&
+                   entry.name.native().size() > temporary_marker.size() &&
+                   entry.name.native()[temporary_marker.size()] == staging_mark) {
+            // Only a staging folder: any other folder of a temporary name is not ours.
+            remove_tree(folder / entry.name);
         }
     }
+}
+
+void remove_tree(const NativePath& folder) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 // The ownership moves of a staged file; discard() is each system's own.

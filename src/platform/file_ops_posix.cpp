@@ -328,6 +328,90 @@ Publish StagedFile::publish(const NativePath* times_from, FsError& error) {
     return rename_without_replacing(temp, final_path, error);
 }
 
+bool StagedFile::publish_replacing(FsError& error) {
+    if (handle_ < 0) {
+        error = error_for(EBADF, final_path_);
+        return false;
+    }
+    const int fd = static_cast<int>(std::exchange(handle_, -1));
+    const NativePath temp = std::move(temp_path_);
+    const NativePath final_path = std::move(final_path_);
+    temp_path_.clear();
+    final_path_.clear();
+
+    // A full disk may show only here, at the flush or the close: the old file stays then.
+    int code = fsync(fd) != 0 ? errno : 0;
+    const bool still_ours = path_is_open_file(fd, temp);
+    if (close(fd) != 0 && code == 0) {
+        code = errno;
+    }
+    if (!still_ours) {
+        error = error_for(code != 0 ? code : EBUSY, final_path);
+        return false;
+    }
+    if (code == 0 && rename(temp.c_str(), final_path.c_str()) != 0) {
+        code = errno;
+    }
+    if (code != 0) {
+        unlink(temp.c_str());
+        error = error_for(code, final_path);
+        return false;
+    }
+    return true;
+}
+
+bool flush_renames(const NativePath& folder, FsError& error) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = error_for(errno, folder);
+        return false;
+    }
+    int code = syncfs(fd) != 0 ? errno : 0;
+    if (close(fd) != 0 && code == 0) {
+        code = errno;
+    }
+    if (code != 0) {
+        error = error_for(code, folder);
+        return false;
+    }
+    return true;
+}
+
+Publish publish_folder(const NativePath& staging, const NativePath& final_path, FsError& error) {
+    int code = 0;
+    for (int attempt = 0; code == 0; ++attempt) {
+        if (renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            return Publish::done;
+        }
+        code = errno;
+        if (code == EINVAL || code == ENOSYS) {
+            // No replace-free rename here: a plain one replaces nothing but an empty folder.
+            if (rename(staging.c_str(), final_path.c_str()) == 0) {
+                return Publish::done;
+            }
+            code = errno;
+        }
+        if ((code != EEXIST && code != ENOTEMPTY) || attempt > 0) {
+            break;
+        }
+        // An empty folder of the name (made to mark the archive as begun) gives way.
+        if (rmdir(final_path.c_str()) == 0) {
+            code = 0;
+            continue;
+        }
+        code = errno;
+        if (code == ENOTEMPTY || code == EEXIST) {
+            return Publish::name_taken;
+        }
+    }
+    if (code == EEXIST || code == ENOTEMPTY) {
+        return Publish::name_taken;
+    }
+    error = error_for(code, final_path);
+    return Publish::failed;
+}
+
 void StagedFile::discard() {
     if (handle_ >= 0) {
         const int fd = static_cast<int>(std::exchange(handle_, -1));

@@ -361,6 +361,64 @@ Publish StagedFile::publish(const NativePath* times_from, FsError& error) {
     return move_without_replacing(temp, final_path, error);
 }
 
+bool StagedFile::publish_replacing(FsError& error) {
+    if (handle_ == -1) {
+        error = error_for(ERROR_INVALID_HANDLE, final_path_);
+        return false;
+    }
+    const HANDLE handle = as_handle(std::exchange(handle_, -1));
+    const NativePath temp = std::move(temp_path_);
+    const NativePath final_path = std::move(final_path_);
+    temp_path_.clear();
+    final_path_.clear();
+
+    // A full disk may show only here, at the flush or the close: the old file stays then.
+    if (!FlushFileBuffers(handle)) {
+        error = last_error_for(final_path);
+        remove_and_close(handle);
+        return false;
+    }
+    if (!CloseHandle(handle)) {
+        error = last_error_for(final_path);
+        DeleteFileW(system_path(temp).c_str());
+        return false;
+    }
+    if (!MoveFileExW(system_path(temp).c_str(), system_path(final_path).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = last_error_for(final_path);
+        DeleteFileW(system_path(temp).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool flush_renames(const NativePath&, FsError&) {
+    return true;
+}
+
+Publish publish_folder(const NativePath& staging, const NativePath& final_path, FsError& error) {
+    const std::wstring from = system_path(staging);
+    const std::wstring to = system_path(final_path);
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return Publish::done;
+        const DWORD code = GetLastError();
+        if ((code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) || attempt > 0) {
+            if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
+                return Publish::name_taken;
+            }
+            error = error_for(code, final_path);
+            return Publish::failed;
+        }
+        // An empty folder of the name (made to mark the archive as begun) gives way.
+        if (!RemoveDirectoryW(to.c_str())) {
+            const DWORD removal = GetLastError();
+            if (removal == ERROR_DIR_NOT_EMPTY) return Publish::name_taken;
+            error = error_for(removal == ERROR_DIRECTORY ? code : removal, final_path);
+            return Publish::failed;
+        }
+    }
+}
+
 void StagedFile::discard() {
     if (handle_ != -1) remove_and_close(as_handle(std::exchange(handle_, -1)));
     temp_path_.clear();

@@ -1,20 +1,29 @@
 #include "settings/config_manager.h"
 
+#include "platform/file_ops.h"
+#include "platform/native_path.h"
 #include "platform/path_join.h"
+#include "settings/modules.h"
+#include "settings/text_rules.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace arvesto {
 namespace {
 
-std::string log_path(const AppPaths& paths, const char* module_id) {
-    return path_join(paths.log_dir, QStringLiteral("log_%1.txt").arg(QLatin1String(module_id)))
-        .toStdString();
+// Levels of nesting a settings file may have: its object and values a hand edit may bring.
+constexpr int MAX_DEPTH = 64;
+
+std::string log_path(const AppPaths& paths, const Module& module) {
+    const QString name = QString::fromLatin1(module.log_file_name.data(),
+                                             static_cast<qsizetype>(module.log_file_name.size()));
+    return path_join(paths.log_dir, name).toStdString();
 }
 
 // The settings file's text: four-blank indent, one member per line, non-ASCII characters
@@ -44,10 +53,64 @@ SettingValue read_stored_object(const QString& config_file) {
     if (file.error() != QFileDevice::NoError) return SettingValue(SettingValue::value_t::discarded);
     // The parser would skip a byte-order mark silently; the file format has none.
     if (bytes.startsWith("\xEF\xBB\xBF")) return SettingValue(SettingValue::value_t::discarded);
-    return SettingValue::parse(bytes.begin(), bytes.end(), nullptr, false);
+    // Copying or writing a value recurses once per level, so a file nested deeper than any
+    // real settings file could overflow the stack; such a file is taken as unparsable. The
+    // parser itself keeps its levels on the heap.
+    bool too_deep = false;
+    const auto depth_limit = [&too_deep](int depth, SettingValue::parse_event_t, SettingValue&) {
+        if (depth > MAX_DEPTH) too_deep = true;
+        return !too_deep;
+    };
+    SettingValue stored = SettingValue::parse(bytes.begin(), bytes.end(), depth_limit, false);
+    if (too_deep) return SettingValue(SettingValue::value_t::discarded);
+    return stored;
+}
+
+constexpr auto INT_LOW = std::numeric_limits<int>::min();
+constexpr auto INT_HIGH = std::numeric_limits<int>::max();
+
+int held_in_int(std::int64_t number) {
+    if (number < INT_LOW) return INT_LOW;
+    if (number > INT_HIGH) return INT_HIGH;
+    return static_cast<int>(number);
+}
+
+std::optional<int> from_fraction(double number) {
+    if (!std::isfinite(number)) return std::nullopt;
+    const double whole = std::trunc(number);
+    if (whole <= static_cast<double>(INT_LOW)) return INT_LOW;
+    if (whole >= static_cast<double>(INT_HIGH)) return INT_HIGH;
+    return static_cast<int>(whole);
+}
+
+std::optional<int> from_text(const std::string& text) {
+    const std::optional<WholeNumber> number = read_whole_number(QString::fromStdString(text));
+    if (!number) return std::nullopt;
+    const std::optional<std::int64_t> value = number->value();
+    if (!value) return std::nullopt;
+    return held_in_int(*value);
 }
 
 }  // namespace
+
+bool setting_is_on(const SettingValue& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() != 0.0;
+    if (value.is_string()) return !value.get_ref<const std::string&>().empty();
+    if (value.is_array() || value.is_object()) return !value.empty();
+    return false;  // null
+}
+
+std::optional<int> setting_whole_number(const SettingValue& value) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        return number > static_cast<std::uint64_t>(INT_HIGH) ? INT_HIGH : static_cast<int>(number);
+    }
+    if (value.is_number_integer()) return held_in_int(value.get<std::int64_t>());
+    if (value.is_number_float()) return from_fraction(value.get<double>());
+    if (value.is_string()) return from_text(value.get_ref<const std::string&>());
+    return std::nullopt;
+}
 
 ConfigManager::ConfigManager(AppPaths paths) : paths_(std::move(paths)), config(load_config()) {}
 
@@ -55,30 +118,16 @@ SettingValue ConfigManager::default_config(const AppPaths& paths) {
     SettingValue defaults = SettingValue::object();
     defaults["version"] = APP_VERSION;
     defaults["first_run"] = true;
-    defaults["folder_declaratii"] = "";
-    defaults["folder_facturi"] = "";
-    defaults["folder_spv"] = "";
-    defaults["folder_etransport"] = "";
+    const auto key = [](std::string_view name) { return std::string(name); };
+    for (const Module& module : modules()) defaults[key(module.folder_key)] = "";
     defaults["folder_dest"] = "";
-    defaults["dest_declaratii"] = "03. Contabilitate\\04. Declaratii ANAF\\{AN_LUNA}";
-    defaults["dest_facturi_intrare"] =
-        "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\1. Intrari\\1. eFacturi";
-    defaults["dest_facturi_iesire"] =
-        "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\2. Iesiri\\1. eFacturi";
-    defaults["dest_spv"] = "03. Contabilitate\\05. SPV\\{AN_LUNA}";
-    defaults["dest_etransport"] = "03. Contabilitate\\06. eTransport\\{AN_LUNA}";
-    defaults["luna_minima_declaratii"] = "";
-    defaults["luna_minima_facturi"] = "";
-    defaults["luna_minima_spv"] = "";
-    defaults["luna_minima_etransport"] = "";
-    defaults["log_declaratii"] = log_path(paths, "declaratii");
-    defaults["log_facturi"] = log_path(paths, "facturi");
-    defaults["log_spv"] = log_path(paths, "spv");
-    defaults["log_etransport"] = log_path(paths, "etransport");
-    defaults["sync_declaratii"] = true;
-    defaults["sync_facturi"] = true;
-    defaults["sync_spv"] = true;
-    defaults["sync_etransport"] = true;
+    for (const Module& module : modules()) {
+        for (const DestTemplate& dest : module.dest_templates)
+            defaults[key(dest.key)] = std::string(dest.default_text);
+    }
+    for (const Module& module : modules()) defaults[key(module.luna_minima_key)] = "";
+    for (const Module& module : modules()) defaults[key(module.log_key)] = log_path(paths, module);
+    for (const Module& module : modules()) defaults[key(module.sync_key)] = true;
     defaults["sync_interval"] = 900;
     defaults["start_with_windows"] = true;
     defaults["start_delay_minutes"] = 5;
@@ -101,18 +150,31 @@ SettingValue ConfigManager::get(const std::string& key, const SettingValue& fall
     return found != config.end() ? *found : fallback;
 }
 
-QString ConfigManager::get_text(const std::string& key, const QString& fallback) const {
-    SettingValue value;
-    {
-        const std::lock_guard lock(settings_lock);
-        const auto found = config.find(key);
-        if (found == config.end()) return fallback;
-        value = *found;
-    }
+std::optional<SettingValue> ConfigManager::find(std::string_view key) const {
+    const std::lock_guard lock(settings_lock);
+    const auto found = config.find(key);
+    if (found == config.end()) return std::nullopt;
+    return *found;
+}
+
+QString ConfigManager::get_text(std::string_view key, const QString& fallback) const {
+    const std::optional<SettingValue> found = find(key);
+    if (!found) return fallback;
+    const SettingValue& value = *found;
     if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
     if (value.is_null()) return {};
     return QString::fromStdString(
         value.dump(-1, ' ', false, SettingValue::error_handler_t::replace));
+}
+
+bool ConfigManager::get_bool(std::string_view key, bool fallback) const {
+    const std::optional<SettingValue> found = find(key);
+    return found ? setting_is_on(*found) : fallback;
+}
+
+int ConfigManager::get_int(std::string_view key, int fallback) const {
+    const std::optional<SettingValue> found = find(key);
+    return found ? setting_whole_number(*found).value_or(fallback) : fallback;
 }
 
 void ConfigManager::set(const std::string& key, SettingValue value) {
@@ -120,15 +182,28 @@ void ConfigManager::set(const std::string& key, SettingValue value) {
     config[key] = std::move(value);
 }
 
+void ConfigManager::set_text(std::string_view key, const QString& value) {
+    set(std::string(key), value.toStdString());
+}
+
+void ConfigManager::set_bool(std::string_view key, bool value) {
+    set(std::string(key), value);
+}
+
+void ConfigManager::set_int(std::string_view key, std::int64_t value) {
+    set(std::string(key), value);
+}
+
 bool ConfigManager::save_config() {
     QByteArray bytes;
     if (!serialize(snapshot(), &bytes)) return false;
-    // QSaveFile writes a temporary file beside the settings file, syncs it to disk on
-    // commit and renames it over the old file; an uncommitted file is removed.
-    QSaveFile file(paths_.config_file);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) return false;
-    return file.commit();
+    // Every write, the flush and the close are checked: a full disk shows at any of them, and
+    // the old file must then stay as it was.
+    platform::StagedFile file;
+    platform::FsError error;
+    if (!file.open(to_native(paths_.config_file), error)) return false;
+    if (!file.write(bytes.constData(), static_cast<std::size_t>(bytes.size()), error)) return false;
+    return file.publish_replacing(error);
 }
 
 void ConfigManager::reset_config() {

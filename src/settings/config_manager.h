@@ -4,15 +4,30 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QString>
+
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace arvesto {
 
-inline constexpr const char* APP_VERSION = "2.1.8";
+// The project's version, as the build names it.
+inline constexpr const char* APP_VERSION = ARVESTO_VERSION;
 
 // One settings value: any JSON value, stored untyped as the file brought it.
 using SettingValue = nlohmann::ordered_json;
+
+// The store's truth rule for an on/off setting: off when false, zero, null, empty text or an
+// empty array or object; on for any other value.
+bool setting_is_on(const SettingValue& value);
+
+// The store's rule for a whole-number setting: a JSON whole number as is, a fraction cut to its
+// whole part toward zero, a text holding a whole number (blanks around it allowed); values beyond
+// the range of int are held at its ends. None for every other value.
+std::optional<int> setting_whole_number(const SettingValue& value);
 
 // The persistent settings: a key-to-value map in insertion order, loaded once from
 // config.json and written back whole by save_config. Every member function is safe
@@ -28,8 +43,16 @@ public:
     SettingValue get(const std::string& key, const SettingValue& fallback = nullptr) const;
     // A text setting: the stored text; `fallback` for an absent key; empty for null; the
     // compact JSON text of any other value.
-    QString get_text(const std::string& key, const QString& fallback = {}) const;
+    QString get_text(std::string_view key, const QString& fallback = {}) const;
+    // An on/off setting by setting_is_on; `fallback` for an absent key.
+    bool get_bool(std::string_view key, bool fallback = false) const;
+    // A whole-number setting by setting_whole_number; `fallback` for an absent key or a value
+    // that holds no whole number.
+    int get_int(std::string_view key, int fallback = 0) const;
     void set(const std::string& key, SettingValue value);
+    void set_text(std::string_view key, const QString& value);
+    void set_bool(std::string_view key, bool value);
+    void set_int(std::string_view key, std::int64_t value);
     // Writes the whole map to the settings file in one step; false on any failure.
     bool save_config();
     // Replaces the whole map with a fresh copy of the defaults.
@@ -41,6 +64,8 @@ public:
 
 private:
     SettingValue load_config() const;
+    // A copy of the value under key, or none when the key is absent.
+    std::optional<SettingValue> find(std::string_view key) const;
 
     AppPaths paths_;
     mutable std::mutex settings_lock;

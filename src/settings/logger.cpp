@@ -2,8 +2,8 @@
 
 #include "platform/path_join.h"
 #include "settings/config_manager.h"
+#include "settings/text_rules.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QStringEncoder>
 
@@ -19,7 +19,36 @@ QString with_crlf_line_ends(const QString& msg) {
     return text;
 }
 
+// Lone surrogates (a name's bytes that are no UTF-8) as U+FFFD, so the entry stays encodable.
+QString with_bad_units_replaced(const QString& msg) {
+    QString text = msg;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            text[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return text;
+}
+
 }  // namespace
+
+QString one_log_line(const QString& text) {
+    QString line = text;
+    for (QChar& c : line) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x20) {
+            c = QChar(static_cast<char16_t>(0x2400 + unit));
+        } else if (unit == 0x7F) {
+            c = QChar(static_cast<char16_t>(0x2421));
+        } else if ((unit >= 0x80 && unit < 0xA0) || unit == 0x2028 || unit == 0x2029) {
+            c = QChar::ReplacementCharacter;
+        }
+    }
+    return line;
+}
 
 void Logger::log(const QString& msg, const QString& log_type) const {
     const std::string key = "log_" + log_type.toStdString();
@@ -31,10 +60,10 @@ void Logger::log(const QString& msg, const QString& log_type) const {
         path = QString::fromStdString(setting.get_ref<const std::string&>());
     if (path.isEmpty()) return;
 
-    const QString timestamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString timestamp = QString::fromLatin1(format_timestamp(local_now()));
     const QString entry = QLatin1Char('[') + timestamp + QStringLiteral("] ") +
-                          with_crlf_line_ends(msg) + QStringLiteral("\r\n");
+                          with_crlf_line_ends(with_bad_units_replaced(msg)) +
+                          QStringLiteral("\r\n");
     QStringEncoder encoder(QStringEncoder::Utf8);
     const QByteArray bytes = encoder.encode(entry);
     if (encoder.hasError()) return;
@@ -42,7 +71,9 @@ void Logger::log(const QString& msg, const QString& log_type) const {
     // Unbuffered, so that the whole entry goes to the system in one write.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return;
-    file.write(bytes);
+    const qint64 end = file.size();
+    // A part of an entry (a full disk) would join the next entry's line: it is cut off again.
+    if (file.write(bytes) != bytes.size()) file.resize(end);
 }
 
 }  // namespace arvesto

@@ -1,18 +1,29 @@
 #pragma once
 
+#include "settings/modules.h"
+
 #include <QString>
 
 namespace arvesto {
 
 class ConfigManager;
 
+// A text put into a log entry (a file, company or archive entry name, a path, a setting) as
+// it is shown there, on one line whatever it holds. Each control character becomes a visible
+// sign: C0 controls and DEL their control pictures (line feed ␊, carriage return ␍, tab ␉:
+// U+2400 plus the code, DEL U+2421), C1 controls and the line and paragraph separators the
+// replacement character U+FFFD. Control pictures rather than backslash escapes because the
+// logs are full of Windows paths, in which "\n" already reads as a folder name.
+QString one_log_line(const QString& text);
+
 // Appends framed, time-stamped entries to the module logs. Never fails towards its caller.
 class Logger {
 public:
     explicit Logger(const ConfigManager& settings) : config(settings) {}
 
-    // One entry "[YYYY-MM-DD HH:MM:SS] msg" with CR LF line ends, appended to log_<log_type>.
-    void log(const QString& msg, const QString& log_type = QStringLiteral("declaratii")) const;
+    // One entry "[YYYY-MM-DD HH:MM:SS] msg" with CR LF line ends, appended to log_<log_type>;
+    // the first module's log when no type is given.
+    void log(const QString& msg, const QString& log_type = modules().front().id_text()) const;
 
 private:
     const ConfigManager& config;

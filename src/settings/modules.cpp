@@ -19,18 +19,21 @@ constexpr std::array<DestTemplate, 1> DEST_ETRANSPORT = {{
     {"dest_etransport", "03. Contabilitate\\06. eTransport\\{AN_LUNA}"},
 }};
 
-const std::array<Module, 4> MODULES = {{
+const std::array<Module, MODULE_COUNT> MODULES = {{
     {"declaratii", u"Declarații", u"📋 Declarații", u"#2196F3", u"📋 Declarații ANAF",
      u"Sincronizare declarații fiscale", "folder_declaratii", DEST_DECLARATII,
-     "luna_minima_declaratii", "sync_declaratii", "log_declaratii", "log_declaratii.txt"},
+     "luna_minima_declaratii", "sync_declaratii", "log_declaratii", "log_declaratii.txt",
+     RunKind::Declaratii, u"R_"},
     {"facturi", u"eFacturi", u"🧾 eFacturi", u"#FF9800", u"🧾 eFacturi",
      u"Sincronizare facturi (intrări/ieșiri)", "folder_facturi", DEST_FACTURI,
-     "luna_minima_facturi", "sync_facturi", "log_facturi", "log_facturi.txt"},
+     "luna_minima_facturi", "sync_facturi", "log_facturi", "log_facturi.txt", RunKind::Facturi,
+     u""},
     {"spv", u"SPV", u"📨 SPV", u"#9C27B0", u"📨 SPV", u"Documente Spațiu Privat Virtual",
-     "folder_spv", DEST_SPV, "luna_minima_spv", "sync_spv", "log_spv", "log_spv.txt"},
+     "folder_spv", DEST_SPV, "luna_minima_spv", "sync_spv", "log_spv", "log_spv.txt", RunKind::Flat,
+     u""},
     {"etransport", u"e-Transport", u"🚛 e-Transport", u"#F44336", u"🚛 e-Transport",
      u"Documente e-Transport", "folder_etransport", DEST_ETRANSPORT, "luna_minima_etransport",
-     "sync_etransport", "log_etransport", "log_etransport.txt"},
+     "sync_etransport", "log_etransport", "log_etransport.txt", RunKind::Flat, u""},
 }};
 
 struct StateName {
@@ -47,8 +50,12 @@ constexpr std::array<StateName, 4> STATE_NAMES = {{
 
 }  // namespace
 
-const std::array<Module, 4>& modules() {
+const std::array<Module, MODULE_COUNT>& modules() {
     return MODULES;
+}
+
+std::size_t module_index(const Module& module) {
+    return static_cast<std::size_t>(&module - MODULES.data());
 }
 
 const Module* find_module(QStringView id) {

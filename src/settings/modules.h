@@ -14,7 +14,15 @@ namespace arvesto {
 struct DestTemplate {
     std::string_view key;
     std::string_view default_text;
+
+    QString default_template() const {
+        return QString::fromUtf8(default_text.data(), qsizetype(default_text.size()));
+    }
 };
+
+// Which of the three runs copies a module's documents: declarations keep their folders and go to
+// every matching client, invoices go to the best-matching client, the flat run gathers PDF files.
+enum class RunKind { Declaratii, Facturi, Flat };
 
 // Everything the program knows about one module, in one row: the settings keys it owns, the
 // names its log and the window give it.
@@ -31,12 +39,18 @@ struct Module {
     std::string_view sync_key;                     // on/off, "sync_declaratii"
     std::string_view log_key;                      // the log's path, "log_declaratii"
     std::string_view log_file_name;                // the log's default name in the logs folder
+    RunKind run_kind;
+    QStringView stats_uncounted_prefix;  // names the statistics leave out ("R_"), or empty
 
     QString id_text() const { return QString::fromLatin1(id.data(), qsizetype(id.size())); }
 };
 
+inline constexpr std::size_t MODULE_COUNT = 4;
+
 // The four modules in cycle order: declaratii, facturi, spv, etransport.
-const std::array<Module, 4>& modules();
+const std::array<Module, MODULE_COUNT>& modules();
+// The module's place in modules(), from 0.
+std::size_t module_index(const Module& module);
 
 // The module with this id, or none.
 const Module* find_module(QStringView id);

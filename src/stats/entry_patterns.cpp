@@ -1,5 +1,7 @@
 #include "stats/entry_patterns.h"
 
+#include "settings/text_rules.h"
+
 namespace arvesto {
 namespace {
 
@@ -17,7 +19,7 @@ qsizetype advance_code_points(QStringView text, qsizetype from, qsizetype count)
 }
 
 qsizetype skip_white_space(QStringView text, qsizetype from) {
-    while (from < text.size() && is_white_space(text[from])) ++from;
+    while (from < text.size() && is_blank(text[from].unicode())) ++from;
     return from;
 }
 
@@ -55,10 +57,7 @@ std::optional<QStringView> find_company_group(QStringView line) {
 
 qsizetype find_drive(QStringView text) {
     for (qsizetype i = 0; i + 2 < text.size(); ++i) {
-        const char16_t letter = text[i].unicode();
-        const bool ascii_letter =
-            (letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z');
-        if (ascii_letter && text[i + 1] == QLatin1Char(':') &&
+        if (is_drive_letter(text[i].unicode()) && text[i + 1] == QLatin1Char(':') &&
             (text[i + 2] == QLatin1Char('\\') || text[i + 2] == QLatin1Char('/')))
             return i;
     }

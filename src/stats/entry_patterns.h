@@ -6,11 +6,6 @@
 
 namespace arvesto {
 
-// White space as Unicode defines it (the White_Space property).
-inline bool is_white_space(QChar c) {
-    return c.isSpace();
-}
-
 // The company of a current transfer entry: the first group of the first match of
 //     \]\s*.{0,15}\[([^\]]+)\]\s+(?:Copiat|Extras)
 // where \s is white space and . any code point, so that the check mark with its variation

@@ -21,20 +21,6 @@ namespace arvesto {
 namespace {
 
 constexpr std::size_t RECENT_CAPACITY = 500;
-constexpr qsizetype TIMESTAMP_LENGTH = 19;
-
-struct Module {
-    const char* id;
-    QStringView label;
-    qint64 StatisticsRecord::*count;
-};
-
-const std::array<Module, 4> MODULES = {{
-    {"declaratii", u"Declarații", &StatisticsRecord::declaratii},
-    {"facturi", u"eFacturi", &StatisticsRecord::facturi},
-    {"spv", u"SPV", &StatisticsRecord::spv},
-    {"etransport", u"e-Transport", &StatisticsRecord::etransport},
-}};
 
 constexpr QStringView ALL = u"Toate";
 constexpr QStringView COPIAT = u"Copiat:";
@@ -52,16 +38,16 @@ constexpr std::array<QStringView, 3> SEPARATORS = {u"\u2192", u"\u2019", u"->"};
 
 std::vector<const Module*> selected_modules(const QString& module_filter) {
     std::vector<const Module*> modules;
-    for (const Module& module : MODULES)
+    for (const Module& module : arvesto::modules())
         if (module_filter == ALL || module_filter == module.label ||
-            module_filter == QLatin1String(module.id))
+            module_filter == QLatin1StringView(module.id.data(), qsizetype(module.id.size())))
             modules.push_back(&module);
     return modules;
 }
 
 // The log path of a module: its setting when that is a non-empty text.
 QString log_path(const ConfigManager& config, const Module& module) {
-    const SettingValue value = config.get(std::string("log_") + module.id);
+    const SettingValue value = config.get(std::string(module.log_key));
     if (!value.is_string()) return {};
     return QString::fromStdString(value.get<std::string>());
 }
@@ -87,9 +73,9 @@ QStringView last_path_component(QStringView path) {
 
 QStringView last_word(QStringView text) {
     qsizetype end = text.size();
-    while (end > 0 && is_white_space(text[end - 1])) --end;
+    while (end > 0 && is_blank(text[end - 1].unicode())) --end;
     qsizetype start = end;
-    while (start > 0 && !is_white_space(text[start - 1])) --start;
+    while (start > 0 && !is_blank(text[start - 1].unicode())) --start;
     return text.sliced(start, end - start);
 }
 
@@ -159,8 +145,9 @@ Transfer read_transfer(QStringView line, qsizetype copiat) {
 // but "r" upper-cases to "R".
 bool is_excluded(const Transfer& transfer, const Module& module) {
     if (transfer.fisier.endsWith(u".xml", Qt::CaseInsensitive)) return true;
-    return module.count == &StatisticsRecord::declaratii &&
-           last_path_component(transfer.fisier).startsWith(u"R_", Qt::CaseInsensitive);
+    return !module.stats_uncounted_prefix.isEmpty() &&
+           last_path_component(transfer.fisier)
+               .startsWith(module.stats_uncounted_prefix, Qt::CaseInsensitive);
 }
 
 struct TextHash {
@@ -220,7 +207,7 @@ std::optional<std::chrono::local_seconds> stamp_in_period(QByteArrayView line,
     if (!line.startsWith('[')) return std::nullopt;
     const std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
     if (text.find("Eroare") != std::string_view::npos) return std::nullopt;
-    const std::string_view stamp_text = text.substr(1, TIMESTAMP_LENGTH);
+    const std::string_view stamp_text = text.substr(1, static_cast<std::size_t>(TIMESTAMP_LENGTH));
     if (stamp_text < std::string_view(filter.start_text.constData(), TIMESTAMP_LENGTH))
         return std::nullopt;
     const auto stamp = parse_timestamp(line.sliced(1, static_cast<qsizetype>(stamp_text.size())));
@@ -250,7 +237,7 @@ public:
                 !(transfer.firma && *transfer.firma == filter.selected_firma))
                 continue;
             ++record_.total;
-            ++(record_.*module.count);
+            ++record_.per_module[module_index(module)];
             if (transfer.firma && !transfer.firma->isEmpty()) ++firma_count(*transfer.firma);
             recent_.offer(*stamp, line->text);
         }
@@ -259,7 +246,8 @@ public:
     // Adds the counts of `later`, whose lines were read after this one's.
     void append(Tally&& later) {
         record_.total += later.record_.total;
-        for (const Module& module : MODULES) record_.*module.count += later.record_.*module.count;
+        for (std::size_t i = 0; i < MODULE_COUNT; ++i)
+            record_.per_module[i] += later.record_.per_module[i];
         for (const auto& [firma, count] : later.record_.per_firma) firma_count(firma) += count;
         for (const QString& firma : later.record_.all_firme) note_firma(firma);
         recent_.append(std::move(later.recent_));
@@ -333,7 +321,7 @@ void read_log(QByteArrayView bytes, const Module& module, const Filter& filter, 
 
 QStringList module_labels() {
     QStringList labels{ALL.toString()};
-    for (const Module& module : MODULES) labels.append(module.label.toString());
+    for (const Module& module : modules()) labels.append(module.label.toString());
     return labels;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "stats/local_time.h"
+#include "settings/modules.h"
+#include "settings/text_rules.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -16,14 +18,14 @@ class ConfigManager;
 // What the module logs say was transferred in a period.
 struct StatisticsRecord {
     qint64 total = 0;  // counted entries of the selected modules together
-    qint64 declaratii = 0;
-    qint64 facturi = 0;
-    qint64 spv = 0;
-    qint64 etransport = 0;
+    // Counted entries per module, in the order of modules(); 0 for a module not selected.
+    std::array<qint64, MODULE_COUNT> per_module{};
     QList<std::pair<QString, qint64>>
         per_firma;          // counted entries per company, first counted first
     QStringList all_firme;  // every company longer than 2 characters in the period, once
     QStringList recent;     // the newest 500 counted lines, trimmed, oldest first
+
+    qint64 count(const Module& module) const { return per_module[module_index(module)]; }
 };
 
 // The module labels of the statistics, "Toate" (all four modules) first.

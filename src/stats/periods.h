@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stats/local_time.h"
+#include "settings/text_rules.h"
 
 #include <QString>
 #include <QStringList>

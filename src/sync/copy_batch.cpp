@@ -5,9 +5,8 @@
 #include "platform/path_join.h"
 #include "sync/presence.h"
 
-#include <algorithm>
-#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace arvesto {
 
@@ -60,7 +59,7 @@ bool at_or_below_one_of(const QString& path_key, const QSet<QString>& keys) {
 
 }  // namespace
 
-CopyBatch::CopyBatch(const RunOutput& run_output, Counters& run_counters)
+CopyBatch::CopyBatch(RunOutput& run_output, Counters& run_counters)
     : out(run_output), counters(run_counters), outer(run_output.copies()) {
     out.hold_copies(this);
 }
@@ -94,8 +93,8 @@ CopyOutcome CopyBatch::copy(const QString& source, const QString& dest_folder,
         error = describe(fs_error);
         return CopyOutcome::failed;
     }
-    if (!add(std::move(file), std::move(temp_key), folder, target,
-             {Pending::Kind::file, firma, fisier, QString()}, error)) {
+    if (!add(std::move(file), std::move(temp_key), folder, target, firma, fisier, QString(),
+             error)) {
         return CopyOutcome::failed;
     }
     return CopyOutcome::copied;
@@ -114,8 +113,8 @@ bool CopyBatch::open_entry(const QString& target, platform::StagedFile& file, QS
 bool CopyBatch::add_entry(platform::StagedFile&& file, const QString& target, const QString& fisier,
                           const QString& name, const QString& firma, QString& error) {
     const QString folder = key_of_folder(parent_of(target));
-    return add(std::move(file), temporary_key(folder, name_of(target)), folder, target,
-               {Pending::Kind::file, firma, fisier, name}, error);
+    return add(std::move(file), temporary_key(folder, name_of(target)), folder, target, firma,
+               fisier, name, error);
 }
 
 QString CopyBatch::temporary_key(const QString& folder_key, const QString& name) {
@@ -132,7 +131,8 @@ const QString& CopyBatch::key_of_folder(const QString& folder) {
 }
 
 bool CopyBatch::add(platform::StagedFile&& file, QString temp_key, const QString& folder,
-                    const QString& target, Pending item, QString& error) {
+                    const QString& target, const QString& firma, const QString& fisier,
+                    const QString& entry, QString& error) {
     platform::FsError fs_error;
     if (!filling.group.add(std::move(file), fs_error)) {
         error = describe(fs_error);
@@ -141,7 +141,7 @@ bool CopyBatch::add(platform::StagedFile&& file, QString temp_key, const QString
     filling.temporary_keys.insert(std::move(temp_key));
     filling.folder_keys.insert(folder);
     filling.path_keys.insert(PresenceSet::key(target));
-    filling.items.push_back(std::move(item));
+    filling.entries.add_file(firma, fisier, entry);
     if (filling.group.full()) {
         hand_over();
     }
@@ -159,82 +159,64 @@ void CopyBatch::make_room(const QString& temp_key) {
     }
 }
 
+template <typename Add>
+void CopyBatch::keep_or_apply(const Add& add) {
+    if (waiting()) {
+        add(filling.entries);
+        return;
+    }
+    WaitingEntries now;
+    add(now);
+    now.write_out(out, counters, {}, archive);
+}
+
+void CopyBatch::begin_archive(const QString& staging) {
+    keep_or_apply([&](WaitingEntries& entries) { entries.add_archive_start(staging); });
+}
+
+void CopyBatch::end_archive(const QString& target, const QString& fisier, const QString& firma) {
+    if (waiting()) {
+        // Until renamed, the archive's folder is to appear at `target`, and a listing of the
+        // folder beside it would remove the staging folder as stale.
+        filling.folder_keys.insert(key_of_folder(parent_of(target)));
+        filling.folder_keys.insert(key_of_folder(target));
+        filling.path_keys.insert(PresenceSet::key(target));
+    }
+    keep_or_apply([&](WaitingEntries& entries) { entries.add_archive_end(target, fisier, firma); });
+}
+
+void CopyBatch::abandon_archive() {
+    keep_or_apply([](WaitingEntries& entries) { entries.add_archive_abandoned(); });
+}
+
 void CopyBatch::log_entry(const QString& msg) {
-    keep_or_apply({Pending::Kind::entry, QString(), msg, QString()});
+    keep_or_apply([&](WaitingEntries& entries) { entries.add_entry(msg); });
 }
 
 void CopyBatch::log_counted(const QString& msg) {
-    keep_or_apply({Pending::Kind::counted_entry, QString(), msg, QString()});
+    keep_or_apply([&](WaitingEntries& entries) { entries.add_counted(msg); });
 }
 
 void CopyBatch::begin_company() {
-    keep_or_apply({Pending::Kind::company_start, QString(), QString(), QString()});
+    keep_or_apply([](WaitingEntries& entries) { entries.add_company_start(); });
 }
 
 void CopyBatch::close_company(const QString& firma) {
-    keep_or_apply({Pending::Kind::company_total, firma, QString(), QString()});
+    keep_or_apply([&](WaitingEntries& entries) { entries.add_company_total(firma); });
 }
 
-void CopyBatch::keep_or_apply(Pending item) {
-    if (waiting()) {
-        filling.items.push_back(std::move(item));
-    } else {
-        apply(item, nullptr);
-    }
-}
-
-void CopyBatch::apply(const Pending& item, const platform::GroupPublish* published) {
-    switch (item.kind) {
-        case Pending::Kind::file:
-            switch (published->outcome) {
-                case platform::Publish::done:
-                    if (item.entry.isEmpty()) {
-                        out.log(QStringLiteral("✔️ [") + item.firma +
-                                QStringLiteral("] Copiat: ") + item.text);
-                    } else {
-                        out.log(QStringLiteral("✔️ [") + item.firma +
-                                QStringLiteral("] Extras: ") + item.text + QStringLiteral(" → ") +
-                                item.entry);
-                    }
-                    counters.add_one();
-                    break;
-                case platform::Publish::name_taken:
-                    break;
-                case platform::Publish::failed:
-                    log_file_error(out, item.firma, item.text, describe(published->error));
-                    break;
-            }
-            break;
-        case Pending::Kind::entry:
-            out.log(item.text);
-            break;
-        case Pending::Kind::counted_entry:
-            out.log(item.text);
-            counters.add_one();
-            break;
-        case Pending::Kind::company_start:
-            counters.fisiere_firma = 0;
-            break;
-        case Pending::Kind::company_total:
-            log_company_total(out, item.firma, counters.fisiere_firma);
-            break;
-    }
-}
-
-void CopyBatch::write_out(const std::vector<Pending>& items,
-                          const std::vector<platform::GroupPublish>& outcomes) {
+void CopyBatch::write_out(WaitingEntries& entries,
+                          std::span<const platform::GroupPublish> published) {
     // The entries logged below pass through the same RunOutput, which must not keep them.
     writing = true;
-    std::size_t file = 0;
-    for (const Pending& item : items) {
-        apply(item, item.kind == Pending::Kind::file ? &outcomes[file++] : nullptr);
-    }
+    entries.write_out(out, counters, published, archive);
     writing = false;
 }
 
 void CopyBatch::publish(Stage& stage) {
     Stage published = std::exchange(stage, Stage());
-    write_out(published.items, published.group.publish());
+    const std::vector<platform::GroupPublish> outcomes = published.group.publish();
+    write_out(published.entries, outcomes);
 }
 
 void CopyBatch::hand_over() {
@@ -244,22 +226,17 @@ void CopyBatch::hand_over() {
 }
 
 void CopyBatch::finish_flushing() {
-    if (flushing.items.empty()) {
+    if (flushing.entries.empty()) {
         return;
     }
     publish(flushing);
-    const auto first_file =
-        std::find_if(filling.items.begin(), filling.items.end(),
-                     [](const Pending& item) { return item.kind == Pending::Kind::file; });
-    const std::vector<Pending> ready(std::make_move_iterator(filling.items.begin()),
-                                     std::make_move_iterator(first_file));
-    filling.items.erase(filling.items.begin(), first_file);
+    WaitingEntries ready = filling.entries.take_leading();
     write_out(ready, {});
 }
 
 void CopyBatch::flush() {
     finish_flushing();
-    if (!filling.items.empty()) {
+    if (!filling.entries.empty()) {
         publish(filling);
     }
 }
@@ -284,7 +261,7 @@ void CopyBatch::before_creating(const QString& folder) {
     }
 }
 
-CopyBatch& batch_of(const RunOutput& out, Counters& counters, std::optional<CopyBatch>& own) {
+CopyBatch& batch_of(RunOutput& out, Counters& counters, std::optional<CopyBatch>& own) {
     if (CopyBatch* attached = out.copies()) {
         return *attached;
     }

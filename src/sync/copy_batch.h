@@ -12,27 +12,29 @@
 // files published. A name that appeared meanwhile wins, silently, as with a single copy.
 //
 // While alive, a batch is attached to its RunOutput. Every entry logged while files wait is
-// kept behind them and written by the flush in its turn, and so are the counting steps of a
-// company (its start, an entry counted as it is logged, its closing line, which counts what
-// was published), so the log and the counts are those of a copy at a time. A batch flushes
+// kept behind them (WaitingEntries) and written by the flush in its turn, and so are the
+// counting steps of a company (its start, an entry counted as it is logged, its closing line,
+// which counts what was published), so the log and the counts are those of a copy at a time.
+// A batch flushes
 // before a folder that holds its temporaries is listed (the listing would remove them as
 // stale), before a folder is created where one of its files is to appear, at its bound, and
 // when destroyed. In a dry run nothing waits: a copy is planned and counted at once.
 
 #include "platform/file_ops.h"
 #include "sync/run_steps.h"
+#include "sync/waiting_entries.h"
 
 #include <QSet>
 #include <QString>
 
 #include <optional>
-#include <vector>
+#include <span>
 
 namespace arvesto {
 
 class CopyBatch {
 public:
-    CopyBatch(const RunOutput& out, Counters& counters);
+    CopyBatch(RunOutput& out, Counters& counters);
     CopyBatch(const CopyBatch&) = delete;
     CopyBatch& operator=(const CopyBatch&) = delete;
     ~CopyBatch();
@@ -50,11 +52,23 @@ public:
                    const QString& name, const QString& firma, QString& error);
 
     // Whether files wait for publishing: an entry logged now waits behind them (log_entry).
-    bool waiting() const { return !writing && (!filling.items.empty() || !flushing.items.empty()); }
+    bool waiting() const {
+        return !writing && (!filling.entries.empty() || !flushing.entries.empty());
+    }
     // How many files wait for publishing.
     int waiting_files() const {
         return static_cast<int>(filling.group.size() + flushing.group.size());
     }
+    // An archive's entries are staged under `staging` and shown together: between begin_archive
+    // and end_archive, what the flush would log and count for them is held back until, in its
+    // turn, the whole folder is given the name `target` (platform::publish_folder). When that
+    // fails, or a file of it could not be published, nothing of the archive is shown or counted,
+    // the folder is removed and "❌ [{firma}] Eroare {fisier}: {e}" logged. abandon_archive
+    // instead drops the archive silently (the caller logs why).
+    void begin_archive(const QString& staging);
+    void end_archive(const QString& target, const QString& fisier, const QString& firma);
+    void abandon_archive();
+
     // Logs `msg` in its turn.
     void log_entry(const QString& msg);
     // Logs `msg` in its turn and counts it as one file of the company and of the run.
@@ -72,29 +86,21 @@ public:
     void before_creating(const QString& folder);
 
 private:
-    // What the log and the counts receive, in order.
-    struct Pending {
-        enum class Kind { file, entry, counted_entry, company_start, company_total };
-        Kind kind = Kind::entry;
-        QString firma;
-        QString text;   // the file's name, or the entry's message
-        QString entry;  // the archive entry's name; empty for a copy
-    };
-
     // Staged files with what waits behind them, and the keys of their names.
     struct Stage {
         platform::StagedGroup group;
-        std::vector<Pending> items;  // from the first staged file on
+        WaitingEntries entries;  // from the first staged file on
         QSet<QString> temporary_keys;
         QSet<QString> folder_keys;  // of the staged files' folders
         QSet<QString> path_keys;    // of the staged files' final paths
     };
 
-    // Does what `item` stands for; `published` is the publish outcome of a file.
-    void apply(const Pending& item, const platform::GroupPublish* published);
-    // Does what `items` stand for, in order; `outcomes` are those of their files.
-    void write_out(const std::vector<Pending>& items,
-                   const std::vector<platform::GroupPublish>& outcomes);
+    // Writes out `entries` in order, `published` being the outcomes of their files.
+    void write_out(WaitingEntries& entries, std::span<const platform::GroupPublish> published);
+    // Has `add` put an item into the filling stage's entries while files wait; otherwise does
+    // it at once.
+    template <typename Add>
+    void keep_or_apply(const Add& add);
     // Publishes the stage and does what its items stand for, in order.
     void publish(Stage& stage);
     // A full stage begins its flush, while the next one fills.
@@ -103,28 +109,30 @@ private:
     // before its first file is done as well.
     void finish_flushing();
     bool holds_temporary(const QString& temp_key) const;
-    void keep_or_apply(Pending item);
     // Flushes first when the file's temporary (of key `temp_key`) would be that of a file
     // staged already.
     void make_room(const QString& temp_key);
+    // Adds the staged file; `fisier` and `entry` name it in its log entry.
     bool add(platform::StagedFile&& file, QString temp_key, const QString& folder,
-             const QString& target, Pending item, QString& error);
+             const QString& target, const QString& firma, const QString& fisier,
+             const QString& entry, QString& error);
     // folder_key of `folder`, kept for the next call: a run's files come folder by folder.
     const QString& key_of_folder(const QString& folder);
     // What identifies the temporary of `name` in the folder of key `folder_key`.
     static QString temporary_key(const QString& folder_key, const QString& name);
 
-    const RunOutput& out;
+    RunOutput& out;
     Counters& counters;
     CopyBatch* outer;      // the batch attached before this one
     Stage filling;         // the files being staged
     Stage flushing;        // a full stage, its flush under way
     bool writing = false;  // while entries that waited are written: others go straight on
+    WaitingEntries::OpenArchive archive;  // the archive whose entries are being written out
     QString last_folder;
     QString last_folder_key;
 };
 
 // The batch attached to `out`, or `own`, made for this one call, when none is.
-CopyBatch& batch_of(const RunOutput& out, Counters& counters, std::optional<CopyBatch>& own);
+CopyBatch& batch_of(RunOutput& out, Counters& counters, std::optional<CopyBatch>& own);
 
 }  // namespace arvesto

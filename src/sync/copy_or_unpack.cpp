@@ -6,7 +6,7 @@
 
 namespace arvesto {
 
-void copy_or_unpack(const RunOutput& out, const QString& source, const QString& fisier,
+void copy_or_unpack(RunOutput& out, const QString& source, const QString& fisier,
                     const QString& dest_folder, const PresenceSet& fisiere_dest,
                     const QString& firma, Counters& counters) {
     if (has_extension(fisier, QStringLiteral(".zip"))) {

@@ -1,5 +1,7 @@
 #include "sync/matching.h"
 
+#include "settings/text_rules.h"
+
 #include <QChar>
 #include <QSet>
 
@@ -10,18 +12,6 @@
 namespace arvesto {
 namespace {
 
-// Character classes of the rules, on Unicode code points: white space is the White_Space
-// property, a decimal digit is category Nd, a word character is a letter or number of any
-// script or the underscore. Combining marks are not word characters.
-bool is_white_space(char32_t c) {
-    return QChar::isSpace(c);
-}
-bool is_decimal_digit(char32_t c) {
-    return QChar::category(c) == QChar::Number_DecimalDigit;
-}
-bool is_word_character(char32_t c) {
-    return c == U'_' || QChar::isLetterOrNumber(c);
-}
 bool is_capital_a_to_z(char32_t c) {
     return c >= U'A' && c <= U'Z';
 }
@@ -66,7 +56,7 @@ std::pair<qsizetype, qsizetype> start_of_trailing_run(const QString& text, qsize
 }
 
 bool word_character_at(const CodePoints& text, std::size_t i) {
-    return i < text.size() && is_word_character(text[i]);
+    return i < text.size() && is_word(text[i]);
 }
 
 // "\b[A-Z]\b": every capital A to Z with no word character right before or after it.
@@ -74,8 +64,7 @@ CodePoints delete_lone_letters(const CodePoints& text) {
     CodePoints kept;
     kept.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool alone = is_capital_a_to_z(text[i]) &&
-                           (i == 0 || !is_word_character(text[i - 1])) &&
+        const bool alone = is_capital_a_to_z(text[i]) && (i == 0 || !is_word(text[i - 1])) &&
                            !word_character_at(text, i + 1);
         if (!alone) kept.push_back(text[i]);
     }
@@ -88,7 +77,7 @@ CodePoints collapse_white_space(const CodePoints& text) {
     collapsed.reserve(text.size());
     bool pending_blank = false;
     for (const char32_t c : text) {
-        if (is_white_space(c)) {
+        if (is_blank(c)) {
             pending_blank = true;
             continue;
         }
@@ -112,8 +101,7 @@ CodePoints delete_lone_long_numbers(const CodePoints& text) {
         }
         std::size_t end = i;
         while (end < text.size() && is_ascii_digit(text[end])) ++end;
-        const bool alone =
-            (i == 0 || !is_word_character(text[i - 1])) && !word_character_at(text, end);
+        const bool alone = (i == 0 || !is_word(text[i - 1])) && !word_character_at(text, end);
         if (end - i < 6 || !alone) kept.append(text, i, end - i);
         i = end;
     }
@@ -188,11 +176,10 @@ const QStringList& CUVINTE_GENERICE() {
 // keeps every character of `den`.
 CuiSplit extrage_cui(const QString& den) {
     if (den.isEmpty()) return {};
-    const qsizetype digits_end = start_of_trailing_run(den, den.size(), is_white_space).first;
-    const auto [digits_begin, digit_count] =
-        start_of_trailing_run(den, digits_end, is_decimal_digit);
+    const qsizetype digits_end = start_of_trailing_run(den, den.size(), is_blank).first;
+    const auto [digits_begin, digit_count] = start_of_trailing_run(den, digits_end, is_digit);
     if (digit_count < 6 || digit_count > 10) return {den, {}};
-    if (start_of_trailing_run(den, digits_begin, is_white_space).second == 0) return {den, {}};
+    if (start_of_trailing_run(den, digits_begin, is_blank).second == 0) return {den, {}};
     return {den.left(digits_begin).trimmed(), den.mid(digits_begin, digits_end - digits_begin)};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/modules.h"
+
 #include <QString>
 
 #include <atomic>
@@ -28,7 +30,7 @@ struct ModuleContext {
     ConfigManager& config;
     Logger& logger;
     const std::atomic<bool>& running;  // read before each company
-    std::function<void(const QString& status, const QString& message)> report;
+    std::function<void(ModuleState status, const QString& message)> report;
     const RunOptions& options;
 
     void log(const QString& msg) const;

@@ -2,8 +2,8 @@
 
 #include "platform/path_join.h"
 #include "platform/path_rules.h"
+#include "settings/text_rules.h"
 
-#include <QChar>
 #include <QStringList>
 
 #include <string>
@@ -15,63 +15,11 @@ namespace {
 const QString MARCAJ_AN_LUNA = QStringLiteral("{AN_LUNA}");
 const QString LUNA_NECUNOSCUTA = QStringLiteral("NECUNOSCUTA");
 
-bool is_decimal_digit(char32_t c) {
-    return QChar::category(c) == QChar::Number_DecimalDigit;
-}
-
 std::u32string code_points(const QString& text) {
     std::u32string result;
     const QList<uint> ucs4 = text.toUcs4();
     for (const uint c : ucs4) result.push_back(static_cast<char32_t>(c));
     return result;
-}
-
-// A whole number read in base 10: optional white space around it, an optional sign and
-// decimal digits of any script.
-struct WholeNumber {
-    bool negative = false;
-    std::string digits;  // ASCII, without leading zeros; "0" for zero
-
-    std::string written(std::size_t min_digits) const {
-        const std::size_t zeros = digits.size() < min_digits ? min_digits - digits.size() : 0;
-        std::string text;
-        text.reserve(1 + zeros + digits.size());
-        if (negative) text.push_back('-');
-        text.append(zeros, '0');
-        text.append(digits);
-        return text;
-    }
-};
-
-std::optional<WholeNumber> read_whole_number(std::u32string_view text) {
-    while (!text.empty() && QChar::isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && QChar::isSpace(text.back())) text.remove_suffix(1);
-    WholeNumber number;
-    if (!text.empty() && (text.front() == U'+' || text.front() == U'-')) {
-        number.negative = text.front() == U'-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    for (const char32_t c : text) {
-        if (!is_decimal_digit(c)) return std::nullopt;
-        const char digit = static_cast<char>('0' + QChar::digitValue(c));
-        if (digit != '0' || !number.digits.empty()) number.digits.push_back(digit);
-    }
-    if (number.digits.empty()) {
-        number.digits.assign(1, '0');
-        number.negative = false;
-    }
-    return number;
-}
-
-std::optional<WholeNumber> read_whole_number(const QString& text) {
-    return read_whole_number(code_points(text));
-}
-
-bool names_a_drive(std::u16string_view folder) {
-    if (folder.size() < 2 || folder[1] != u':') return false;
-    const char16_t letter = folder[0];
-    return (letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z');
 }
 
 }  // namespace
@@ -101,7 +49,7 @@ bool este_folder_firma(const QString& nume_folder) {
     const std::u32string text = code_points(nume_folder);
     const auto digits = [&text](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)
-            if (!is_decimal_digit(text[i])) return false;
+            if (!is_digit(text[i])) return false;
         return true;
     };
     const bool month_folder = (text.size() == 6 || text.size() == 7) && text[4] == U'.' &&
@@ -156,7 +104,7 @@ std::optional<QString> cale_relativa(const QString& sablon, const QString& an_lu
                                  : path_join(sablon, an_luna_path);
     QString relative;
     for (const std::u16string& folder : platform::split_folders(expanded.toStdU16String())) {
-        if (folder == u".." || names_a_drive(folder)) return std::nullopt;
+        if (folder == u".." || starts_with_drive(folder)) return std::nullopt;
         relative = path_join(relative, QString::fromStdU16String(folder));
     }
     return relative;

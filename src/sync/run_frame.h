@@ -1,14 +1,17 @@
 #pragma once
 
 // The frame that every module run goes through: the enable test and the guard against failures,
-// the settings read at the start, the `running` report, the header and the two roots; each
-// company's client folders and the copies of an admitted company; the summary and `success`.
+// the settings read at the start, the `running` report, the header and the two roots; the
+// company loop; a company's client folders, its month folders and the month loop of an admitted
+// company; the summary and `success`. A run adds its own company and month steps.
 
 #include "platform/file_ops.h"
 #include "settings/config_manager.h"
+#include "settings/modules.h"
 #include "sync/failure_report.h"
 #include "sync/matching.h"
 #include "sync/module_context.h"
+#include "sync/months.h"
 #include "sync/run_steps.h"
 
 #include <QString>
@@ -16,17 +19,9 @@
 
 #include <functional>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace arvesto {
-
-// A module run: nothing at all (no log entry, no status) while the enable setting `enable_key`
-// is off; otherwise `body`, guarded as run_guarded says with `run_name` and the failure
-// entry's `prefix`.
-using ModuleBody = std::function<std::optional<Failure>(const RunOutput& out, RunSite& site)>;
-void run_module(ModuleContext& ctx, const std::string& enable_key, const QString& run_name,
-                const QString& prefix, const ModuleBody& body);
 
 // The settings a run reads at its start.
 struct RunStart {
@@ -36,46 +31,71 @@ struct RunStart {
     SettingValue prag;  // the starting month as stored, for the month test
 };
 
-// Reads the source root at `folder_key`, the destination root and the starting month at
-// `luna_key`.
-RunStart read_run_start(RunSite& site, const ConfigManager& config, const std::string& folder_key,
-                        const std::string& luna_key);
+// How a run names itself: in its failure report (`run_name`, such as sync_declaratii), at the
+// start of its failure entry (`prefix`) and in its header and summary (`label`).
+struct RunNames {
+    QString run_name;
+    QString prefix;
+    QString label;
+};
 
-// What a run works with from its roots to its summary.
-struct RunState {
+// What a run works with from its start to its summary.
+struct Run {
+    RunOutput& out;
+    RunSite& site;
+    const ConfigManager& config;
+    const Module& module;
+    const RunNames& names;
+    RunStart start;
     Roots roots;
     RunTotals totals;
     Counters counters;
     MatchingCache matching;
 };
 
-// The whole of a run after its start settings, `label` naming the module in its header and
-// summary: the `running` report, the header ("🚀 SINCRONIZARE {label}" with the settings) and
-// the two roots, listed into `run`; then `company` for each company of the source, the site
-// naming the company at the matching step; then the summary and status `success`. A missing
-// source or an unlistable destination ends the run as list_roots says. Answers the failure
-// that ended the run, if any.
-std::optional<Failure> run_companies(const RunOutput& out, RunSite& site, const QString& label,
-                                     const RunStart& start, RunState& run,
-                                     const CompanyStep& company);
+// A module run: nothing at all (no log entry, no status) while the module's on/off setting is
+// off. Otherwise it reads its start settings and calls `body`, guarded as run_guarded says.
+using ModuleBody = std::function<std::optional<Failure>(Run& run)>;
+void run_module(ModuleContext& ctx, const Module& module, const RunNames& names,
+                const ModuleBody& body);
 
-// Every name of `destinatii_z` compatible with the company, in that list's order.
-QStringList compatible_names(MatchingCache& matching, const QString& firma,
-                             const QStringList& destinatii_z);
+// The whole of a run after its start settings: the `running` report, the header ("🚀
+// SINCRONIZARE {label}" with the settings) and the two roots, listed into `run`; then `company`
+// for each company of the source, the site naming the company at the matching step; then the
+// summary and status `success`. A missing source or an unlistable destination ends the run as
+// list_roots says. Answers the failure that ended the run, if any.
+using RunCompany = std::function<std::optional<Failure>(Run& run, const QString& firma)>;
+std::optional<Failure> run_companies(Run& run, const RunCompany& company);
 
-// The entries of the company folder that pass the month test against `prag`, folders or not,
-// in listing order; none, with `error` set, when the folder cannot be listed.
-std::optional<std::vector<platform::DirEntry>> month_entries(RunSite& site,
+// Every name of the destination root compatible with the company, in listing order.
+QStringList compatible_names(Run& run, const QString& firma);
+
+// The entries of the company folder that pass the month test, folders or not, in listing
+// order; none, with `error` set, when the folder cannot be listed.
+std::optional<std::vector<platform::DirEntry>> month_entries(Run& run,
                                                              const QString& company_folder,
-                                                             const SettingValue& prag,
                                                              platform::FsError& error);
+// The names of the entries that are folders (is_folder_entry), in their order.
+QStringList folder_names(const std::vector<platform::DirEntry>& entries);
+// The names of all the entries, in their order.
+QStringList entry_names(const std::vector<platform::DirEntry>& entries);
+
+// One month of a company: its folder's name and its path below the destination templates, such
+// as 2024\7 - IULIE.
+struct Luna {
+    QString nume;
+    QString an_luna_path;
+};
+// How a run splits a month folder's name into its year and month texts.
+using MonthSplit = AnLuna (*)(const QString& nume_luna);
+using MonthStep = std::function<void(const Luna& luna)>;
 
 // The copies of a company that has qualifying months: it counts as processed, its own count
-// starts at 0, `months` copies through the run's CopyBatch, and the company's closing line
-// follows, counting its files once they are published. A failure that `months` answers ends
-// the company without it.
-using CompanyMonths = std::function<std::optional<Failure>()>;
-std::optional<Failure> copy_company(const RunOutput& out, RunState& run, const QString& firma,
-                                    const CompanyMonths& months);
+// starts at 0, and the month loop takes `luni` in order: the site names each month, `split`
+// and month_path name its path, and `month` copies it through the run's CopyBatch. The
+// company's closing line follows, counting its files once they are published. A month text
+// that is no whole number ends the company, without its closing line, with that failure.
+std::optional<Failure> copy_company(Run& run, const QString& firma, const QStringList& luni,
+                                    MonthSplit split, const MonthStep& month);
 
 }  // namespace arvesto

@@ -4,6 +4,7 @@
 #include "platform/fs_error_text.h"
 #include "platform/native_path.h"
 #include "platform/path_join.h"
+#include "settings/logger.h"
 #include "sync/copy_batch.h"
 #include "sync/months.h"
 
@@ -39,25 +40,23 @@ bool source_exists(const QString& folder_src) {
 
 }  // namespace
 
-bool setting_is_on(const SettingValue& value) {
-    if (value.is_boolean()) {
-        return value.get<bool>();
-    }
-    if (value.is_number()) {
-        return value.get<double>() != 0.0;
-    }
-    if (value.is_string() || value.is_array() || value.is_object()) {
-        return !value.empty() &&
-               !(value.is_string() && value.get_ref<const std::string&>().empty());
-    }
-    return false;  // null
+void RunOutput::log(const QString& msg) const {
+    write_entry(one_log_line(msg));
 }
 
-void RunOutput::log(const QString& msg) const {
+void RunOutput::log_lines(const QString& msg) const {
+    QStringList lines = msg.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        line = one_log_line(line);
+    }
+    write_entry(lines.join(QLatin1Char('\n')));
+}
+
+void RunOutput::write_entry(const QString& entry) const {
     if (batch != nullptr && batch->waiting()) {
-        batch->log_entry(msg);
+        batch->log_entry(entry);
     } else if (!ctx.options.dry_run) {
-        ctx.log(msg);
+        ctx.log(entry);
     }
 }
 
@@ -67,7 +66,7 @@ void RunOutput::plan(const QString& line) const {
     }
 }
 
-bool RunOutput::first_plan_for(const QString& target) const {
+bool RunOutput::first_plan_for(const QString& target) {
     if (planned.contains(target)) {
         return false;
     }
@@ -75,7 +74,7 @@ bool RunOutput::first_plan_for(const QString& target) const {
     return true;
 }
 
-void RunOutput::report(const QString& status, const QString& message) const {
+void RunOutput::report(ModuleState status, const QString& message) const {
     if (ctx.report) {
         ctx.report(status, message);
     }
@@ -87,7 +86,7 @@ void RunOutput::progress(int company_index, int company_count, int files_copied)
     }
 }
 
-void log_header(const RunOutput& out, const QString& title, const QString& folder_src,
+void log_header(RunOutput& out, const QString& title, const QString& folder_src,
                 const QString& folder_dest, const QString& luna_minima) {
     out.log(EQUALS_LINE);
     out.log(title);
@@ -96,7 +95,7 @@ void log_header(const RunOutput& out, const QString& title, const QString& folde
     out.log(QStringLiteral("   Luna minimă: ") + luna_minima);
 }
 
-void log_summary(const RunOutput& out, const QString& label, const QString& luna_minima,
+void log_summary(RunOutput& out, const QString& label, const QString& luna_minima,
                  const RunTotals& totals) {
     out.log(HYPHEN_LINE);
     out.log(QStringLiteral("📈 REZUMAT ") + label + QStringLiteral(":"));
@@ -119,7 +118,7 @@ void log_summary(const RunOutput& out, const QString& label, const QString& luna
     out.log(EQUALS_LINE);
 }
 
-void log_company_total(const RunOutput& out, const QString& firma, int fisiere_firma) {
+void log_company_total(RunOutput& out, const QString& firma, int fisiere_firma) {
     if (fisiere_firma > 0) {
         out.log(QStringLiteral("📊 [") + firma + QStringLiteral("] Total: ") +
                 QString::number(fisiere_firma) + QStringLiteral(" fișiere"));
@@ -129,11 +128,11 @@ void log_company_total(const RunOutput& out, const QString& firma, int fisiere_f
     }
 }
 
-RootsOutcome list_roots(const RunOutput& out, const QString& folder_src, const QString& folder_dest,
+RootsOutcome list_roots(RunOutput& out, const QString& folder_src, const QString& folder_dest,
                         Roots& roots, Failure& failure) {
     if (folder_src.isEmpty() || !source_exists(folder_src)) {
         out.log(QStringLiteral("❌ Folder sursă nu există: ") + folder_src);
-        out.report(QStringLiteral("error"), QStringLiteral("Folder neconfigurat sau inexistent"));
+        out.report(ModuleState::Error, QStringLiteral("Folder neconfigurat sau inexistent"));
         return RootsOutcome::run_ended;
     }
 
@@ -159,7 +158,7 @@ RootsOutcome list_roots(const RunOutput& out, const QString& folder_src, const Q
     if (folder_dest.isEmpty() ||
         !platform::list_directory(to_native(folder_dest), entries, error)) {
         out.log(QStringLiteral("❌ Nu pot accesa destinația: ") + describe(error));
-        out.report(QStringLiteral("error"), QStringLiteral("Eroare acces destinație"));
+        out.report(ModuleState::Error, QStringLiteral("Eroare acces destinație"));
         return RootsOutcome::run_ended;
     }
     for (const platform::DirEntry& entry : entries) {
@@ -171,7 +170,7 @@ RootsOutcome list_roots(const RunOutput& out, const QString& folder_src, const Q
     return RootsOutcome::listed;
 }
 
-std::optional<Failure> for_each_company(const RunOutput& out, const QStringList& firme,
+std::optional<Failure> for_each_company(RunOutput& out, const QStringList& firme,
                                         const Counters& counters, const CompanyStep& company) {
     const int count = static_cast<int>(firme.size());
     for (int i = 0; i < count; ++i) {
@@ -222,7 +221,7 @@ void walk_month(const QString& month_folder, const WalkVisit& visit) {
     }
 }
 
-PresenceSet list_destination(const RunOutput& out, const QString& folder) {
+PresenceSet list_destination(RunOutput& out, const QString& folder) {
     PresenceSet present;
     if (out.copies() != nullptr) {
         out.copies()->before_listing(folder);
@@ -244,14 +243,14 @@ PresenceSet list_destination(const RunOutput& out, const QString& folder) {
     return present;
 }
 
-CopyOutcome copy_document(const RunOutput& out, const QString& source, const QString& dest_folder,
+CopyOutcome copy_document(RunOutput& out, const QString& source, const QString& dest_folder,
                           const QString& fisier, const QString& firma, Counters& counters,
                           QString& error) {
     std::optional<CopyBatch> own;
     return batch_of(out, counters, own).copy(source, dest_folder, fisier, firma, error);
 }
 
-void log_file_error(const RunOutput& out, const QString& firma, const QString& fisier,
+void log_file_error(RunOutput& out, const QString& firma, const QString& fisier,
                     const QString& error) {
     out.log(QStringLiteral("❌ [") + firma + QStringLiteral("] Eroare ") + fisier +
             QStringLiteral(": ") + error);
@@ -282,7 +281,7 @@ std::optional<QString> month_path(const QString& an, const QString& luna_nr, Fai
     return an_luna_path(an, *luna);
 }
 
-bool create_folder(const RunOutput& out, const QString& folder, QString& error) {
+bool create_folder(RunOutput& out, const QString& folder, QString& error) {
     if (out.dry_run()) {
         return true;
     }
@@ -297,7 +296,7 @@ bool create_folder(const RunOutput& out, const QString& folder, QString& error) 
     return true;
 }
 
-void run_guarded(const RunOutput& out, const QString& run_name, const QString& prefix,
+void run_guarded(RunOutput& out, const QString& run_name, const QString& prefix,
                  const RunBody& body) {
     RunSite site;
     site.run = run_name;
@@ -310,8 +309,8 @@ void run_guarded(const RunOutput& out, const QString& run_name, const QString& p
         failure = unexpected_failure(QStringLiteral("unknown exception"));
     }
     if (failure) {
-        out.log(prefix + failure_report(site, *failure));
-        out.report(QStringLiteral("error"), failure->description);
+        out.log_lines(prefix + failure_report(site, *failure));
+        out.report(ModuleState::Error, failure->description);
     }
 }
 

@@ -18,9 +18,6 @@
 
 namespace arvesto {
 
-// A setting that turns a module on: off when false, empty, zero, null or absent.
-bool setting_is_on(const SettingValue& value);
-
 // Files copied plus archive entries extracted: for the company under way and for the run.
 struct Counters {
     int fisiere_firma = 0;
@@ -41,27 +38,33 @@ public:
     explicit RunOutput(ModuleContext& context) : ctx(context) {}
 
     bool dry_run() const { return ctx.options.dry_run; }
+    // One entry on one line: the names in it may hold control characters (one_log_line).
     void log(const QString& msg) const;
+    // One entry of several lines (a failure report), each line as log() makes it.
+    void log_lines(const QString& msg) const;
     CopyBatch* copies() const { return batch; }
-    void hold_copies(CopyBatch* copies) const { batch = copies; }
+    void hold_copies(CopyBatch* copies) { batch = copies; }
     void plan(const QString& line) const;
-    void report(const QString& status, const QString& message = {}) const;
+    void report(ModuleState status, const QString& message = {}) const;
     void progress(int company_index, int company_count, int files_copied) const;
     // In a dry run: whether `target` (a copy's file, an archive's folder) is planned for the
     // first time in this run. A later plan for the same target is one that the real run would
     // find present, since the first one would have put it there.
-    bool first_plan_for(const QString& target) const;
+    bool first_plan_for(const QString& target);
 
     const ModuleContext& context() const { return ctx; }
 
 private:
+    // Hands the entry, made fit for the log, to the batch while copies wait, else to the log.
+    void write_entry(const QString& entry) const;
+
     ModuleContext& ctx;
-    mutable CopyBatch* batch = nullptr;
-    mutable PresenceSet planned;
+    CopyBatch* batch = nullptr;
+    PresenceSet planned;
 };
 
 // The header: the title line between the equals line and the three settings lines.
-void log_header(const RunOutput& out, const QString& title, const QString& folder_src,
+void log_header(RunOutput& out, const QString& title, const QString& folder_src,
                 const QString& folder_dest, const QString& luna_minima);
 
 struct RunTotals {
@@ -71,11 +74,11 @@ struct RunTotals {
     int total_copiate = 0;
 };
 // The summary; `label` names the module in "📈 REZUMAT {label}:" and "✅ TOTAL {label} COPIATE".
-void log_summary(const RunOutput& out, const QString& label, const QString& luna_minima,
+void log_summary(RunOutput& out, const QString& label, const QString& luna_minima,
                  const RunTotals& totals);
 
 // The company's closing line: its total, or that nothing was new.
-void log_company_total(const RunOutput& out, const QString& firma, int fisiere_firma);
+void log_company_total(RunOutput& out, const QString& firma, int fisiere_firma);
 
 // The two roots of a run, listed.
 struct Roots {
@@ -86,14 +89,14 @@ enum class RootsOutcome { listed, run_ended, failed };
 // Checks and lists the source root, lists the destination root, logs their counts and the
 // hyphen line. A missing source or an unlistable destination is logged and reported here
 // (run_ended); a source that exists but cannot be listed gives `failure` (failed).
-RootsOutcome list_roots(const RunOutput& out, const QString& folder_src, const QString& folder_dest,
+RootsOutcome list_roots(RunOutput& out, const QString& folder_src, const QString& folder_dest,
                         Roots& roots, Failure& failure);
 
 // The company loop: before each company the progress call and the stop test ("⚠️
 // Sincronizare oprită" and the loop ends). A company that answers a failure ends the loop
 // with it.
 using CompanyStep = std::function<std::optional<Failure>(const QString& firma)>;
-std::optional<Failure> for_each_company(const RunOutput& out, const QStringList& firme,
+std::optional<Failure> for_each_company(RunOutput& out, const QStringList& firme,
                                         const Counters& counters, const CompanyStep& company);
 
 // A folder entry that counts as a folder at the top levels of an archive: a folder, or a
@@ -110,18 +113,18 @@ void walk_month(const QString& month_folder, const WalkVisit& visit);
 
 // The names present in a destination folder, temporary names left out; stale temporaries
 // there are removed first (not in a dry run). Empty when the folder cannot be listed.
-PresenceSet list_destination(const RunOutput& out, const QString& folder);
+PresenceSet list_destination(RunOutput& out, const QString& folder);
 
 // Copies one document into `dest_folder` under its own name, through the run's CopyBatch,
 // which logs "✔️ [{firma}] Copiat: {fisier}" and counts it once the copy is published
 // (copied: staged for that). In a dry run it only plans the copy.
 enum class CopyOutcome { copied, present, failed };
-CopyOutcome copy_document(const RunOutput& out, const QString& source, const QString& dest_folder,
+CopyOutcome copy_document(RunOutput& out, const QString& source, const QString& dest_folder,
                           const QString& fisier, const QString& firma, Counters& counters,
                           QString& error);
 
 // "❌ [{firma}] Eroare {fisier}: {e}"
-void log_file_error(const RunOutput& out, const QString& firma, const QString& fisier,
+void log_file_error(RunOutput& out, const QString& firma, const QString& fisier,
                     const QString& error);
 
 // Whether the name ends in `suffix`, letter case ignored.
@@ -138,13 +141,13 @@ std::optional<QString> month_path(const QString& an, const QString& luna_nr, Fai
 
 // Creates a folder with its missing parents (not in a dry run); the failure's description
 // in `error`.
-bool create_folder(const RunOutput& out, const QString& folder, QString& error);
+bool create_folder(RunOutput& out, const QString& folder, QString& error);
 
 // Runs the body of a module run, catching every failure: a failure that the body answers
 // or an exception from below is logged as `prefix` followed by its report and reported as
 // `error` with its description.
 using RunBody = std::function<std::optional<Failure>(RunSite& site)>;
-void run_guarded(const RunOutput& out, const QString& run_name, const QString& prefix,
+void run_guarded(RunOutput& out, const QString& run_name, const QString& prefix,
                  const RunBody& body);
 
 }  // namespace arvesto

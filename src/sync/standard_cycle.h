@@ -6,7 +6,7 @@
 
 namespace arvesto {
 
-// The four module runs in cycle order: declaratii, facturi, spv, etransport.
+// The runs of the modules of modules(), in their order, each by its module's run kind.
 std::vector<ModuleRun> standard_cycle();
 
 }  // namespace arvesto

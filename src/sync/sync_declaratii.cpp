@@ -20,12 +20,9 @@ namespace arvesto {
 
 namespace {
 
-const QString DEST_DECLARATII_IMPLICIT =
-    QStringLiteral("03. Contabilitate\\04. Declaratii ANAF\\{AN_LUNA}");
-
 // One month of one company for one client folder: the walk of the month folder, each
 // folder's files copied (or archives unpacked) into the matching destination folder.
-void copy_month(const RunOutput& out, const QString& month_src, const QString& month_dest,
+void copy_month(RunOutput& out, const QString& month_src, const QString& month_dest,
                 const QString& firma, Counters& counters) {
     QSet<QString> fisiere_deja_copiate;
     walk_month(month_src,
@@ -50,83 +47,67 @@ void copy_month(const RunOutput& out, const QString& month_src, const QString& m
                });
 }
 
+// One month of the company for every client folder: the month folder made from the template,
+// then its walk.
+void copy_month_to_clients(Run& run, const QString& firma, const QString& company_folder,
+                           const QStringList& destinatii, const Luna& luna) {
+    const DestTemplate& dest_template = run.module.dest_templates.front();
+    for (const QString& dest : destinatii) {
+        run.site.pas = QStringLiteral("naming the destination month folder");
+        const QString sablon =
+            run.config.get_text(dest_template.key, dest_template.default_template());
+        QString error;
+        const std::optional<QString> month_dest = month_destination(
+            path_join(run.start.folder_dest, dest), sablon, luna.an_luna_path, error);
+        if (!month_dest || !create_folder(run.out, *month_dest, error)) {
+            run.out.log(QStringLiteral("❌ [") + firma + QStringLiteral("] Nu pot crea folder: ") +
+                        error);
+            continue;
+        }
+        run.site.pas = QStringLiteral("copying the month's files");
+        copy_month(run.out, path_join(company_folder, luna.nume), *month_dest, firma, run.counters);
+    }
+}
+
+// One company: every compatible client folder receives its admitted month folders.
+std::optional<Failure> sync_company(Run& run, const QString& firma) {
+    QStringList destinatii;
+    try {
+        destinatii = compatible_names(run, firma);
+    } catch (const std::exception& e) {
+        run.out.log(QStringLiteral("⚠️ [") + firma + QStringLiteral("] Eroare căutare: ") +
+                    QString::fromLocal8Bit(e.what()));
+        return std::nullopt;
+    }
+    if (destinatii.isEmpty()) {
+        run.totals.firme_fara_dest.append(firma);
+        return std::nullopt;
+    }
+
+    const QString company_folder = path_join(run.start.folder_src, firma);
+    platform::FsError fs_error;
+    const std::optional<std::vector<platform::DirEntry>> luni =
+        month_entries(run, company_folder, fs_error);
+    if (!luni) {
+        run.out.log(QStringLiteral("⚠️ [") + firma + QStringLiteral("] Nu pot citi folder: ") +
+                    describe(fs_error));
+        return std::nullopt;
+    }
+    if (luni->empty()) {
+        return std::nullopt;
+    }
+    return copy_company(run, firma, folder_names(*luni), an_luna_dupa_pozitie,
+                        [&](const Luna& luna) {
+                            copy_month_to_clients(run, firma, company_folder, destinatii, luna);
+                        });
+}
+
 }  // namespace
 
-void sync_declaratii(ModuleContext& ctx) {
-    const ConfigManager& config = ctx.config;
-    run_module(
-        ctx, "sync_declaratii", QStringLiteral("sync_declaratii"),
-        QStringLiteral("❌ Eroare generală: "),
-        [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
-            const RunStart start =
-                read_run_start(site, config, "folder_declaratii", "luna_minima_declaratii");
-            RunState run;
-            return run_companies(
-                out, site, QStringLiteral("DECLARAȚII"), start, run,
-                [&](const QString& firma) -> std::optional<Failure> {
-                    QStringList destinatii;
-                    try {
-                        destinatii = compatible_names(run.matching, firma, run.roots.destinatii_z);
-                    } catch (const std::exception& e) {
-                        out.log(QStringLiteral("⚠️ [") + firma +
-                                QStringLiteral("] Eroare căutare: ") +
-                                QString::fromLocal8Bit(e.what()));
-                        return std::nullopt;
-                    }
-                    if (destinatii.isEmpty()) {
-                        run.totals.firme_fara_dest.append(firma);
-                        return std::nullopt;
-                    }
-
-                    const QString company_folder = path_join(start.folder_src, firma);
-                    platform::FsError fs_error;
-                    const std::optional<std::vector<platform::DirEntry>> luni =
-                        month_entries(site, company_folder, start.prag, fs_error);
-                    if (!luni) {
-                        out.log(QStringLiteral("⚠️ [") + firma +
-                                QStringLiteral("] Nu pot citi folder: ") + describe(fs_error));
-                        return std::nullopt;
-                    }
-                    if (luni->empty()) {
-                        return std::nullopt;
-                    }
-
-                    return copy_company(out, run, firma, [&]() -> std::optional<Failure> {
-                        for (const platform::DirEntry& luna : *luni) {
-                            if (!is_folder_entry(luna)) {
-                                continue;
-                            }
-                            const QString nume_luna = from_native(luna.name);
-                            site.luna = nume_luna;
-                            for (const QString& dest : destinatii) {
-                                site.pas = QStringLiteral("naming the destination month folder");
-                                const QString sablon =
-                                    config.get_text("dest_declaratii", DEST_DECLARATII_IMPLICIT);
-                                const AnLuna an_luna = an_luna_dupa_pozitie(nume_luna);
-                                Failure failure;
-                                const std::optional<QString> an_luna_path =
-                                    month_path(an_luna.an, an_luna.luna_nr, failure);
-                                if (!an_luna_path) {
-                                    return failure;
-                                }
-                                QString error;
-                                const std::optional<QString> month_dest =
-                                    month_destination(path_join(start.folder_dest, dest), sablon,
-                                                      *an_luna_path, error);
-                                if (!month_dest || !create_folder(out, *month_dest, error)) {
-                                    out.log(QStringLiteral("❌ [") + firma +
-                                            QStringLiteral("] Nu pot crea folder: ") + error);
-                                    continue;
-                                }
-                                site.pas = QStringLiteral("copying the month's files");
-                                copy_month(out, path_join(company_folder, nume_luna), *month_dest,
-                                           firma, run.counters);
-                            }
-                        }
-                        return std::nullopt;
-                    });
-                });
-        });
+void sync_declaratii(ModuleContext& ctx, const Module& module) {
+    const RunNames names{QStringLiteral("sync_declaratii"), QStringLiteral("❌ Eroare generală: "),
+                         QStringLiteral("DECLARAȚII")};
+    run_module(ctx, module, names, [](Run& run) { return run_companies(run, sync_company); });
 }
 
 }  // namespace arvesto

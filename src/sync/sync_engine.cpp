@@ -1,7 +1,6 @@
 #include "sync/sync_engine.h"
 
 #include "settings/config_manager.h"
-#include "sync/sync_interval.h"
 
 #include <chrono>
 #include <exception>
@@ -9,12 +8,6 @@
 #include <thread>
 
 namespace arvesto {
-
-const std::vector<QString>& module_ids() {
-    static const std::vector<QString> ids{QStringLiteral("declaratii"), QStringLiteral("facturi"),
-                                          QStringLiteral("spv"), QStringLiteral("etransport")};
-    return ids;
-}
 
 SyncEngine::SyncEngine(ConfigManager& settings, Logger& module_logger, StatusCallback callback,
                        std::vector<ModuleRun> module_runs)
@@ -25,12 +18,12 @@ SyncEngine::SyncEngine(ConfigManager& settings, Logger& module_logger, StatusCal
 
 SyncEngine::~SyncEngine() {
     running = false;
+    wake_worker();
     std::unique_lock lock(engine_lock);
     worker_ended.wait(lock, [this] { return !worker; });
 }
 
-void SyncEngine::update_status(const QString& module, const QString& status,
-                               const QString& message) {
+void SyncEngine::update_status(const QString& module, ModuleState status, const QString& message) {
     if (status_callback) status_callback(module, status, message);
 }
 
@@ -39,7 +32,10 @@ void SyncEngine::start() {
     if (running) return;
     running = true;
     ++start_count;
-    if (worker) return;
+    if (worker) {
+        wake_worker();
+        return;
+    }
     try {
         std::thread([this] { run_sync_loop(); }).detach();
         worker = true;
@@ -50,7 +46,8 @@ void SyncEngine::start() {
 
 void SyncEngine::stop() {
     running = false;
-    for (const QString& id : module_ids()) update_status(id, QStringLiteral("stopped"));
+    wake_worker();
+    for (const Module& module : modules()) update_status(module.id_text(), ModuleState::Stopped);
 }
 
 void SyncEngine::sync_all() {
@@ -65,16 +62,16 @@ void SyncEngine::sync_all() {
                               config,
                               logger,
                               running,
-                              [this, &module](const QString& status, const QString& message) {
+                              [this, &module](ModuleState status, const QString& message) {
                                   update_status(module.id, status, message);
                               },
                               cycle_options};
         try {
             module.run(context);
         } catch (const std::exception& failure) {
-            update_status(module.id, QStringLiteral("error"), QString::fromUtf8(failure.what()));
+            update_status(module.id, ModuleState::Error, QString::fromUtf8(failure.what()));
         } catch (...) {
-            update_status(module.id, QStringLiteral("error"), QStringLiteral("Eroare necunoscută"));
+            update_status(module.id, ModuleState::Error, QStringLiteral("Eroare necunoscută"));
         }
     }
 }
@@ -103,7 +100,7 @@ void SyncEngine::set_run_options(RunOptions run_options) {
 }
 
 int SyncEngine::read_sync_interval() const {
-    return sync_interval_seconds(config.get("sync_interval"));
+    return config.get_int("sync_interval", DEFAULT_SYNC_INTERVAL);
 }
 
 void SyncEngine::run_sync_loop() {
@@ -120,11 +117,22 @@ void SyncEngine::run_sync_loop() {
         sync_all();
         const int interval = read_sync_interval();
         const int noted_start_count = start_count;
-        for (int second = 0; second < interval; ++second) {
-            if (!running || start_count != noted_start_count) break;
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-        }
+        wait_between_cycles(interval, noted_start_count);
     }
+}
+
+void SyncEngine::wait_between_cycles(int seconds, int noted_start_count) {
+    if (seconds <= 0) return;
+    std::unique_lock lock(wait_lock);
+    wait_changed.wait_for(lock, std::chrono::seconds(seconds),
+                          [&] { return !running || start_count != noted_start_count; });
+}
+
+void SyncEngine::wake_worker() {
+    // Taking the lock orders the change before the waiting worker's next look, so that a
+    // change made just before it sleeps is not missed.
+    { const std::lock_guard lock(wait_lock); }
+    wait_changed.notify_all();
 }
 
 }  // namespace arvesto

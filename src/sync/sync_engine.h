@@ -15,14 +15,17 @@ namespace arvesto {
 class ConfigManager;
 class Logger;
 
-using StatusCallback =
-    std::function<void(const QString& module, const QString& status, const QString& message)>;
+// The wait between cycles when `sync_interval` is absent or holds no whole number.
+inline constexpr int DEFAULT_SYNC_INTERVAL = 900;
 
-// The module ids, in cycle order.
-const std::vector<QString>& module_ids();
+// Receives every module status: the module id, the state and its message (empty unless an
+// error's).
+using StatusCallback =
+    std::function<void(const QString& module, ModuleState status, const QString& message)>;
 
 // Runs the cycle over the modules on one background worker until stopped. At most one worker
-// exists; it is a detached thread that the destructor waits for.
+// exists; it is a detached thread that the destructor waits for. Between cycles the worker
+// sleeps until the interval has passed or stop() or start() wakes it.
 class SyncEngine {
 public:
     // `cycle` is the table of module runs walked in order; standard_cycle() gives the real one.
@@ -35,7 +38,7 @@ public:
     SyncEngine& operator=(const SyncEngine&) = delete;
 
     // Hands the status to the callback, when there is one.
-    void update_status(const QString& module, const QString& status, const QString& message = {});
+    void update_status(const QString& module, ModuleState status, const QString& message = {});
     // Marks the engine running and creates the worker unless one exists; nothing when running.
     void start();
     // Clears `running` and reports `stopped` for the four modules in cycle order; waits for
@@ -60,6 +63,10 @@ public:
 private:
     void run_sync_loop();
     int read_sync_interval() const;
+    // Waits `seconds`, or less when a stop or a start after `noted_start_count` comes first.
+    void wait_between_cycles(int seconds, int noted_start_count);
+    // Wakes a worker waiting between cycles, to look at `running` and `start_count` again.
+    void wake_worker();
 
     ConfigManager& config;
     Logger& logger;
@@ -72,6 +79,9 @@ private:
     std::mutex engine_lock;
     std::condition_variable worker_ended;
     bool worker = false;  // a worker thread exists; guarded by engine_lock
+    // The wait between cycles. Its own lock, so that stop() never waits on engine_lock.
+    std::mutex wait_lock;
+    std::condition_variable wait_changed;
 };
 
 }  // namespace arvesto

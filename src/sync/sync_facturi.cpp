@@ -20,11 +20,6 @@ namespace arvesto {
 
 namespace {
 
-const QString DEST_INTRARE_IMPLICIT =
-    QStringLiteral("03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\1. Intrari\\1. eFacturi");
-const QString DEST_IESIRE_IMPLICIT =
-    QStringLiteral("03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\2. Iesiri\\1. eFacturi");
-
 bool is_printable(char32_t c) {
     if (c == U' ') {
         return true;
@@ -86,14 +81,8 @@ QString quoted(const QString& name) {
     return text;
 }
 
-struct Kind {
-    QString tip;       // "P" or "T"
-    std::string key;   // the template setting
-    QString implicit;  // the template when the setting is absent
-};
-
 // The documents lying directly in the kind's source folder, for one month.
-void copy_kind(const RunOutput& out, const QString& source_folder, const QString& dest_folder,
+void copy_kind(RunOutput& out, const QString& source_folder, const QString& dest_folder,
                const QString& firma, Counters& counters) {
     QString error;
     if (!create_folder(out, dest_folder, error)) {
@@ -118,6 +107,87 @@ void copy_kind(const RunOutput& out, const QString& source_folder, const QString
     }
 }
 
+// The two kinds of a month folder: its sub-folder and the destination template of its
+// documents.
+struct Kind {
+    QString tip;                 // "P" (incoming) or "T" (outgoing)
+    const DestTemplate& sablon;  // its destination template
+};
+
+// One month of the company: each kind's documents into the client folder's month folder of
+// the kind's template, both templates read afresh.
+void copy_month(Run& run, const QString& firma, const QString& company_folder,
+                const QString& client_folder, const Luna& luna) {
+    const std::array<Kind, 2> kinds = {
+        Kind{QStringLiteral("P"), run.module.dest_templates[0]},
+        Kind{QStringLiteral("T"), run.module.dest_templates[1]},
+    };
+    std::array<QString, 2> sabloane;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        sabloane[k] = run.config.get_text(kinds[k].sablon.key, kinds[k].sablon.default_template());
+    }
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        const QString source_folder = path_join(path_join(company_folder, luna.nume), kinds[k].tip);
+        if (!platform::is_directory(to_native(source_folder))) {
+            continue;
+        }
+        run.site.pas = QStringLiteral("copying the documents of ") + kinds[k].tip;
+        QString error;
+        const std::optional<QString> dest_folder =
+            month_destination(client_folder, sabloane[k], luna.an_luna_path, error);
+        if (!dest_folder) {
+            run.out.log(QStringLiteral("❌ [") + firma + QStringLiteral("] Nu pot crea folder: ") +
+                        error);
+            continue;
+        }
+        copy_kind(run.out, source_folder, *dest_folder, firma, run.counters);
+    }
+}
+
+// The client folder of the company: the only compatible one, or the best-scoring of several,
+// which the log names with the candidates. None when no client folder is compatible.
+std::optional<QString> choose_client(Run& run, const QString& firma) {
+    QStringList destinatii_gasite = compatible_names(run, firma);
+    if (destinatii_gasite.isEmpty()) {
+        return std::nullopt;
+    }
+    if (destinatii_gasite.size() == 1) {
+        return destinatii_gasite.constFirst();
+    }
+    run.site.pas = QStringLiteral("choosing among several client folders");
+    destinatii_gasite = run.matching.sorteaza_candidati(firma, destinatii_gasite);
+    const QString& ales = destinatii_gasite.constFirst();
+    run.out.log(QStringLiteral("⚠️ [") + firma + QStringLiteral("] Potriviri multiple: ") +
+                lista_candidati(destinatii_gasite) + QStringLiteral(". Ales: ") + ales);
+    return ales;
+}
+
+// One company: its admitted months go to its one client folder.
+std::optional<Failure> sync_company(Run& run, const QString& firma) {
+    const std::optional<QString> folder_dest_firma = choose_client(run, firma);
+    if (!folder_dest_firma) {
+        run.totals.firme_fara_dest.append(firma);
+        return std::nullopt;
+    }
+    const QString client_folder = path_join(run.start.folder_dest, *folder_dest_firma);
+
+    const QString company_folder = path_join(run.start.folder_src, firma);
+    platform::FsError fs_error;
+    const std::optional<std::vector<platform::DirEntry>> luni_disponibile =
+        month_entries(run, company_folder, fs_error);
+    if (!luni_disponibile) {
+        run.out.log(QStringLiteral("⚠️ [") + firma + QStringLiteral("] Nu pot citi folder: ") +
+                    describe(fs_error));
+        return std::nullopt;
+    }
+    if (luni_disponibile->empty()) {
+        return std::nullopt;
+    }
+    return copy_company(
+        run, firma, entry_names(*luni_disponibile), an_luna_dupa_punct,
+        [&](const Luna& luna) { copy_month(run, firma, company_folder, client_folder, luna); });
+}
+
 }  // namespace
 
 QString lista_candidati(const QStringList& candidati) {
@@ -129,92 +199,10 @@ QString lista_candidati(const QStringList& candidati) {
     return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-void sync_facturi(ModuleContext& ctx) {
-    const ConfigManager& config = ctx.config;
-    run_module(
-        ctx, "sync_facturi", QStringLiteral("sync_facturi"), QStringLiteral("❌ Eroare generală: "),
-        [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
-            const RunStart start =
-                read_run_start(site, config, "folder_facturi", "luna_minima_facturi");
-            RunState run;
-            const std::array<Kind, 2> kinds = {
-                Kind{QStringLiteral("P"), "dest_facturi_intrare", DEST_INTRARE_IMPLICIT},
-                Kind{QStringLiteral("T"), "dest_facturi_iesire", DEST_IESIRE_IMPLICIT},
-            };
-            return run_companies(
-                out, site, QStringLiteral("FACTURI"), start, run,
-                [&](const QString& firma) -> std::optional<Failure> {
-                    QStringList destinatii_gasite =
-                        compatible_names(run.matching, firma, run.roots.destinatii_z);
-                    if (destinatii_gasite.isEmpty()) {
-                        run.totals.firme_fara_dest.append(firma);
-                        return std::nullopt;
-                    }
-                    QString folder_dest_firma = destinatii_gasite.constFirst();
-                    if (destinatii_gasite.size() > 1) {
-                        site.pas = QStringLiteral("choosing among several client folders");
-                        destinatii_gasite =
-                            run.matching.sorteaza_candidati(firma, destinatii_gasite);
-                        folder_dest_firma = destinatii_gasite.constFirst();
-                        out.log(QStringLiteral("⚠️ [") + firma +
-                                QStringLiteral("] Potriviri multiple: ") +
-                                lista_candidati(destinatii_gasite) + QStringLiteral(". Ales: ") +
-                                folder_dest_firma);
-                    }
-                    const QString client_folder = path_join(start.folder_dest, folder_dest_firma);
-
-                    const QString company_folder = path_join(start.folder_src, firma);
-                    platform::FsError fs_error;
-                    const std::optional<std::vector<platform::DirEntry>> luni_disponibile =
-                        month_entries(site, company_folder, start.prag, fs_error);
-                    if (!luni_disponibile) {
-                        out.log(QStringLiteral("⚠️ [") + firma +
-                                QStringLiteral("] Nu pot citi folder: ") + describe(fs_error));
-                        return std::nullopt;
-                    }
-                    if (luni_disponibile->empty()) {
-                        return std::nullopt;
-                    }
-
-                    return copy_company(out, run, firma, [&]() -> std::optional<Failure> {
-                        for (const platform::DirEntry& luna : *luni_disponibile) {
-                            const QString nume_luna = from_native(luna.name);
-                            site.luna = nume_luna;
-                            site.pas = QStringLiteral("naming the destination month folder");
-                            const AnLuna an_luna = an_luna_dupa_punct(nume_luna);
-                            Failure failure;
-                            const std::optional<QString> an_luna_path =
-                                month_path(an_luna.an, an_luna.luna_nr, failure);
-                            if (!an_luna_path) {
-                                return failure;
-                            }
-                            std::array<QString, 2> sabloane;
-                            for (std::size_t k = 0; k < kinds.size(); ++k) {
-                                sabloane[k] = config.get_text(kinds[k].key, kinds[k].implicit);
-                            }
-                            for (std::size_t k = 0; k < kinds.size(); ++k) {
-                                const QString source_folder =
-                                    path_join(path_join(company_folder, nume_luna), kinds[k].tip);
-                                if (!platform::is_directory(to_native(source_folder))) {
-                                    continue;
-                                }
-                                site.pas =
-                                    QStringLiteral("copying the documents of ") + kinds[k].tip;
-                                QString error;
-                                const std::optional<QString> dest_folder = month_destination(
-                                    client_folder, sabloane[k], *an_luna_path, error);
-                                if (!dest_folder) {
-                                    out.log(QStringLiteral("❌ [") + firma +
-                                            QStringLiteral("] Nu pot crea folder: ") + error);
-                                    continue;
-                                }
-                                copy_kind(out, source_folder, *dest_folder, firma, run.counters);
-                            }
-                        }
-                        return std::nullopt;
-                    });
-                });
-        });
+void sync_facturi(ModuleContext& ctx, const Module& module) {
+    const RunNames names{QStringLiteral("sync_facturi"), QStringLiteral("❌ Eroare generală: "),
+                         QStringLiteral("FACTURI")};
+    run_module(ctx, module, names, [](Run& run) { return run_companies(run, sync_company); });
 }
 
 }  // namespace arvesto

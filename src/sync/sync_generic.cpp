@@ -17,7 +17,7 @@ namespace {
 
 // The PDF files under one month folder, flattened into one destination folder. A name
 // present there (or copied there earlier in the walk) is not copied again.
-void copy_month_flat(const RunOutput& out, const QString& month_src, const QString& dest_folder,
+void copy_month_flat(RunOutput& out, const QString& month_src, const QString& dest_folder,
                      const QString& firma, Counters& counters) {
     PresenceSet fisiere_dest = list_destination(out, dest_folder);
     walk_month(month_src, [&](const QString& folder, const QString&, const QStringList& files) {
@@ -36,81 +36,62 @@ void copy_month_flat(const RunOutput& out, const QString& month_src, const QStri
     });
 }
 
+// One month of the company for every client folder: its PDF files, flattened, into the month
+// folder of the template read at the run's start.
+void copy_month_to_clients(Run& run, const QString& firma, const QString& company_folder,
+                           const QStringList& dest_matches, const QString& dest_path,
+                           const Luna& luna) {
+    for (const QString& dest : dest_matches) {
+        QString error;
+        const std::optional<QString> dest_folder = month_destination(
+            path_join(run.start.folder_dest, dest), dest_path, luna.an_luna_path, error);
+        if (!dest_folder || !create_folder(run.out, *dest_folder, error)) {
+            continue;
+        }
+        run.site.pas = QStringLiteral("copying the month's PDF files");
+        copy_month_flat(run.out, path_join(company_folder, luna.nume), *dest_folder, firma,
+                        run.counters);
+    }
+}
+
+// One company: every compatible client folder receives the PDF files of its month folders.
+std::optional<Failure> sync_company(Run& run, const QString& dest_path, const QString& firma) {
+    const QStringList dest_matches = compatible_names(run, firma);
+    if (dest_matches.isEmpty()) {
+        run.totals.firme_fara_dest.append(firma);
+        return std::nullopt;
+    }
+
+    const QString company_folder = path_join(run.start.folder_src, firma);
+    platform::FsError fs_error;
+    const std::optional<std::vector<platform::DirEntry>> entries =
+        month_entries(run, company_folder, fs_error);
+    if (!entries) {
+        return std::nullopt;
+    }
+    const QStringList luni = folder_names(*entries);
+    if (luni.isEmpty()) {
+        return std::nullopt;
+    }
+    return copy_company(run, firma, luni, an_luna_dupa_pozitie, [&](const Luna& luna) {
+        copy_month_to_clients(run, firma, company_folder, dest_matches, dest_path, luna);
+    });
+}
+
+// The run after its start settings: the template is read once, at the start.
+std::optional<Failure> run_flat(Run& run) {
+    const QString dest_path = run.config.get_text(run.module.dest_templates.front().key);
+    return run_companies(run, [&dest_path](Run& company_run, const QString& firma) {
+        return sync_company(company_run, dest_path, firma);
+    });
+}
+
 }  // namespace
 
-void sync_generic(ModuleContext& ctx, const std::string& folder_key, const std::string& dest_key,
-                  const std::string& luna_key) {
-    const ConfigManager& config = ctx.config;
-    const QString module = ctx.module_id.toUpper();
-    run_module(
-        ctx, "sync_" + ctx.module_id.toStdString(),
-        QStringLiteral("sync_generic(%1)").arg(ctx.module_id), QStringLiteral("❌ Eroare: "),
-        [&](const RunOutput& out, RunSite& site) -> std::optional<Failure> {
-            const RunStart start = read_run_start(site, config, folder_key, luna_key);
-            const QString dest_path = config.get_text(dest_key);
-            RunState run;
-            return run_companies(
-                out, site, module, start, run, [&](const QString& firma) -> std::optional<Failure> {
-                    const QStringList dest_matches =
-                        compatible_names(run.matching, firma, run.roots.destinatii_z);
-                    if (dest_matches.isEmpty()) {
-                        run.totals.firme_fara_dest.append(firma);
-                        return std::nullopt;
-                    }
-
-                    const QString company_folder = path_join(start.folder_src, firma);
-                    platform::FsError fs_error;
-                    const std::optional<std::vector<platform::DirEntry>> entries =
-                        month_entries(site, company_folder, start.prag, fs_error);
-                    if (!entries) {
-                        return std::nullopt;
-                    }
-                    QStringList luni;
-                    for (const platform::DirEntry& entry : *entries) {
-                        if (is_folder_entry(entry)) {
-                            luni.append(from_native(entry.name));
-                        }
-                    }
-                    if (luni.isEmpty()) {
-                        return std::nullopt;
-                    }
-
-                    return copy_company(out, run, firma, [&]() -> std::optional<Failure> {
-                        for (const QString& nume_luna : luni) {
-                            site.luna = nume_luna;
-                            site.pas = QStringLiteral("naming the destination month folder");
-                            const AnLuna an_luna = an_luna_dupa_pozitie(nume_luna);
-                            Failure failure;
-                            const std::optional<QString> an_luna_path =
-                                month_path(an_luna.an, an_luna.luna_nr, failure);
-                            if (!an_luna_path) {
-                                return failure;
-                            }
-                            for (const QString& dest : dest_matches) {
-                                QString error;
-                                const std::optional<QString> dest_folder =
-                                    month_destination(path_join(start.folder_dest, dest), dest_path,
-                                                      *an_luna_path, error);
-                                if (!dest_folder || !create_folder(out, *dest_folder, error)) {
-                                    continue;
-                                }
-                                site.pas = QStringLiteral("copying the month's PDF files");
-                                copy_month_flat(out, path_join(company_folder, nume_luna),
-                                                *dest_folder, firma, run.counters);
-                            }
-                        }
-                        return std::nullopt;
-                    });
-                });
-        });
-}
-
-void sync_spv(ModuleContext& ctx) {
-    sync_generic(ctx, "folder_spv", "dest_spv", "luna_minima_spv");
-}
-
-void sync_etransport(ModuleContext& ctx) {
-    sync_generic(ctx, "folder_etransport", "dest_etransport", "luna_minima_etransport");
+void sync_generic(ModuleContext& ctx, const Module& module) {
+    const RunNames names{QStringLiteral("sync_generic(%1)").arg(module.id_text()),
+                         QStringLiteral("❌ Eroare: "), module.id_text().toUpper()};
+    run_module(ctx, module, names, run_flat);
 }
 
 }  // namespace arvesto

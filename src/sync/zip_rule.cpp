@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace arvesto {
@@ -88,7 +89,7 @@ using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
 
 // Whether the target folder holds anything that decides the archive was unpacked already.
 // Temporary names left by a cut-short extraction do not count (and are removed).
-bool holds_anything(const RunOutput& out, const QString& folder) {
+bool holds_anything(RunOutput& out, const QString& folder) {
     const platform::NativePath native = to_native(folder);
     std::vector<platform::DirEntry> entries;
     platform::FsError error;
@@ -141,6 +142,97 @@ std::optional<QString> extract_file(zip_t* archive, zip_uint64_t index, const QS
     return std::nullopt;
 }
 
+// Extracts every entry of the archive under `staging` through the batch. Answers the failure
+// that ended it, if any.
+std::optional<QString> extract_all(const QString& arhiva, const QString& fisier,
+                                   const QString& firma, const QString& staging, CopyBatch& batch) {
+    platform::FsError fs_error;
+    int open_error = 0;
+    // libzip takes the path in UTF-8 on Windows and as the system's bytes on POSIX.
+    const std::u8string path = to_native(arhiva).u8string();
+    Archive archive(zip_open(reinterpret_cast<const char*>(path.c_str()), ZIP_RDONLY, &open_error));
+    if (!archive) {
+        return zip_failure(open_error, arhiva);
+    }
+    // The folder the last entry was written to, known to exist: entries come folder by folder.
+    QString made_folder = staging;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* stored = zip_get_name(archive.get(), index, ZIP_FL_ENC_STRICT);
+        if (stored == nullptr) {
+            return zip_failure(zip_get_error(archive.get()), arhiva);
+        }
+        const QString name = QString::fromUtf8(stored);
+        const QStringList safe = nume_sigur(name);
+        if (safe.isEmpty() || platform::is_temporary_name(to_native(safe.constLast()))) {
+            continue;
+        }
+        const QString target = join_all(staging, safe, safe.size());
+        const bool is_folder = name.endsWith(QLatin1Char('/')) || name.endsWith(SEP);
+        // A file whose name is taken meanwhile is left to the publish, which keeps what is
+        // there, silently, and never replaces it. A folder entry is tested against the disk,
+        // so a file of the archive staged under its name is published first.
+        if (is_folder) {
+            batch.before_creating(target);
+            if (platform::path_exists(to_native(target))) {
+                continue;
+            }
+        }
+        const QString entry_folder = join_all(staging, safe, safe.size() - 1);
+        if (entry_folder != made_folder) {
+            batch.before_creating(entry_folder);
+            if (!platform::create_directories(to_native(entry_folder), fs_error)) {
+                return describe(fs_error);
+            }
+            made_folder = entry_folder;
+        }
+        if (!is_folder) {
+            if (std::optional<QString> failure = extract_file(archive.get(), index, arhiva, fisier,
+                                                              name, firma, target, batch)) {
+                // Nothing of the entry got its name: a target there already (an earlier entry
+                // of the same name) means the entry was not to be extracted at all.
+                batch.before_creating(target);
+                if (platform::path_exists(to_native(target))) {
+                    continue;
+                }
+                return failure;
+            }
+            continue;
+        }
+        if (!platform::create_directories(to_native(target), fs_error)) {
+            return describe(fs_error);
+        }
+        batch.log_counted(QStringLiteral("✔️ [") + firma + QStringLiteral("] Extras: ") +
+                          fisier + QStringLiteral(" → ") + name);
+    }
+    return std::nullopt;
+}
+
+// The archive's entries in the batch, shown together once complete; an archive left before
+// complete() is dropped with its staging folder.
+class ArchiveInBatch {
+public:
+    ArchiveInBatch(CopyBatch& copies, QString staging_folder)
+        : batch(copies), staging(std::move(staging_folder)) {
+        batch.begin_archive(staging);
+    }
+    ArchiveInBatch(const ArchiveInBatch&) = delete;
+    ArchiveInBatch& operator=(const ArchiveInBatch&) = delete;
+    ~ArchiveInBatch() {
+        if (!completed) batch.abandon_archive();
+    }
+    void complete(const QString& target, const QString& fisier, const QString& firma) {
+        completed = true;
+        batch.end_archive(target, fisier, firma);
+    }
+
+private:
+    CopyBatch& batch;
+    QString staging;
+    bool completed = false;
+};
+
 }  // namespace
 
 QString folder_arhiva(const QString& fisier) {
@@ -169,7 +261,7 @@ QStringList nume_sigur(const QString& nume_intrare) {
     return safe;
 }
 
-std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& arhiva,
+std::optional<QString> aplica_regula_zip(RunOutput& out, const QString& arhiva,
                                          const QString& fisier, const QString& dest_folder,
                                          const QString& firma, Counters& counters) {
     const QString target_folder = path_join(dest_folder, folder_arhiva(fisier));
@@ -186,71 +278,29 @@ std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& ar
         return std::nullopt;
     }
 
+    // The target folder is made first and stays empty until the archive is complete: the
+    // entries are written under a staging folder beside it, which takes the target's place
+    // only then, so a crash or a failure part-way never leaves an archive half unpacked.
     platform::FsError fs_error;
     batch.before_creating(target_folder);
     if (!platform::create_directories(to_native(target_folder), fs_error)) {
         return describe(fs_error);
     }
+    const QString staging = path_join(
+        dest_folder, from_native(platform::temporary_folder_for(to_native(folder_arhiva(fisier)))));
+    platform::remove_tree(to_native(staging));
+    if (!platform::create_directories(to_native(staging), fs_error)) {
+        fs_error.path = to_native(target_folder);
+        return describe(fs_error);
+    }
+    ArchiveInBatch unpacking(batch, staging);
 
-    int open_error = 0;
-    // libzip takes the path in UTF-8 on Windows and as the system's bytes on POSIX.
-    const std::u8string path = to_native(arhiva).u8string();
-    Archive archive(zip_open(reinterpret_cast<const char*>(path.c_str()), ZIP_RDONLY, &open_error));
-    if (!archive) {
-        return zip_failure(open_error, arhiva);
+    if (std::optional<QString> failure = extract_all(arhiva, fisier, firma, staging, batch)) {
+        // The user knows the target folder, not the staging one.
+        failure->replace(staging, target_folder);
+        return failure;
     }
-    // The folder the last entry was written to, known to exist: entries come folder by folder.
-    QString made_folder = target_folder;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        const char* stored = zip_get_name(archive.get(), index, ZIP_FL_ENC_STRICT);
-        if (stored == nullptr) {
-            return zip_failure(zip_get_error(archive.get()), arhiva);
-        }
-        const QString name = QString::fromUtf8(stored);
-        const QStringList safe = nume_sigur(name);
-        if (safe.isEmpty() || platform::is_temporary_name(to_native(safe.constLast()))) {
-            continue;
-        }
-        const QString target = join_all(target_folder, safe, safe.size());
-        const bool is_folder = name.endsWith(QLatin1Char('/')) || name.endsWith(SEP);
-        // A file whose name is taken meanwhile is left to the publish, which keeps what is
-        // there, silently, and never replaces it. A folder entry is tested against the disk,
-        // so a file of the archive staged under its name is published first.
-        if (is_folder) {
-            batch.before_creating(target);
-            if (platform::path_exists(to_native(target))) {
-                continue;
-            }
-        }
-        const QString entry_folder = join_all(target_folder, safe, safe.size() - 1);
-        if (entry_folder != made_folder) {
-            batch.before_creating(entry_folder);
-            if (!platform::create_directories(to_native(entry_folder), fs_error)) {
-                return describe(fs_error);
-            }
-            made_folder = entry_folder;
-        }
-        if (!is_folder) {
-            if (std::optional<QString> failure = extract_file(archive.get(), index, arhiva, fisier,
-                                                              name, firma, target, batch)) {
-                // Nothing of the entry got its name: a target there already (an earlier entry
-                // of the same name) means the entry was not to be extracted at all.
-                batch.before_creating(target);
-                if (platform::path_exists(to_native(target))) {
-                    continue;
-                }
-                return failure;
-            }
-            continue;
-        }
-        if (!platform::create_directories(to_native(target), fs_error)) {
-            return describe(fs_error);
-        }
-        batch.log_counted(QStringLiteral("✔️ [") + firma + QStringLiteral("] Extras: ") +
-                          fisier + QStringLiteral(" → ") + name);
-    }
+    unpacking.complete(target_folder, fisier, firma);
     return std::nullopt;
 }
 

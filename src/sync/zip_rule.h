@@ -25,7 +25,7 @@ QStringList nume_sigur(const QString& nume_intrare);
 // extracted is logged as "✔️ [{firma}] Extras: {fisier} → {name}" and counted, a file once
 // published with the run's copies (CopyBatch). Answers the
 // one-line description of the failure that ended the handling of the archive, if any.
-std::optional<QString> aplica_regula_zip(const RunOutput& out, const QString& arhiva,
+std::optional<QString> aplica_regula_zip(RunOutput& out, const QString& arhiva,
                                          const QString& fisier, const QString& dest_folder,
                                          const QString& firma, Counters& counters);
 

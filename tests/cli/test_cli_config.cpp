@@ -1,3 +1,4 @@
+#include "support/small_disk.h"
 #include "support/sync_cli.h"
 
 #include <QDir>
@@ -97,7 +98,12 @@ private Q_SLOTS:
         QCOMPARE(list.exit_code, 0);
         const QStringList lines = list.out.split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 1 + 29 + 1);
+#ifdef Q_OS_WIN
+        // The data folder's parts are joined with backslashes below APPDATA.
+        QCOMPARE(lines[0], appdata.path() + QStringLiteral("\\Arvesto\\config.json"));
+#else
         QCOMPARE(lines[0], config_file());
+#endif
         QCOMPARE(lines[1], QStringLiteral("version: \"2.1.8\""));
         QCOMPARE(lines[25], QStringLiteral("sync_interval: 900"));
         QCOMPARE(lines[28], QStringLiteral("start_minimized: false"));
@@ -144,6 +150,23 @@ private Q_SLOTS:
         QCOMPARE(outcome.exit_code, 1);
         QVERIFY2(is_one_line(outcome.err), qPrintable(outcome.err));
         QVERIFY(QFileInfo(config_file()).isDir());
+    }
+
+    void save_on_a_full_disk_is_reported_and_keeps_the_file() {
+        arvesto::test::SmallDisk disk;
+        if (!disk.mounted()) QSKIP(qPrintable(disk.reason()));
+        const QString file = disk.path() + QStringLiteral("/Arvesto/config.json");
+        QCOMPARE(run_config(disk.path(), {"set", "sync_interval", "60"}).exit_code, 0);
+        const QByteArray old_bytes = read_all(file);
+        QVERIFY(disk.fill());
+
+        const CliResult outcome = run_config(disk.path(), {"set", "sync_interval", "61"});
+        QCOMPARE(outcome.exit_code, 1);
+        QVERIFY2(is_one_line(outcome.err), qPrintable(outcome.err));
+        QCOMPARE(read_all(file), old_bytes);
+        QCOMPARE(
+            QDir(disk.path() + QStringLiteral("/Arvesto")).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"config.json"});
     }
 
     void absent_key_is_reported() {

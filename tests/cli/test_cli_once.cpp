@@ -318,6 +318,11 @@ void TestCliOnce::stopRequestFinishesTheCompany_data() {
 // Many companies of two documents each: the stop comes while they are copied, the company
 // under way is finished and the run's summary is logged.
 void TestCliOnce::stopRequestFinishesTheCompany() {
+#ifdef Q_OS_WIN
+    QSKIP(
+        "the stop request is a signal here; on Windows it is Ctrl+C in the program's console, "
+        "which one test program cannot send to another under Wine");
+#else
     QFETCH(QString, command);
     QFETCH(int, signal);
     constexpr int COMPANIES = 300;
@@ -356,6 +361,7 @@ void TestCliOnce::stopRequestFinishesTheCompany() {
     QCOMPARE(copied % 2, 0);
     QCOMPARE(arvesto::test::files_under(office.dest()).size(), copied);
     QCOMPARE(arvesto::test::temporaries_under(office.dest()), QStringList{});
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCliOnce)

@@ -102,6 +102,7 @@ class TestCrashSafety : public QObject {
 
 private Q_SLOTS:
     void killDuringLargeCopy();
+    void killDuringUnpackingLeavesNothingOfTheArchive();
     void fullDiskLeavesNoPartialFile();
 };
 
@@ -135,6 +136,39 @@ void TestCrashSafety::killDuringLargeCopy() {
     QCOMPARE(second.exit_code, 0);
     QCOMPARE(check_final_files(office), source_file_count(office));
     QCOMPARE(arvesto::test::temporaries_under(dest), QStringList{});
+}
+
+void TestCrashSafety::killDuringUnpackingLeavesNothingOfTheArchive() {
+    QTemporaryDir dir;
+    CliOffice office(dir.path());
+    write_office(office, {});
+    QMap<QString, QByteArray> entries;
+    for (int i = 0; i < 4000; ++i)
+        entries.insert(QStringLiteral("anexe/anexa_%1.pdf").arg(i, 4, 10, QLatin1Char('0')),
+                       QByteArray(1024, static_cast<char>('a' + i % 26)));
+    QVERIFY(arvesto::test::write_zip(source_month(office) + QStringLiteral("/ANEXE.zip"), entries));
+    const QString dest = office.dest() + QLatin1Char('/') + CLIENT;
+    const QString target = dest + DECL_DEST + QStringLiteral("/ANEXE");
+
+    // Killed once more entries are on disk than one batch publishes at a time.
+    const auto process = office.start({QStringLiteral("once")});
+    QElapsedTimer waited;
+    waited.start();
+    bool caught = false;
+    while (!caught && process->state() == QProcess::Running && waited.elapsed() < 120000) {
+        caught = arvesto::test::files_under(dest).size() > 1500;
+        if (!caught) QTest::qWait(1);
+    }
+    QVERIFY2(caught, "the run ended before the archive was half unpacked");
+    process->kill();
+    QVERIFY(process->waitForFinished(30000));
+    QCOMPARE(arvesto::test::files_under(target), QStringList{});
+
+    const CliOffice::Result second = office.run({QStringLiteral("once")});
+    QCOMPARE(second.exit_code, 0);
+    QCOMPARE(arvesto::test::files_under(target), QStringList(entries.keys()));
+    QCOMPARE(arvesto::test::temporaries_under(dest), QStringList{});
+    QCOMPARE(arvesto::test::folders_under(dest).filter(QStringLiteral(".~arv")), QStringList{});
 }
 
 void TestCrashSafety::fullDiskLeavesNoPartialFile() {

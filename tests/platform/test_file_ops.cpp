@@ -484,7 +484,14 @@ private Q_SLOTS:
         write_file(dir.path() / ".~arv07.pdf", "stale");
         write_file(dir.path() / ".~ARVx", "stale");
         write_file(dir.path() / "D112_07.pdf", "keep");
+        // An archive's staging folder goes with its content; a link or a folder of another
+        // temporary name is none.
         std::filesystem::create_directory(dir.path() / ".~arvfolder");
+        std::filesystem::create_directories(dir.path() / ".~arv~D300" / "anexe");
+        std::filesystem::create_directory(dir.path() / "D300");
+        write_file(dir.path() / ".~arv~D300" / "anexe" / "a.pdf", "unpacked");
+        write_file(dir.path() / "D300" / "kept.pdf", "keep");
+        std::filesystem::create_directory_symlink(dir.path() / "D300", dir.path() / ".~arvlink");
         std::vector<DirEntry> listing;
         FsError error;
         QVERIFY(platform::list_directory(dir.path(), listing, error));
@@ -492,7 +499,8 @@ private Q_SLOTS:
         platform::remove_stale_temporaries(dir.path(), listing);
 
         QCOMPARE(sorted_names(dir.path()),
-                 (std::vector<std::string>{".~arvfolder", "D112_07.pdf"}));
+                 (std::vector<std::string>{".~arvfolder", ".~arvlink", "D112_07.pdf", "D300"}));
+        QCOMPARE(sorted_names(dir.path() / "D300"), std::vector<std::string>{"kept.pdf"});
     }
 
     void listing_keeps_system_order_and_types() {

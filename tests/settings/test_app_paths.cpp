@@ -34,6 +34,14 @@ private:
     bool was_set_;
 };
 
+#ifdef Q_OS_WIN
+const QString SEPARATOR = QStringLiteral("\\");
+#else
+const QString SEPARATOR = QStringLiteral("/");
+#endif
+// The expected data folder of a table row that takes the system's folder.
+const QString SYSTEM_FOLDER = QStringLiteral("<system>");
+
 }  // namespace
 
 class TestAppPaths : public QObject {
@@ -48,6 +56,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("home");
         QTest::addColumn<QString>("expected");
         const QString none;
+#ifdef Q_OS_WIN
+        // APPDATA, else the system's roaming application-data folder; a backslash joins.
+        QTest::newRow("APPDATA first")
+            << "C:\\a\\Roaming" << none << none << "C:\\a\\Roaming\\Arvesto";
+        QTest::newRow("APPDATA with a backslash") << "C:\\a\\" << none << none << "C:\\a\\Arvesto";
+        QTest::newRow("APPDATA with a slash") << "C:/a/" << none << none << "C:/a/Arvesto";
+        QTest::newRow("empty APPDATA counts as unset") << "" << none << none << SYSTEM_FOLDER;
+        QTest::newRow("no APPDATA") << none << "C:\\x" << none << SYSTEM_FOLDER;
+#else
         QTest::newRow("APPDATA first") << "/a/Roaming"
                                        << "/x"
                                        << "/h"
@@ -69,6 +86,7 @@ private Q_SLOTS:
                                                           << "/h"
                                                           << "/h/.config/Arvesto";
         QTest::newRow("nothing known") << none << none << none << QString();
+#endif
     }
 
     void data_folder_from_environment() {
@@ -80,6 +98,11 @@ private Q_SLOTS:
         const ScopedEnv x("XDG_CONFIG_HOME", config_home);
         const ScopedEnv h("HOME", home);
         const AppPaths paths = AppPaths::from_environment();
+        if (expected == SYSTEM_FOLDER) {
+            QVERIFY2(paths.appdata_dir.endsWith(QStringLiteral("\\AppData\\Roaming\\Arvesto")),
+                     qPrintable(paths.appdata_dir));
+            expected = paths.appdata_dir;
+        }
         QCOMPARE(paths.appdata_dir, expected);
         if (expected.isEmpty()) {
             QString error;
@@ -87,9 +110,9 @@ private Q_SLOTS:
             QVERIFY(!error.isEmpty());
             return;
         }
-        QCOMPARE(paths.config_file, expected + "/config.json");
-        QCOMPARE(paths.log_dir, expected + "/logs");
-        QCOMPARE(paths.version_cache_file, expected + "/version_cache.json");
+        QCOMPARE(paths.config_file, expected + SEPARATOR + "config.json");
+        QCOMPARE(paths.log_dir, expected + SEPARATOR + "logs");
+        QCOMPARE(paths.version_cache_file, expected + SEPARATOR + "version_cache.json");
     }
 
     void folders_are_created_with_parents() {

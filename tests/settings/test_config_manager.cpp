@@ -5,9 +5,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -68,6 +71,13 @@ void write_all(const QString& path, const QByteArray& bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+#ifdef Q_OS_WIN
+const QString SEPARATOR = QStringLiteral("\\");
+#else
+const QString SEPARATOR = QStringLiteral("/");
+#endif
+
+#ifndef Q_OS_WIN
 // Lowers the file-size limit of this process for its lifetime, so that writes past it fail
 // with EFBIG instead of raising SIGXFSZ.
 class FileSizeLimit {
@@ -90,6 +100,7 @@ private:
     rlimit saved_{};
     void (*previous_handler_)(int) = nullptr;
 };
+#endif
 
 }  // namespace
 
@@ -115,7 +126,9 @@ private Q_SLOTS:
                   "03. Contabilitate\\03. Acte primare\\{AN_LUNA}\\2. Ieșiri\\1. eFacturi");
         QVERIFY(store.save_config());
 
-        const QString logs = paths.log_dir;
+        // The log folder joined with the platform's separator, as JSON writes it.
+        const QString logs = QString(paths.log_dir + SEPARATOR)
+                                 .replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
         const QStringList lines = {
             "{",
             R"(    "version": "2.1.8",)",
@@ -134,10 +147,10 @@ private Q_SLOTS:
             R"(    "luna_minima_facturi": "",)",
             R"(    "luna_minima_spv": "",)",
             R"(    "luna_minima_etransport": "",)",
-            QStringLiteral(R"(    "log_declaratii": "%1/log_declaratii.txt",)").arg(logs),
-            QStringLiteral(R"(    "log_facturi": "%1/log_facturi.txt",)").arg(logs),
-            QStringLiteral(R"(    "log_spv": "%1/log_spv.txt",)").arg(logs),
-            QStringLiteral(R"(    "log_etransport": "%1/log_etransport.txt",)").arg(logs),
+            QStringLiteral(R"(    "log_declaratii": "%1log_declaratii.txt",)").arg(logs),
+            QStringLiteral(R"(    "log_facturi": "%1log_facturi.txt",)").arg(logs),
+            QStringLiteral(R"(    "log_spv": "%1log_spv.txt",)").arg(logs),
+            QStringLiteral(R"(    "log_etransport": "%1log_etransport.txt",)").arg(logs),
             R"(    "sync_declaratii": true,)",
             R"(    "sync_facturi": true,)",
             R"(    "sync_spv": true,)",
@@ -224,6 +237,17 @@ private Q_SLOTS:
             << QByteArray(R"({"folder_dest": "Z:",)") << QByteArray("{}") << none;
         QTest::newRow("trailing text")
             << QByteArray(R"({"folder_dest": "Z:"} x)") << QByteArray("{}") << none;
+        const auto nested = [](int levels, const char* open, const char* close) {
+            return "{\"folder_dest\": " + QByteArray(open).repeated(levels) +
+                   QByteArray(close).repeated(levels) + "}";
+        };
+        QTest::newRow("nested 60 levels deep")
+            << nested(60, "[", "]") << nested(60, "[", "]") << none;
+        QTest::newRow("nested 100,000 arrays deep")
+            << nested(100000, "[", "]") << QByteArray("{}") << none;
+        QTest::newRow("nested 100,000 objects deep")
+            << nested(100000, "{\"a\":", "}").replace("{\"a\":}", "{\"a\":1}") << QByteArray("{}")
+            << none;
         QTest::newRow("invalid UTF-8 in a text")
             << QByteArray("{\"folder_dest\": \"Z\xC3\"}") << QByteArray("{}") << none;
     }
@@ -255,7 +279,7 @@ private Q_SLOTS:
         const SettingValue defaults = ConfigManager::default_config(paths);
         QCOMPARE(keys_of(defaults), TABLE_KEYS);
         QCOMPARE(defaults.at("log_etransport").get<std::string>(),
-                 (paths.log_dir + QStringLiteral("/log_etransport.txt")).toStdString());
+                 (paths.log_dir + SEPARATOR + QStringLiteral("log_etransport.txt")).toStdString());
         QCOMPARE(json_text(defaults.at("first_run")), QStringLiteral("true"));
         QCOMPARE(json_text(defaults.at("sync_interval")), QStringLiteral("900"));
     }
@@ -295,6 +319,99 @@ private Q_SLOTS:
         QCOMPARE(ConfigManager(paths).get_text("key", QStringLiteral("fallback")), expected);
     }
 
+    void get_bool_data() {
+        QTest::addColumn<QByteArray>("stored");  // the member's value in the file; null: no member
+        QTest::addColumn<bool>("fallback");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("true") << QByteArray("true") << false << true;
+        QTest::newRow("false") << QByteArray("false") << true << false;
+        QTest::newRow("absent") << QByteArray() << true << true;
+        QTest::newRow("null") << QByteArray("null") << true << false;
+        QTest::newRow("zero") << QByteArray("0") << true << false;
+        QTest::newRow("zero fraction") << QByteArray("0.0") << true << false;
+        QTest::newRow("number") << QByteArray("2") << false << true;
+        QTest::newRow("empty text") << QByteArray(R"("")") << true << false;
+        QTest::newRow("text false") << QByteArray(R"("false")") << false << true;
+        QTest::newRow("empty array") << QByteArray("[]") << true << false;
+        QTest::newRow("array") << QByteArray("[0]") << false << true;
+        QTest::newRow("empty object") << QByteArray("{}") << true << false;
+    }
+
+    void get_bool() {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, fallback);
+        QFETCH(bool, expected);
+        if (!stored.isNull()) write_all(paths.config_file, "{\"key\": " + stored + "}");
+        QCOMPARE(ConfigManager(paths).get_bool("key", fallback), expected);
+    }
+
+    void get_int_data() {
+        constexpr int most = std::numeric_limits<int>::max();
+        constexpr int least = std::numeric_limits<int>::min();
+        constexpr int fallback = 900;
+        QTest::addColumn<QByteArray>("stored");  // the member's value in the file; null: no member
+        QTest::addColumn<int>("expected");
+
+        QTest::newRow("absent") << QByteArray() << fallback;
+        QTest::newRow("whole number") << QByteArray("600") << 600;
+        QTest::newRow("zero") << QByteArray("0") << 0;
+        QTest::newRow("negative") << QByteArray("-30") << -30;
+        QTest::newRow("beyond int") << QByteArray("5000000000") << most;
+        QTest::newRow("beyond int, negative") << QByteArray("-5000000000") << least;
+        QTest::newRow("beyond 64 bits") << QByteArray("18446744073709551615") << most;
+        QTest::newRow("fraction") << QByteArray("90.9") << 90;
+        QTest::newRow("fraction below one") << QByteArray("0.5") << 0;
+        QTest::newRow("negative fraction") << QByteArray("-1.5") << -1;
+        QTest::newRow("whole fraction") << QByteArray("600.0") << 600;
+        QTest::newRow("huge fraction") << QByteArray("1e300") << most;
+        QTest::newRow("text") << QByteArray(R"("600")") << 600;
+        QTest::newRow("text with blanks") << QByteArray(R"(" 600\t ")") << 600;
+        QTest::newRow("negative text") << QByteArray(R"("-10")") << -10;
+        QTest::newRow("signed text") << QByteArray(R"("+60")") << 60;
+        QTest::newRow("digits of another script") << QByteArray(R"("١٢٠")") << 120;
+        QTest::newRow("text beyond 64 bits") << QByteArray(R"("9223372036854775808")") << fallback;
+        QTest::newRow("least 64-bit text") << QByteArray(R"("-9223372036854775808")") << least;
+        QTest::newRow("text beyond int") << QByteArray(R"("99999999999")") << most;
+        QTest::newRow("empty text") << QByteArray(R"("")") << fallback;
+        QTest::newRow("text with a unit") << QByteArray(R"("15 min")") << fallback;
+        QTest::newRow("fraction as text") << QByteArray(R"("90.5")") << fallback;
+        QTest::newRow("exponent as text") << QByteArray(R"("1e3")") << fallback;
+        QTest::newRow("grouped digits") << QByteArray(R"("1,000")") << fallback;
+        QTest::newRow("inner blank") << QByteArray(R"("6 00")") << fallback;
+        QTest::newRow("null") << QByteArray("null") << fallback;
+        QTest::newRow("true") << QByteArray("true") << fallback;
+        QTest::newRow("false") << QByteArray("false") << fallback;
+        QTest::newRow("array") << QByteArray("[60]") << fallback;
+        QTest::newRow("object") << QByteArray(R"({"seconds": 60})") << fallback;
+    }
+
+    void get_int() {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, expected);
+        if (!stored.isNull()) write_all(paths.config_file, "{\"key\": " + stored + "}");
+        QCOMPARE(ConfigManager(paths).get_int("key", 900), expected);
+    }
+
+    // The typed setters store the JSON kinds that the defaults have, so a saved file reads as
+    // one that the program wrote.
+    void typed_setters_store_json_kinds() {
+        ConfigManager store(paths);
+        store.set_text("folder_dest", QString::fromUtf8("Z:\\Ieșiri"));
+        store.set_bool("sync_spv", false);
+        store.set_int("sync_interval", 1200);
+        store.set_int("big", 5000000000);
+        QVERIFY(store.save_config());
+
+        const ConfigManager loaded(paths);
+        QCOMPARE(json_text(loaded.get("folder_dest")), QString::fromUtf8(R"("Z:\\Ieșiri")"));
+        QCOMPARE(json_text(loaded.get("sync_spv")), QStringLiteral("false"));
+        QCOMPARE(json_text(loaded.get("sync_interval")), QStringLiteral("1200"));
+        QCOMPARE(json_text(loaded.get("big")), QStringLiteral("5000000000"));
+        QCOMPARE(loaded.get_text("folder_dest"), QString::fromUtf8("Z:\\Ieșiri"));
+        QVERIFY(!loaded.get_bool("sync_spv", true));
+        QCOMPARE(loaded.get_int("sync_interval"), 1200);
+    }
+
     void set_appends_and_reset_restores_defaults() {
         write_all(paths.config_file, R"({"stored_extra": 1, "folder_dest": "Z:"})");
         ConfigManager store(paths);
@@ -312,6 +429,9 @@ private Q_SLOTS:
     }
 
     void failed_save_keeps_old_file_and_map() {
+#ifdef Q_OS_WIN
+        QSKIP("a write cannot be made to fail here: Windows has no file-size limit per process");
+#else
         ConfigManager store(paths);
         store.set("folder_dest", "Z:\\");
         QVERIFY(store.save_config());
@@ -328,6 +448,7 @@ private Q_SLOTS:
         QVERIFY(store.save_config());
         QCOMPARE(ConfigManager(paths).get("folder_dest").get<std::string>(),
                  std::string(64 * 1024, 'x'));
+#endif
     }
 
     void save_fails_without_a_place_to_write() {

@@ -1,5 +1,6 @@
 #include "settings/config_manager.h"
 #include "settings/logger.h"
+#include "support/small_disk.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -140,6 +141,56 @@ private Q_SLOTS:
         const QByteArray bytes = read_all(log_file(QStringLiteral("etransport")));
         QVERIFY(bytes.endsWith("] after\r\n"));
         QCOMPARE(bytes.count('\n'), 1);
+    }
+
+    void entry_that_does_not_fit_on_the_disk_leaves_no_part() {
+        arvesto::test::SmallDisk disk;
+        if (!disk.mounted()) QSKIP(qPrintable(disk.reason()));
+        ConfigManager store(paths);
+        const QString path = disk.path() + QStringLiteral("/log.txt");
+        store.set("log_declaratii", path.toStdString());
+        // The log ends 30 bytes before its page does: room for a part of an entry only.
+        const QByteArray old_bytes = QByteArray(4096 - 32, 'x') + "\r\n";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old_bytes), old_bytes.size());
+        }
+        QVERIFY(disk.fill());
+        const Logger logger(store);
+        logger.log(QStringLiteral("an entry longer than the room that is left"));
+        QCOMPARE(read_all(path), old_bytes);
+        logger.log(QStringLiteral("short"));
+        QVERIFY(read_all(path).endsWith("] short\r\n"));
+    }
+
+    void names_shown_on_one_line_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain, Romanian letters and a Windows path")
+            << QStringLiteral("Z:\\new\\Ieșiri ✔️.pdf")
+            << QStringLiteral("Z:\\new\\Ieșiri ✔️.pdf");
+        QTest::newRow("line breaks")
+            << QStringLiteral("a\r\nb\nc\rd") << QStringLiteral("a␍␊b␊c␍d");
+        QTest::newRow("tab, NUL, escape, DEL")
+            << QStringView(u"t\tn\u0000e\u001Bd\u007F", 8).toString() << QStringLiteral("t␉n␀e␛d␡");
+        QTest::newRow("C1 and Unicode line breaks") << QString::fromUtf16(u"a\u0085b\u2028c\u2029d")
+                                                    << QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd");
+    }
+    void names_shown_on_one_line() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QCOMPARE(arvesto::one_log_line(name), shown);
+    }
+
+    void bytes_that_are_no_text_show_as_replacement_characters() {
+        ConfigManager store(paths);
+        QString msg = QStringLiteral("Copiat: inv_");
+        msg += QChar(static_cast<char16_t>(0xDCFF));  // a name's byte 0xFF
+        msg += QStringLiteral(".pdf");
+        Logger(store).log(msg);
+        QVERIFY(read_all(log_file(QStringLiteral("declaratii")))
+                    .endsWith("] Copiat: inv_\xEF\xBF\xBD.pdf\r\n"));
     }
 
     void missing_log_folder_is_not_created() {

@@ -36,10 +36,11 @@ bool write(const QString& path, const QByteArray& bytes) {
 }
 
 qint64 module_count(const StatisticsRecord& record, const QString& id) {
-    if (id == "declaratii") return record.declaratii;
-    if (id == "facturi") return record.facturi;
-    if (id == "spv") return record.spv;
-    return record.etransport;
+    return record.count(*arvesto::find_module(id));
+}
+
+QList<qint64> per_module(const StatisticsRecord& record) {
+    return QList<qint64>(record.per_module.begin(), record.per_module.end());
 }
 
 using FirmaCounts = QList<std::pair<QString, qint64>>;
@@ -263,8 +264,7 @@ private Q_SLOTS:
                           entry("2024-05-03 10:00:00", "✔️ [AB] Copiat: e.pdf")));
         const StatisticsRecord record = parse();
         QCOMPARE(record.total, qint64{5});
-        QCOMPARE((QList<qint64>{record.declaratii, record.facturi, record.spv, record.etransport}),
-                 (QList<qint64>{2, 1, 0, 2}));
+        QCOMPARE(per_module(record), (QList<qint64>{2, 1, 0, 2}));
         QCOMPARE(record.per_firma,
                  firme({{"ȘERBAN SRL", 1}, {"beta SRL", 2}, {"ALFA SRL", 1}, {"AB", 1}}));
         QCOMPARE(record.all_firme, QStringList({"ȘERBAN SRL", "beta SRL", "ALFA SRL"}));
@@ -342,8 +342,7 @@ private Q_SLOTS:
                           entry("2024-05-01 10:00:00", "✔️ [ALFA SRL] Copiat: x.pdf")
                               .repeated(module + 1)));
         const StatisticsRecord record = parse(START, filter);
-        QCOMPARE((QList<qint64>{record.declaratii, record.facturi, record.spv, record.etransport}),
-                 counts);
+        QCOMPARE(per_module(record), counts);
         QCOMPARE(record.total, std::accumulate(counts.begin(), counts.end(), qint64{0}));
     }
 

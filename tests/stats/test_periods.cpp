@@ -48,37 +48,6 @@ private Q_SLOTS:
         QCOMPARE(arvesto::period_labels(), QStringList({"Astăzi", "Ultima săptămână", "Ultima lună",
                                                         "Ultimele 3 luni", "An curent", "Toate"}));
     }
-
-    void timestamp_text_drops_the_fraction() {
-        QCOMPARE(arvesto::format_timestamp(at(2024, 2, 9, 7, 5, 3, 999999)),
-                 QByteArray("2024-02-09 07:05:03"));
-    }
-
-    void parse_timestamp_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("valid");
-        QTest::newRow("ordinary") << "2024-05-01 10:00:00" << true;
-        QTest::newRow("29 February of a leap year") << "2024-02-29 23:59:59" << true;
-        QTest::newRow("29 February otherwise") << "2023-02-29 10:00:00" << false;
-        QTest::newRow("month 13") << "2024-13-01 10:00:00" << false;
-        QTest::newRow("month 0") << "2024-00-10 10:00:00" << false;
-        QTest::newRow("hour 24") << "2024-05-01 24:00:00" << false;
-        QTest::newRow("second 60") << "2024-05-01 10:00:60" << false;
-        QTest::newRow("year 0") << "0000-05-01 10:00:00" << false;
-        QTest::newRow("fields not padded") << "2024-5-1  10:00:00" << false;
-        QTest::newRow("T between date and time") << "2024-05-01T10:00:00" << false;
-        QTest::newRow("date only") << "2024-05-01" << false;
-        QTest::newRow("trailing blank") << "2024-05-01 10:00:00 " << false;
-        QTest::newRow("full-width digits") << "２０２４-05-01 10:00:00" << false;
-    }
-
-    void parse_timestamp() {
-        QFETCH(QString, text);
-        QFETCH(bool, valid);
-        const auto parsed = arvesto::parse_timestamp(QStringView(text));
-        QCOMPARE(parsed.has_value(), valid);
-        if (valid) QCOMPARE(arvesto::format_timestamp(*parsed), text.toLatin1());
-    }
 };
 
 QTEST_GUILESS_MAIN(TestPeriods)

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace arvesto::test {
 
@@ -76,7 +77,8 @@ void Office::with_context(const QString& module, const std::function<void(Module
         *config_,
         *logger_,
         running,
-        [this](const QString& status, const QString& message) {
+        [this](ModuleState state, const QString& message) {
+            const QString status = module_state_text(state);
             statuses.append(message.isEmpty() ? status : status + QStringLiteral(": ") + message);
         },
         options};
@@ -144,6 +146,39 @@ QStringList tree(const QString& folder) {
     }
     found.sort();
     return found;
+}
+
+bool has_entry(const QString& path) {
+    const QFileInfo info(path);
+    return QDir(info.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .contains(info.fileName(), Qt::CaseSensitive);
+}
+
+QString os_neutral(QString text) {
+#ifdef Q_OS_WIN
+    static const QRegularExpression failure(
+        QStringLiteral(R"(\[(?:Errno|WinError) -?\d+\] [^'\n]*?(?=: '|\n|$))"));
+    text.replace(failure, QStringLiteral("[error]"));
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+    return text;
+}
+
+QString os_error_prefix(int posix_code) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(posix_code);
+    return QStringLiteral("[WinError ");
+#else
+    return posix_code < 0 ? QStringLiteral("[Errno ")
+                          : QStringLiteral("[Errno %1] ").arg(posix_code);
+#endif
+}
+
+QStringList os_neutral(const QStringList& lines) {
+    QStringList result;
+    for (const QString& line : lines) result.append(os_neutral(line));
+    return result;
 }
 
 QByteArray zip_bytes(const QList<ZipEntry>& entries) {

@@ -61,6 +61,20 @@ QByteArray contents(const QString& path);
 // Every file and folder under `folder` (folders with a trailing "/"), relative, sorted.
 QStringList tree(const QString& folder);
 
+// Whether the folder of `path` holds an entry of exactly its name, letter case counting (the
+// file system on Windows does not count it).
+bool has_entry(const QString& path);
+
+// A log text compared on every platform: on Windows the code and the system's wording of a
+// file-system failure ("[WinError 123] Invalid name") become "[error]", in the expectation
+// ("[Errno 20] Not a directory") as in the log, since they differ between Windows and
+// Wine, and backslashes become slashes. Elsewhere the text as it is.
+QString os_neutral(QString text);
+QStringList os_neutral(const QStringList& lines);
+// How a file-system failure's text begins: "[Errno 2] " for a POSIX code on POSIX, "[Errno "
+// without one; on Windows "[WinError " either way (the code is the system's).
+QString os_error_prefix(int posix_code = -1);
+
 // One entry of a ZIP archive written byte by byte, stored (not compressed).
 struct ZipEntry {
     QByteArray name;  // the name's bytes as stored

@@ -1,5 +1,7 @@
 #include "support/sync_cli.h"
 
+#include "support/office_fixture.h"
+
 #include "platform/file_ops.h"
 #include "platform/native_path.h"
 
@@ -48,6 +50,11 @@ CliResult run_cli(const QString& appdata, const QStringList& args, int timeout_m
     }
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
+#ifdef Q_OS_WIN
+    // Text written to a Windows console or pipe ends its lines with "\r\n".
+    result.out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    result.err.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
     result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return result;
 }
@@ -118,6 +125,17 @@ bool write_pattern_file(const QString& path, qint64 size, int seed) {
 }
 
 bool write_zip(const QString& path, const QMap<QString, QByteArray>& entries) {
+#ifdef Q_OS_WIN
+    // No Python for the Windows test programs under Wine: stored entries, written byte by byte.
+    QList<ZipEntry> stored;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        ZipEntry entry;
+        entry.name = it.key().toUtf8();
+        entry.content = it.value();
+        stored.append(entry);
+    }
+    return write_file(path, zip_bytes(stored));
+#else
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString folder = path + QStringLiteral(".entries");
     for (auto it = entries.begin(); it != entries.end(); ++it)
@@ -135,6 +153,7 @@ bool write_zip(const QString& path, const QMap<QString, QByteArray>& entries) {
     const bool written = writer.waitForFinished(30000) && writer.exitCode() == 0;
     QDir(folder).removeRecursively();
     return written;
+#endif
 }
 
 QStringList files_under(const QString& folder) {
@@ -156,8 +175,14 @@ bool same_content(const QString& first, const QString& second) {
 
 QStringList temporaries_under(const QString& folder) {
     QStringList found;
-    for (const QString& file : files_under(folder))
-        if (platform::is_temporary_name(to_native(QFileInfo(file).fileName()))) found.append(file);
+    for (const QString& file : files_under(folder)) {
+        // A file inside an archive's staging folder is a temporary too.
+        const QStringList parts = file.split(QLatin1Char('/'));
+        if (std::any_of(parts.begin(), parts.end(), [](const QString& part) {
+                return platform::is_temporary_name(to_native(part));
+            }))
+            found.append(file);
+    }
     return found;
 }
 

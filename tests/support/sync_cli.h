@@ -64,7 +64,7 @@ QStringList files_under(const QString& folder);
 QStringList folders_under(const QString& folder);
 // Whether two files have the same bytes.
 bool same_content(const QString& first, const QString& second);
-// The files under `folder` whose names are temporary names of the staged copies.
+// The files under `folder` that are temporaries: of a staged copy, or in a staging folder.
 QStringList temporaries_under(const QString& folder);
 
 }  // namespace arvesto::test

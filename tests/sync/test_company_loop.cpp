@@ -91,7 +91,7 @@ void TestCompanyLoop::company_folder_that_cannot_be_listed() {
         expected.prepend("⚠️ [" + firme.at(0) +
                          "] Nu pot citi folder: [Errno 20] Not a directory: '" + unreadable + "'");
     }
-    QCOMPARE(office.body(module), expected);
+    QCOMPARE(os_neutral(office.body(module)), os_neutral(expected));
     QVERIFY(office.log(module).contains("   Firme procesate (cu luni >= ): 1"));
     QVERIFY(office.log(module).contains("   Firme fără folder în destinație: 0"));
     QCOMPARE(office.statuses, QStringList({"running", "success"}));

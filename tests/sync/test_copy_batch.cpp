@@ -147,7 +147,7 @@ private Q_SLOTS:
     }
 
     // An archive entry waiting under a name where a later entry needs a folder: the folder
-    // cannot be made, as when the file is already there, and the file stays.
+    // cannot be made, as when the file is already there, and the archive fails.
     void waiting_file_where_a_folder_is_needed() {
         Office office;
         const QString archive = office.root() + "/src/a.zip";
@@ -157,16 +157,15 @@ private Q_SLOTS:
         std::optional<QString> error;
         Counters counters;
         office.with_context(QStringLiteral("declaratii"), [&](ModuleContext& ctx) {
-            const RunOutput out(ctx);
+            RunOutput out(ctx);
             error = aplica_regula_zip(out, archive, QStringLiteral("a.zip"), dest,
                                       QStringLiteral("ABC SRL"), counters);
         });
         QVERIFY(error.has_value());
-        QCOMPARE(contents(dest + "/a/anexe"), QByteArray("file"));
-        QCOMPARE(tree(dest + "/a"), QStringList({"anexe"}));
-        QCOMPARE(office.log("declaratii"),
-                 QStringList({"✔️ [ABC SRL] Extras: a.zip → anexe"}));
-        QCOMPARE(counters.total_copiate, 1);
+        // Nothing of an archive that failed part-way shows, and its staging folder is gone.
+        QCOMPARE(tree(dest), QStringList({"a/"}));
+        QVERIFY(office.log("declaratii").isEmpty());
+        QCOMPARE(counters.total_copiate, 0);
     }
 };
 

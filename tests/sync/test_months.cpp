@@ -58,12 +58,15 @@ void TestMonths::tells_company_folders() {
 
 void TestMonths::admits_months_data() {
     QTest::addColumn<QString>("nume_folder");
-    QTest::addColumn<arvesto::SettingValue>("prag");
+    // As JSON text: on Windows a JSON value as a table column type does not compile (QDebug's
+    // operator for MSG makes its conversion operator look at an incomplete type).
+    QTest::addColumn<QString>("prag");
     QTest::addColumn<bool>("admitted");
 
     const auto row = [](const char* why, const char* nume, arvesto::SettingValue prag,
                         bool admitted) {
-        QTest::newRow(why) << QString::fromUtf8(nume) << prag << admitted;
+        QTest::newRow(why) << QString::fromUtf8(nume) << QString::fromStdString(prag.dump())
+                           << admitted;
     };
     row("empty prag", "2024.07", "", true);
     row("unpadded month", "2024.7", "2024.07", true);
@@ -96,9 +99,11 @@ void TestMonths::admits_months_data() {
 
 void TestMonths::admits_months() {
     QFETCH(QString, nume_folder);
-    QFETCH(arvesto::SettingValue, prag);
+    QFETCH(QString, prag);
     QFETCH(bool, admitted);
-    QCOMPARE(arvesto::este_luna_valida(nume_folder, prag), admitted);
+    QCOMPARE(
+        arvesto::este_luna_valida(nume_folder, arvesto::SettingValue::parse(prag.toStdString())),
+        admitted);
 }
 
 void TestMonths::takes_year_and_month_texts_data() {

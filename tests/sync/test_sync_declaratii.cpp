@@ -159,7 +159,7 @@ void TestSyncDeclaratii::later_runs_skip_what_is_there() {
 
     office.run("declaratii");
     QCOMPARE(contents(dest_month + "A.PDF"), QByteArray("kept"));
-    QVERIFY(!QFile::exists(dest_month + "a.pdf"));
+    QVERIFY(!has_entry(dest_month + "a.pdf"));
     QCOMPARE(office.body("declaratii"),
              QStringList({"✔️ [ABC SRL] Extras: D300.zip → d300.pdf",
                           "📊 [ABC SRL] Total: 1 fișiere"}));
@@ -217,8 +217,9 @@ void TestSyncDeclaratii::destination_month_folder_cannot_be_created() {
 
     const QStringList body = office.body("declaratii");
     QCOMPARE(body.size(), 3);  // the two destinations in the order the root lists them
-    QVERIFY(body.contains("❌ [ABC SRL] Nu pot crea folder: [Errno 20] Not a directory: '" +
-                          office.dest() + "/ABC SRL'"));
+    QVERIFY(os_neutral(body).contains(
+        os_neutral("❌ [ABC SRL] Nu pot crea folder: [Errno 20] Not a directory: '" + office.dest() +
+                   "/ABC SRL'")));
     QVERIFY(body.contains("✔️ [ABC SRL] Copiat: a.pdf"));
     QCOMPARE(body.at(2), QString("📊 [ABC SRL] Total: 1 fișiere"));
 }
@@ -249,8 +250,9 @@ void TestSyncDeclaratii::damaged_archive_recurs_at_every_run() {
         office.run("declaratii");
         const QStringList body = office.body("declaratii");
         QCOMPARE(body.size(), 2);
-        QCOMPARE(body.at(0), "❌ [ABC SRL] Eroare D300.zip: [ZipError 19] Not a zip archive: '" +
-                                 month + "/D300.zip'");
+        QCOMPARE(os_neutral(body.at(0)),
+                 os_neutral("❌ [ABC SRL] Eroare D300.zip: [ZipError 19] Not a zip archive: '" +
+                            month + "/D300.zip'"));
         QCOMPARE(tree(office.dest() + "/ABC SRL/" + MONTH + "D300"), QStringList());
         QVERIFY(QFileInfo(office.dest() + "/ABC SRL/" + MONTH + "D300").isDir());
     }
@@ -282,7 +284,7 @@ void TestSyncDeclaratii::general_failures() {
     const QString entry = office.log("declaratii").last();
     QVERIFY2(entry.startsWith("❌ Eroare generală: "), qPrintable(entry));
     QVERIFY(entry.contains("sync_declaratii"));
-    QVERIFY2(entry.contains("\n" + kind_line), qPrintable(entry));
+    QVERIFY2(os_neutral(entry).contains(os_neutral("\n" + kind_line)), qPrintable(entry));
     QVERIFY(entry.endsWith("\n"));
     QCOMPARE(office.statuses.size(), 2);
     QVERIFY(office.statuses.at(1).startsWith("error: "));
@@ -321,8 +323,10 @@ void TestSyncDeclaratii::dry_run_plans_copies_and_archives() {
     office.run("declaratii", options);
 
     const QString dest_month = office.dest() + "/ABC SRL/" + MONTH;
-    QCOMPARE(plan, QStringList({"unpack " + month + "/D300.zip -> " + dest_month + "D300",
-                                "copy " + month + "/sub/a.pdf -> " + dest_month + "sub/a.pdf"}));
+    QCOMPARE(
+        os_neutral(plan),
+        os_neutral(QStringList({"unpack " + month + "/D300.zip -> " + dest_month + "D300",
+                                "copy " + month + "/sub/a.pdf -> " + dest_month + "sub/a.pdf"})));
     QCOMPARE(tree(office.dest()), QStringList({"ABC SRL/"}));
     QVERIFY(office.log("declaratii").isEmpty());
     QCOMPARE(office.statuses, QStringList({"running", "success"}));

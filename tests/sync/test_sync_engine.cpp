@@ -2,7 +2,6 @@
 #include "settings/config_manager.h"
 #include "settings/logger.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_interval.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,7 +9,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <limits>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <semaphore>
 #include <stdexcept>
@@ -25,8 +25,8 @@ namespace {
 class StatusLog {
 public:
     StatusCallback callback() {
-        return [this](const QString& module, const QString& status, const QString& message) {
-            const QString entry = module + u' ' + status +
+        return [this](const QString& module, ModuleState status, const QString& message) {
+            const QString entry = module + u' ' + module_state_text(status) +
                                   (message.isEmpty() ? QString() : QStringLiteral(": ") + message);
             std::lock_guard lock(mutex);
             list.append(entry);
@@ -98,6 +98,9 @@ struct Settings {
 
 // The time within which a stop or a restart must reach a waiting worker, with room for slow runs.
 constexpr int WITHIN_A_SECOND_MS = 2500;
+// How long a test watches for a cycle that must not begin: a worker woken wrongly begins one at
+// once.
+constexpr int NOTHING_MORE_MS = 300;
 
 }  // namespace
 
@@ -115,14 +118,13 @@ private Q_SLOTS:
     void stop_during_a_run_waits_for_the_company_boundary();
     void no_wait_runs_cycles_back_to_back_data();
     void no_wait_runs_cycles_back_to_back();
-    void sync_interval_values_data();
-    void sync_interval_values();
     void a_changed_interval_applies_from_the_next_wait();
     void a_run_that_throws_is_reported_and_the_cycle_goes_on();
     void run_one_cycle_runs_the_table_on_the_calling_thread();
     void stop_requested_before_the_cycle_begins_is_heard();
     void works_without_a_status_callback();
     void destruction_waits_for_the_worker();
+    void destruction_wakes_a_waiting_worker();
 
 private:
     QTemporaryDir appdata;
@@ -145,7 +147,7 @@ void TestSyncEngine::two_starts_make_one_worker() {
     QTRY_COMPARE(probe.ended.load(), 1);
     // A start while running and waiting changes nothing either: the wait goes on.
     engine.start();
-    QTest::qWait(1500);
+    QTest::qWait(NOTHING_MORE_MS);
     QCOMPARE(probe.begun.load(), 1);
     QCOMPARE(probe.most_active.load(), 1);
     QVERIFY(statuses.entries().isEmpty());
@@ -173,9 +175,10 @@ void TestSyncEngine::stop_during_the_wait_ends_the_worker() {
     Settings settings(3600);
     StatusLog statuses;
     RunProbe probe;
-    SyncEngine engine(
-        settings.config, settings.logger, statuses.callback(),
-        {probe.row("spv", [](ModuleContext& context) { context.report("success", {}); })});
+    SyncEngine engine(settings.config, settings.logger, statuses.callback(),
+                      {probe.row("spv", [](ModuleContext& context) {
+                          context.report(ModuleState::Success, {});
+                      })});
 
     engine.start();
     QTRY_COMPARE(probe.ended.load(), 1);
@@ -203,7 +206,7 @@ void TestSyncEngine::restart_during_the_wait_begins_a_cycle_on_the_same_worker()
     engine.start();
     QTRY_COMPARE_WITH_TIMEOUT(probe.begun.load(), 2, WITHIN_A_SECOND_MS);
     // A second worker would begin a third cycle once the first left its wait.
-    QTest::qWait(1500);
+    QTest::qWait(NOTHING_MORE_MS);
     QCOMPARE(probe.begun.load(), 2);
     QCOMPARE(probe.most_active.load(), 1);
 
@@ -228,7 +231,7 @@ void TestSyncEngine::stop_during_a_run_waits_for_the_company_boundary() {
     std::atomic<bool> next_run_saw_running{false};
 
     const auto over_companies = [&](ModuleContext& context) {
-        context.report("running", {});
+        context.report(ModuleState::Running, {});
         for (int company = 0; company < 5; ++company) {
             if (!context.running) break;
             if (company == 2) {
@@ -237,12 +240,12 @@ void TestSyncEngine::stop_during_a_run_waits_for_the_company_boundary() {
             }
             companies_done.push_back(company);
         }
-        context.report("success", {});
+        context.report(ModuleState::Success, {});
     };
     const auto next_run = [&](ModuleContext& context) {
-        context.report("running", {});
+        context.report(ModuleState::Running, {});
         next_run_saw_running = context.running.load();
-        context.report("success", {});
+        context.report(ModuleState::Success, {});
     };
     SyncEngine engine(settings.config, settings.logger, statuses.callback(),
                       {probe.row("facturi", over_companies), probe.row("spv", next_run)});
@@ -304,60 +307,22 @@ void TestSyncEngine::no_wait_runs_cycles_back_to_back() {
         QCOMPARE(order[i], i % 2 == 0 ? QString("declaratii") : QString("facturi"));
 }
 
-void TestSyncEngine::sync_interval_values_data() {
-    constexpr int most = std::numeric_limits<int>::max();
-    constexpr int least = std::numeric_limits<int>::min();
-    QTest::addColumn<QString>("stored");
-    QTest::addColumn<int>("seconds");
-
-    QTest::newRow("whole number") << "600" << 600;
-    QTest::newRow("zero") << "0" << 0;
-    QTest::newRow("negative") << "-30" << -30;
-    QTest::newRow("beyond int") << "5000000000" << most;
-    QTest::newRow("beyond int, negative") << "-5000000000" << least;
-    QTest::newRow("beyond 64 bits") << "18446744073709551615" << most;
-    QTest::newRow("fraction") << "90.9" << 90;
-    QTest::newRow("fraction below one") << "0.5" << 0;
-    QTest::newRow("negative fraction") << "-1.5" << -1;
-    QTest::newRow("whole fraction") << "600.0" << 600;
-    QTest::newRow("huge fraction") << "1e300" << most;
-    QTest::newRow("text") << "\"600\"" << 600;
-    QTest::newRow("text with blanks") << "\" 600\\t \"" << 600;
-    QTest::newRow("negative text") << "\"-10\"" << -10;
-    QTest::newRow("signed text") << "\"+60\"" << 60;
-    QTest::newRow("text beyond int") << "\"99999999999\"" << most;
-    QTest::newRow("empty text") << "\"\"" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("text with a unit") << "\"15 min\"" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("fraction as text") << "\"90.5\"" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("exponent as text") << "\"1e3\"" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("grouped digits") << "\"1,000\"" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("inner blank") << "\"6 00\"" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("null") << "null" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("true") << "true" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("false") << "false" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("array") << "[60]" << DEFAULT_SYNC_INTERVAL;
-    QTest::newRow("object") << "{\"seconds\": 60}" << DEFAULT_SYNC_INTERVAL;
-}
-
-void TestSyncEngine::sync_interval_values() {
-    QFETCH(QString, stored);
-    QFETCH(int, seconds);
-    QCOMPARE(sync_interval_seconds(SettingValue::parse(stored.toStdString())), seconds);
-}
-
 void TestSyncEngine::a_changed_interval_applies_from_the_next_wait() {
-    Settings settings(1);
+    Settings settings(3600);
     RunProbe probe;
     SyncEngine engine(settings.config, settings.logger, {}, {probe.row("etransport")});
 
     engine.start();
     QTRY_COMPARE(probe.ended.load(), 1);
-    QTest::qWait(300);  // the worker has read the interval and is waiting
-    settings.config.set("sync_interval", 3600);
+    QTest::qWait(100);  // the worker has read the interval and is waiting
+    settings.config.set("sync_interval", 0);
+    QTest::qWait(NOTHING_MORE_MS);
+    QCOMPARE(probe.begun.load(), 1);  // the wait under way keeps its hour
 
-    QTRY_COMPARE_WITH_TIMEOUT(probe.begun.load(), 2, 3000);
-    QTest::qWait(2000);
-    QCOMPARE(probe.begun.load(), 2);
+    // A restart ends that wait; the waits after the next cycle are the new, empty ones.
+    engine.stop();
+    engine.start();
+    QTRY_VERIFY(probe.ended.load() >= 4);
 
     engine.stop();
     QVERIFY(engine.wait_until_idle(WITHIN_A_SECOND_MS));
@@ -370,7 +335,7 @@ void TestSyncEngine::a_run_that_throws_is_reported_and_the_cycle_goes_on() {
         settings.config, settings.logger, statuses.callback(),
         {{"declaratii", [](ModuleContext&) { throw std::runtime_error("disc plin"); }},
          {"facturi", [](ModuleContext&) { throw 7; }},
-         {"spv", [](ModuleContext& context) { context.report("success", {}); }}});
+         {"spv", [](ModuleContext& context) { context.report(ModuleState::Success, {}); }}});
 
     engine.run_one_cycle();
 
@@ -393,7 +358,7 @@ void TestSyncEngine::run_one_cycle_runs_the_table_on_the_calling_thread() {
                           saw_dry_run = context.options.dry_run;
                           context.options.plan("copiere de test");
                           context.log("Intrare de test");
-                          context.report("success", {});
+                          context.report(ModuleState::Success, {});
                       })});
     RunOptions options;
     options.dry_run = true;
@@ -444,12 +409,12 @@ void TestSyncEngine::works_without_a_status_callback() {
     Settings settings(3600);
     RunProbe probe;
     const auto reporting = [](ModuleContext& context) {
-        context.report("running", {});
-        context.report("success", {});
+        context.report(ModuleState::Running, {});
+        context.report(ModuleState::Success, {});
     };
     SyncEngine engine(settings.config, settings.logger, {}, {probe.row("declaratii", reporting)});
 
-    engine.update_status("spv", "error", "nimeni nu ascultă");
+    engine.update_status("spv", ModuleState::Error, "nimeni nu ascultă");
     engine.start();
     QTRY_COMPARE(probe.ended.load(), 1);
     engine.stop();
@@ -468,7 +433,7 @@ void TestSyncEngine::destruction_waits_for_the_worker() {
                           {probe.row("declaratii", [&](ModuleContext& context) {
                               for (int company = 0; company < 1000 && context.running; ++company)
                                   std::this_thread::sleep_for(10ms);
-                              context.report("success", {});
+                              context.report(ModuleState::Success, {});
                               finished = true;
                           })});
         engine.start();
@@ -476,6 +441,21 @@ void TestSyncEngine::destruction_waits_for_the_worker() {
     }
     QVERIFY(finished);
     QCOMPARE(statuses.entries(), QStringList{"declaratii success"});
+}
+
+void TestSyncEngine::destruction_wakes_a_waiting_worker() {
+    Settings settings(3600);
+    RunProbe probe;
+    auto engine = std::make_unique<SyncEngine>(settings.config, settings.logger, StatusCallback(),
+                                               std::vector<ModuleRun>{probe.row("declaratii")});
+    engine->start();
+    QTRY_COMPARE(probe.ended.load(), 1);
+    QTest::qWait(100);  // the worker waits its hour
+
+    std::future<void> destroyed = std::async(std::launch::async, [&engine] { engine.reset(); });
+    QCOMPARE(destroyed.wait_for(std::chrono::milliseconds(WITHIN_A_SECOND_MS)),
+             std::future_status::ready);
+    QCOMPARE(probe.begun.load(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSyncEngine)

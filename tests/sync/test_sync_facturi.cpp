@@ -212,7 +212,7 @@ void TestSyncFacturi::present_names_and_later_runs() {
 
     office.run("facturi");
     QCOMPARE(contents(office.dest() + "/ABC SRL/" + INTRARI + "FACTURA.PDF"), QByteArray("kept"));
-    QVERIFY(!QFile::exists(office.dest() + "/ABC SRL/" + INTRARI + "factura.pdf"));
+    QVERIFY(!has_entry(office.dest() + "/ABC SRL/" + INTRARI + "factura.pdf"));
     QVERIFY(QFile::exists(office.dest() + "/ABC SRL/" + IESIRI + "arhiva/e.pdf"));
     QVERIFY(office.body("facturi").contains("📊 [ABC SRL] Total: 2 fișiere"));
 
@@ -232,9 +232,9 @@ void TestSyncFacturi::kind_folder_cannot_be_created() {
 
     const QString error = "❌ [ABC SRL] Nu pot crea folder: [Errno 20] Not a directory: '" +
                           office.dest() + "/ABC SRL/03. Contabilitate'";
-    QCOMPARE(office.body("facturi"),
-             QStringList(
-                 {error, error, "⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"}));
+    QCOMPARE(os_neutral(office.body("facturi")),
+             os_neutral(QStringList(
+                 {error, error, "⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"})));
 }
 
 void TestSyncFacturi::general_failure_stop_and_disabled() {
@@ -244,10 +244,10 @@ void TestSyncFacturi::general_failure_stop_and_disabled() {
     office.run("facturi");
     const QString entry = office.log("facturi").last();
     QVERIFY2(entry.startsWith("❌ Eroare generală: "), qPrintable(entry));
-    QVERIFY(entry.endsWith("FileSystemError: [Errno 20] Not a directory: '" + office.root() +
-                           "/sursa'\n"));
-    QCOMPARE(office.statuses.last(),
-             "error: [Errno 20] Not a directory: '" + office.root() + "/sursa'");
+    QVERIFY(os_neutral(entry).endsWith(os_neutral("FileSystemError: [Errno 20] Not a directory: '" +
+                                                  office.root() + "/sursa'\n")));
+    QCOMPARE(os_neutral(office.statuses.last()),
+             os_neutral("error: [Errno 20] Not a directory: '" + office.root() + "/sursa'"));
 
     office.set("folder_facturi", office.archive("facturi").toStdString());
     put(office.archive("facturi") + "/ABC SRL/2024.07/P/a.pdf");
@@ -283,9 +283,10 @@ void TestSyncFacturi::dry_run_plans_without_touching_anything() {
 
     office.run("facturi", options);
 
-    QCOMPARE(plan, QStringList({"copy " + month + "/P/f.pdf -> " + intrari + "f.pdf",
-                                "unpack " + month + "/T/facturi.zip -> " + office.dest() +
-                                    "/ABC SRL/" + IESIRI + "facturi"}));
+    QCOMPARE(os_neutral(plan),
+             os_neutral(QStringList({"copy " + month + "/P/f.pdf -> " + intrari + "f.pdf",
+                                     "unpack " + month + "/T/facturi.zip -> " + office.dest() +
+                                         "/ABC SRL/" + IESIRI + "facturi"})));
     QCOMPARE(tree(office.dest()), before);
     QVERIFY(office.log("facturi").isEmpty());
     QCOMPARE(office.statuses, QStringList({"running", "success"}));

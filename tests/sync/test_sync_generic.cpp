@@ -100,9 +100,9 @@ void TestSyncGeneric::present_names_ignore_letter_case() {
     office.run("spv");
 
     QCOMPARE(contents(dest_month + "A.PDF"), QByteArray("kept"));
-    QVERIFY(!QFile::exists(dest_month + "a.pdf"));
+    QVERIFY(!has_entry(dest_month + "a.pdf"));
     QCOMPARE(contents(dest_month + "Ärger.pdf"), QByteArray("first"));
-    QVERIFY(!QFile::exists(dest_month + "ärger.PDF"));
+    QVERIFY(!has_entry(dest_month + "ärger.PDF"));
     QCOMPARE(office.body("spv"),
              QStringList({"✔️ [ABC SRL] Copiat: Ärger.pdf", "📊 [ABC SRL] Total: 1 fișiere"}));
 }
@@ -212,6 +212,9 @@ void TestSyncGeneric::source_missing_or_empty() {
     Office office;
     source.replace("@", office.root());
     if (source.endsWith("/legatura")) {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shell shortcut on Windows, a plain file and not a link");
+#endif
         QVERIFY(QFile::link(office.root() + "/nu-exista", source));
     }
     office.set("folder_spv", source.toStdString());
@@ -232,7 +235,7 @@ void TestSyncGeneric::destination_root_unlistable() {
         const QStringList log = office.log("spv");
         QCOMPARE(log.size(), 7);
         QCOMPARE(log.at(5), QString("   Firme în sursă: 1"));
-        QVERIFY2(log.at(6).startsWith("❌ Nu pot accesa destinația: [Errno 2] "),
+        QVERIFY2(log.at(6).startsWith("❌ Nu pot accesa destinația: " + os_error_prefix(2)),
                  qPrintable(log.at(6)));
         QCOMPARE(office.statuses, QStringList({"running", "error: Eroare acces destinație"}));
     }
@@ -249,9 +252,11 @@ void TestSyncGeneric::source_that_is_a_file_ends_the_run() {
     const QString entry = log.last();
     QVERIFY2(entry.startsWith("❌ Eroare: "), qPrintable(entry));
     QVERIFY(entry.contains("sync_generic(spv)"));
-    QVERIFY(entry.endsWith("FileSystemError: [Errno 20] Not a directory: '" + file + "'\n"));
-    QCOMPARE(office.statuses,
-             QStringList({"running", "error: [Errno 20] Not a directory: '" + file + "'"}));
+    QVERIFY(os_neutral(entry).endsWith(
+        os_neutral("FileSystemError: [Errno 20] Not a directory: '" + file + "'\n")));
+    QCOMPARE(
+        os_neutral(office.statuses),
+        os_neutral(QStringList({"running", "error: [Errno 20] Not a directory: '" + file + "'"})));
 }
 
 void TestSyncGeneric::month_text_that_is_no_number_ends_the_run() {
@@ -333,7 +338,7 @@ void TestSyncGeneric::copy_failure_is_logged_and_retried_for_a_later_name() {
 
     const QStringList body = office.body("spv");
     QCOMPARE(body.size(), 3);
-    QVERIFY2(body.at(0).startsWith("❌ [ABC SRL] Eroare notificare.pdf: [Errno "),
+    QVERIFY2(body.at(0).startsWith("❌ [ABC SRL] Eroare notificare.pdf: " + os_error_prefix()),
              qPrintable(body.at(0)));
     QCOMPARE(body.at(1), body.at(0));  // tried again for the second file of that name
     QCOMPARE(body.at(2), QString("⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"));
@@ -383,7 +388,8 @@ void TestSyncGeneric::dry_run_plans_without_touching_anything() {
     office.run("spv", options);
 
     const QString dest_month = office.dest() + "/ABC SRL/03. Contabilitate/05. SPV/2024/7 - IULIE";
-    QCOMPARE(plan, QStringList({"copy " + month + "/a.pdf -> " + dest_month + "/a.pdf"}));
+    QCOMPARE(os_neutral(plan),
+             os_neutral(QStringList({"copy " + month + "/a.pdf -> " + dest_month + "/a.pdf"})));
     QCOMPARE(tree(office.dest()), QStringList({"ABC SRL/"}));
     QVERIFY(office.log("spv").isEmpty());
     QCOMPARE(office.statuses, QStringList({"running", "success"}));

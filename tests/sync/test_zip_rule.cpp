@@ -31,7 +31,7 @@ Unpacked unpack(Office& office, const QString& archive, const QString& dest,
     office.with_context(
         QStringLiteral("declaratii"),
         [&](ModuleContext& ctx) {
-            const RunOutput out(ctx);
+            RunOutput out(ctx);
             result.error = aplica_regula_zip(out, archive, QFileInfo(archive).fileName(), dest,
                                              QStringLiteral("ABC SRL"), result.counters);
         },
@@ -79,10 +79,11 @@ private Q_SLOTS:
     void names_follow_the_utf8_flag();
     void failing_archives_data();
     void failing_archives();
-    void entries_before_a_damaged_one_stay();
+    void an_archive_failing_part_way_leaves_nothing();
     void encrypted_archive_fails();
     void target_folder_held_by_a_file();
     void stale_temporaries_do_not_count_as_unpacked();
+    void stale_staging_folder_is_replaced();
     void dry_run_plans_the_unpacking();
 };
 
@@ -286,19 +287,35 @@ void TestZipRule::failing_archives() {
     QVERIFY(office.log("declaratii").isEmpty());
 }
 
-void TestZipRule::entries_before_a_damaged_one_stay() {
+void TestZipRule::an_archive_failing_part_way_leaves_nothing() {
     Office office;
     const QString archive = office.root() + "/src/D300.zip";
     QVERIFY(put(archive, zip_bytes({{"bun.pdf", "good"},
+                                    {"anexe/", ""},
                                     {"rau.pdf", "bad", false, 0, true},
                                     {"dupa.pdf", "after"}})));
     const QString dest = office.dest() + "/luna";
 
-    const Unpacked result = unpack(office, archive, dest);
-    QVERIFY(result.error);
-    QCOMPARE(result.counters.total_copiate, 1);
-    QCOMPARE(tree(dest), QStringList({"D300/", "D300/bun.pdf"}));
-    QCOMPARE(office.log("declaratii"), QStringList({extras("D300.zip", "bun.pdf")}));
+    const Unpacked failed = unpack(office, archive, dest);
+    QVERIFY(failed.error);
+    QVERIFY2(!failed.error->contains(".~arv"), qPrintable(*failed.error));
+    QCOMPARE(failed.counters.total_copiate, 0);
+    QCOMPARE(tree(dest), QStringList({"D300/"}));
+    QVERIFY(office.log("declaratii").isEmpty());
+
+    // The empty target folder lets a repaired archive be unpacked whole.
+    QVERIFY(put(archive, zip_bytes({{"bun.pdf", "good"},
+                                    {"anexe/", ""},
+                                    {"rau.pdf", "repaired"},
+                                    {"dupa.pdf", "after"}})));
+    const Unpacked repaired = unpack(office, archive, dest);
+    QVERIFY(!repaired.error);
+    QCOMPARE(repaired.counters.total_copiate, 4);
+    QCOMPARE(tree(dest), QStringList({"D300/", "D300/anexe/", "D300/bun.pdf", "D300/dupa.pdf",
+                                      "D300/rau.pdf"}));
+    QCOMPARE(office.log("declaratii"),
+             QStringList({extras("D300.zip", "bun.pdf"), extras("D300.zip", "anexe/"),
+                          extras("D300.zip", "rau.pdf"), extras("D300.zip", "dupa.pdf")}));
 }
 
 void TestZipRule::encrypted_archive_fails() {
@@ -329,7 +346,7 @@ void TestZipRule::target_folder_held_by_a_file() {
 
     const Unpacked result = unpack(office, archive, dest);
     QVERIFY(result.error);
-    QVERIFY2(result.error->startsWith("[Errno "), qPrintable(*result.error));
+    QVERIFY2(result.error->startsWith(os_error_prefix()), qPrintable(*result.error));
     QCOMPARE(contents(dest + "/D300"), QByteArray("a file in the way"));
 }
 
@@ -348,6 +365,29 @@ void TestZipRule::stale_temporaries_do_not_count_as_unpacked() {
     QCOMPARE(contents(dest + "/D300/d300.pdf"), QByteArray("complete"));
 }
 
+// What a crash during an unpacking leaves: the empty target folder and the staging folder
+// beside it, with entries of the archive and the temporary of one cut short.
+void TestZipRule::stale_staging_folder_is_replaced() {
+    Office office;
+    const QString archive = office.root() + "/src/D112.zip";
+    QVERIFY(put(archive, zip_bytes({{"d112.pdf", "d112"}, {"anexe/anexa.pdf", "anexa"}})));
+    const QString dest = office.dest() + "/luna";
+    const QString staging =
+        dest + "/" + from_native(platform::temporary_folder_for(to_native("D112")));
+    QVERIFY(QDir().mkpath(dest + "/D112"));
+    QVERIFY(put(staging + "/d112.pdf", "d112"));
+    QVERIFY(
+        put(staging + "/anexe/" + from_native(platform::temporary_name_for(to_native("anexa.pdf"))),
+            "cut short"));
+
+    const Unpacked result = unpack(office, archive, dest);
+    QVERIFY(!result.error);
+    QCOMPARE(result.counters.total_copiate, 2);
+    QCOMPARE(tree(dest),
+             QStringList({"D112/", "D112/anexe/", "D112/anexe/anexa.pdf", "D112/d112.pdf"}));
+    QCOMPARE(contents(dest + "/D112/anexe/anexa.pdf"), QByteArray("anexa"));
+}
+
 void TestZipRule::dry_run_plans_the_unpacking() {
     Office office;
     const QString archive = office.root() + "/src/D300.zip";
@@ -360,7 +400,8 @@ void TestZipRule::dry_run_plans_the_unpacking() {
 
     const Unpacked result = unpack(office, archive, dest, options);
     QVERIFY(!result.error);
-    QCOMPARE(plan, QStringList({"unpack " + archive + " -> " + dest + "/D300"}));
+    QCOMPARE(os_neutral(plan),
+             os_neutral(QStringList({"unpack " + archive + " -> " + dest + "/D300"})));
     QCOMPARE(tree(office.dest()), QStringList());
     QVERIFY(office.log("declaratii").isEmpty());
 }

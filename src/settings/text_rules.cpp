@@ -1,14 +1,14 @@
-#include "stats/local_time.h"
+#include "settings/text_rules.h"
 
 #include <QDateTime>
+#include <QList>
 
 #include <array>
 #include <cstdio>
+#include <limits>
 
 namespace arvesto {
 namespace {
-
-constexpr qsizetype TIMESTAMP_LENGTH = 19;
 
 // The decimal value of text[from, from + count), or -1 when a character is not an ASCII digit.
 int digits_value(QByteArrayView text, qsizetype from, qsizetype count) {
@@ -22,6 +22,54 @@ int digits_value(QByteArrayView text, qsizetype from, qsizetype count) {
 }
 
 }  // namespace
+
+std::string WholeNumber::written(std::size_t min_digits) const {
+    const std::size_t zeros = digits.size() < min_digits ? min_digits - digits.size() : 0;
+    std::string text;
+    text.reserve(1 + zeros + digits.size());
+    if (negative) text.push_back('-');
+    text.append(zeros, '0');
+    text.append(digits);
+    return text;
+}
+
+std::optional<std::int64_t> WholeNumber::value() const {
+    // Summed on the negative side, whose range is one larger.
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    std::int64_t sum = 0;
+    for (const char digit : digits) {
+        const int d = digit - '0';
+        if (sum < (least + d) / 10) return std::nullopt;
+        sum = sum * 10 - d;
+    }
+    if (negative) return sum;
+    if (sum == least) return std::nullopt;
+    return -sum;
+}
+
+std::optional<WholeNumber> read_whole_number(QStringView text) {
+    std::u32string code_points;
+    for (const uint c : text.toUcs4()) code_points.push_back(static_cast<char32_t>(c));
+    std::u32string_view rest(code_points);
+    while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && is_blank(rest.back())) rest.remove_suffix(1);
+    WholeNumber number;
+    if (!rest.empty() && (rest.front() == U'+' || rest.front() == U'-')) {
+        number.negative = rest.front() == U'-';
+        rest.remove_prefix(1);
+    }
+    if (rest.empty()) return std::nullopt;
+    for (const char32_t c : rest) {
+        if (!is_digit(c)) return std::nullopt;
+        const char digit = static_cast<char>('0' + QChar::digitValue(c));
+        if (digit != '0' || !number.digits.empty()) number.digits.push_back(digit);
+    }
+    if (number.digits.empty()) {
+        number.digits.assign(1, '0');
+        number.negative = false;
+    }
+    return number;
+}
 
 LocalDateTime local_now() {
     using namespace std::chrono;

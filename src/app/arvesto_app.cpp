@@ -1,0 +1,317 @@
+#include "app/arvesto_app.h"
+
+#include "app/app_restart.h"
+#include "app/colors.h"
+#include "app/folders_tab.h"
+#include "app/header.h"
+#include "app/message_box.h"
+#include "app/settings_tab.h"
+#include "app/setup_wizard.h"
+#include "app/stats_tab.h"
+#include "app/status_card.h"
+#include "app/tray_icon.h"
+#include "app/window_rules.h"
+#include "settings/config_manager.h"
+#include "settings/logger.h"
+#include "settings/modules.h"
+#include "sync/sync_engine.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace arvesto {
+namespace {
+
+const QString TAB_STATUS = QStringLiteral("📊 Status");
+const QString TAB_STATS = QStringLiteral("📈 Statistici");
+const QString TAB_PATHS = QStringLiteral("📁 Directoare");
+const QString TAB_SETTINGS = QStringLiteral("⚙️ Setări");
+
+void print_line(const QString& line) {
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+bool setting_is_true(const ConfigManager& config, std::string_view key) {
+    const SettingValue value = config.get(std::string(key), true);
+    return value.is_boolean() ? value.get<bool>() : true;
+}
+
+}  // namespace
+
+ArvestoApp::ArvestoApp(AppSetup app_setup, QWidget* parent)
+    : QMainWindow(parent), setup(std::move(app_setup)) {
+    setWindowTitle(
+        QStringLiteral("%1 v%2").arg(QLatin1StringView(APP_NAME), QLatin1StringView(APP_VERSION)));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(window_geometry(screen->size()));
+    setMinimumSize(WINDOW_MINIMUM_SIZE);
+
+    config_manager = std::make_shared<ConfigManager>(setup.paths);
+    logger = std::make_unique<Logger>(*config_manager);
+    sync_engine = std::make_unique<SyncEngine>(
+        *config_manager, *logger,
+        [this](const QString& module, ModuleState state, const QString& message) {
+            update_module_status(module, module_state_text(state), message);
+        },
+        setup.cycle);
+
+    set_app_icon();
+    create_ui();
+
+    if (config_manager->get("start_minimized", false) == SettingValue(true))
+        QTimer::singleShot(100, this, &ArvestoApp::minimize_to_tray);
+}
+
+ArvestoApp::~ArvestoApp() {
+    // The engine's worker reports through status_labels: it ends before they go.
+    sync_engine.reset();
+}
+
+void ArvestoApp::set_app_icon() {
+    if (!QFileInfo(setup.icon_path).isFile()) return;
+    QImageReader reader(setup.icon_path);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        print_line(QStringLiteral("Icon error: ") + reader.errorString());
+        return;
+    }
+    image = image.convertToFormat(QImage::Format_RGBA8888)
+                .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    icon_photo = QIcon(QPixmap::fromImage(image));
+    setWindowIcon(icon_photo);
+    QGuiApplication::setWindowIcon(icon_photo);
+}
+
+void ArvestoApp::create_ui() {
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("central"));
+    central->setStyleSheet(
+        QStringLiteral("#central { background-color: %1; }").arg(COLORS.bg_dark));
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+
+    create_header();
+    column->addWidget(header);
+
+    tabview = new QTabWidget(central);
+    tabview->setDocumentMode(false);
+    tabview->setStyleSheet(
+        QStringLiteral("QTabWidget::pane { background-color: %1; border: none;"
+                       " border-radius: 8px; top: -1px; }"
+                       "QTabBar::tab { background-color: %2; padding: 8px 18px; margin-right: 2px;"
+                       " border-top-left-radius: 6px; border-top-right-radius: 6px; }"
+                       "QTabBar::tab:selected { background-color: %3; }"
+                       "QTabBar::tab:hover:!selected { background-color: %4; }")
+            .arg(COLORS.bg_medium, COLORS.bg_light, COLORS.primary, COLORS.accent));
+    for (const QString& title : {TAB_STATUS, TAB_STATS, TAB_PATHS, TAB_SETTINGS}) {
+        auto* page = new QWidget(tabview);
+        page->setObjectName(QStringLiteral("tab_page"));
+        page->setStyleSheet(
+            QStringLiteral("#tab_page { background-color: %1; }").arg(COLORS.bg_medium));
+        tabview->addTab(page, title);
+    }
+    auto* tabs_area = new QVBoxLayout;
+    tabs_area->setContentsMargins(20, 10, 20, 20);
+    tabs_area->addWidget(tabview);
+    column->addLayout(tabs_area, 1);
+    tabview->setCurrentIndex(0);
+
+    create_status_tab();
+    create_stats_tab();
+    create_paths_tab();
+    create_settings_tab();
+
+    if (setting_is_true(*config_manager, "first_run"))
+        QTimer::singleShot(500, this, &ArvestoApp::show_setup_wizard);
+}
+
+void ArvestoApp::create_header() {
+    header = new Header(setup.icon_path, centralWidget());
+    btn_start = header->btn_start;
+    btn_stop = header->btn_stop;
+    connect(btn_start, &QPushButton::clicked, this, &ArvestoApp::start_sync);
+    connect(btn_stop, &QPushButton::clicked, this, &ArvestoApp::stop_sync);
+}
+
+void ArvestoApp::create_status_tab() {
+    QWidget* page = tab(TAB_STATUS);
+    auto* page_layout = new QVBoxLayout(page);
+    page_layout->setContentsMargins(10, 10, 10, 10);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* cards = new QWidget(scroll);
+    cards->setObjectName(QStringLiteral("cards"));
+    cards->setStyleSheet(QStringLiteral("#cards { background: transparent; }"));
+    auto* stack = new QVBoxLayout(cards);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(10);
+    for (const Module& module : modules()) {
+        auto* card =
+            new StatusCard(module.card_title.toString(), module.card_description.toString(),
+                           setting_is_true(*config_manager, module.sync_key), cards);
+        const std::string key(module.sync_key);
+        connect(card->check_box, &QCheckBox::toggled, this, [this, key](bool checked) {
+            config_manager->set(key, checked);
+            // A failed write is not shown: the value stays in memory for the next save.
+            config_manager->save_config();
+        });
+        const QString id = module.id_text();
+        connect(card->log_button, &QPushButton::clicked, this, [this, id] { open_log(id); });
+        status_labels.emplace(id, card);
+        stack->addWidget(card);
+    }
+    stack->addStretch(1);
+    scroll->setWidget(cards);
+    page_layout->addWidget(scroll);
+}
+
+void ArvestoApp::create_stats_tab() {
+    QWidget* page = tab(TAB_STATS);
+    auto* page_layout = new QVBoxLayout(page);
+    page_layout->setContentsMargins(0, 0, 0, 0);
+    stats_tab = new StatsTab(config_manager, setup.parse, page);
+    page_layout->addWidget(stats_tab);
+}
+
+void ArvestoApp::create_paths_tab() {
+    folders_tab = new FoldersTab(*config_manager, path_vars, tab(TAB_PATHS));
+}
+
+void ArvestoApp::create_settings_tab() {
+    settings_tab =
+        new SettingsTab(*config_manager, path_vars, restart_application, tab(TAB_SETTINGS));
+}
+
+void ArvestoApp::show_setup_wizard() {
+    auto* wizard = new SetupWizard(*config_manager, path_vars, this);
+    connect(wizard, &SetupWizard::saved, this, [this] { select_tab(TAB_PATHS); });
+    wizard->show();
+}
+
+QWidget* ArvestoApp::tab(const QString& title) const {
+    for (int i = 0; i < tabview->count(); ++i) {
+        if (tabview->tabText(i) == title) return tabview->widget(i);
+    }
+    return nullptr;
+}
+
+void ArvestoApp::select_tab(const QString& title) {
+    if (QWidget* page = tab(title)) tabview->setCurrentWidget(page);
+}
+
+void ArvestoApp::update_module_status(const QString& module, const QString& state,
+                                      const QString& message) {
+    // status_labels is complete before the engine can run and never changes: safe to read here.
+    const auto found = status_labels.find(module);
+    if (found == status_labels.end()) return;
+    StatusCard* card = found->second;
+    StatusDisplay display = status_display(state, message);
+    QMetaObject::invokeMethod(
+        this, [card, display = std::move(display)] { card->show_status(display); },
+        Qt::QueuedConnection);
+}
+
+void ArvestoApp::start_sync() {
+    for (const Module& module : modules()) {
+        if (setting_is_true(*config_manager, module.sync_key))
+            update_module_status(module.id_text(), module_state_text(ModuleState::Running));
+    }
+    sync_engine->start();
+    // A worker that could not be created leaves the engine stopped, and START usable.
+    header->show_engine_running(sync_engine->is_running());
+}
+
+void ArvestoApp::stop_sync() {
+    sync_engine->stop();
+    header->show_engine_running(false);
+}
+
+void ArvestoApp::open_log(const QString& module) {
+    const Module* found = find_module(module);
+    const QString path = found ? config_manager->get_text(std::string(found->log_key)) : QString();
+    if (!path.isEmpty() && QFileInfo(path).isFile() &&
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return;
+    MessageBox::information(this, QStringLiteral("Info"), QStringLiteral("Log inexistent"));
+}
+
+void ArvestoApp::minimize_to_tray() {
+    if (tray_icon == nullptr) create_tray_icon();
+    if (tray_icon != nullptr) {
+        hide();
+    } else {
+        // Without a tray a hidden window could not be reached again: the taskbar keeps it.
+        showMinimized();
+    }
+}
+
+void ArvestoApp::create_tray_icon() {
+    QString error;
+    tray_icon = make_tray_icon(setup.icon_path,
+                               {[this] { show_window(); }, [this] { start_sync(); },
+                                [this] { stop_sync(); }, [this] { quit_app(); }},
+                               this, &error);
+    if (tray_icon == nullptr) print_line(QStringLiteral("Tray error: ") + error);
+}
+
+void ArvestoApp::show_window() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            showNormal();
+            raise();
+            activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
+void ArvestoApp::quit_app() {
+    sync_engine->stop();
+    if (tray_icon != nullptr) {
+        tray_icon->hide();
+        delete tray_icon;
+        tray_icon = nullptr;
+    }
+    quitting = true;
+    close();
+    Q_EMIT ended();
+}
+
+void ArvestoApp::closeEvent(QCloseEvent* event) {
+    // Inside this handler quit_app's own close() does nothing: the answer decides here.
+    if (!quitting) on_closing();
+    if (quitting)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void ArvestoApp::on_closing() {
+    if (MessageBox::ask_yes_no(this, QStringLiteral("Minimizare"),
+                               QStringLiteral("Minimizezi în tray?\n(Da=tray, Nu=închide)")))
+        minimize_to_tray();
+    else
+        quit_app();
+}
+
+}  // namespace arvesto

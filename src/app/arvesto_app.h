@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/app_setup.h"
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <string>
+
+class QCloseEvent;
+class QLineEdit;
+class QPushButton;
+class QSystemTrayIcon;
+class QTabWidget;
+
+namespace arvesto {
+
+class ConfigManager;
+class FoldersTab;
+class SettingsTab;
+class Header;
+class Logger;
+class StatsTab;
+class StatusCard;
+class SyncEngine;
+
+inline constexpr const char* APP_NAME = "Arvesto";
+
+// The main window: owns the settings store, the logger, the engine and the tray icon for the
+// life of the process, and shows one status card per module.
+class ArvestoApp : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit ArvestoApp(AppSetup setup, QWidget* parent = nullptr);
+    ~ArvestoApp() override;
+
+    // The tab of this title, or none.
+    QWidget* tab(const QString& title) const;
+    void select_tab(const QString& title);
+
+    // The engine's status callback: safe on any thread, the cards change on the UI thread.
+    void update_module_status(const QString& module, const QString& state,
+                              const QString& message = {});
+    void start_sync();
+    void stop_sync();
+    void open_log(const QString& module);
+
+    void minimize_to_tray();
+    void show_window();
+    void quit_app();
+
+    // The first-run wizard; armed 500 ms after construction while first_run holds.
+    void show_setup_wizard();
+
+    std::shared_ptr<ConfigManager> config_manager;
+    std::unique_ptr<Logger> logger;
+    std::unique_ptr<SyncEngine> sync_engine;
+    QIcon icon_photo;
+    std::map<QString, StatusCard*> status_labels;
+    // The entries of the Folders and Settings tabs by setting key.
+    std::map<std::string, QLineEdit*> path_vars;
+    QSystemTrayIcon* tray_icon = nullptr;
+    QTabWidget* tabview = nullptr;
+    QPushButton* btn_start = nullptr;
+    QPushButton* btn_stop = nullptr;
+    StatsTab* stats_tab = nullptr;
+    FoldersTab* folders_tab = nullptr;
+    SettingsTab* settings_tab = nullptr;
+
+Q_SIGNALS:
+    // quit_app has run: the window is closed and the engine told to stop.
+    void ended();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void set_app_icon();
+    void create_ui();
+    void create_header();
+    void create_status_tab();
+    void create_stats_tab();
+    void create_paths_tab();
+    void create_settings_tab();
+    void create_tray_icon();
+    void on_closing();
+
+    AppSetup setup;
+    Header* header = nullptr;
+    bool quitting = false;  // quit_app's own close passes without the question
+};
+
+}  // namespace arvesto

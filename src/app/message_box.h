@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+namespace arvesto {
+
+// Every modal message box of the program. Tests queue the answers in advance: a box that finds
+// an answer waiting takes it and is not shown. Every box, shown or answered, is recorded.
+class MessageBox {
+public:
+    static void information(QWidget* parent, const QString& title, const QString& text);
+    static void error(QWidget* parent, const QString& title, const QString& text);
+    static void warning(QWidget* parent, const QString& title, const QString& text);
+    // "Da" / "Nu"; true only for "Da".
+    static bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
+    // true only for OK.
+    static bool ask_ok_cancel(QWidget* parent, const QString& title, const QString& text);
+
+    // Test seam: the answer of the next box, queued behind earlier ones.
+    static void set_next_answer(QMessageBox::StandardButton answer);
+    struct Shown {
+        QString kind, title, text;
+    };
+    static QList<Shown> shown();
+    static void clear_shown();
+};
+
+}  // namespace arvesto

@@ -1,0 +1,185 @@
+#include "app/settings_tab.h"
+
+#include "app/colors.h"
+#include "app/message_box.h"
+#include "app/setting_check_box.h"
+#include "app/settings_rules.h"
+#include "app/widget_style.h"
+#include "platform/startup_manager.h"
+#include "settings/config_manager.h"
+#include "settings/modules.h"
+
+#include <QBoxLayout>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrl>
+
+namespace arvesto {
+namespace {
+
+constexpr int SECTION_POINTS = 15;
+
+QFrame* panel() {
+    auto* frame = new QFrame;
+    frame->setObjectName(QStringLiteral("settings_panel"));
+    frame->setStyleSheet(panel_style(frame->objectName(), COLORS.bg_light, 10));
+    return frame;
+}
+
+QLabel* panel_label(const QString& text, QWidget* parent) {
+    QLabel* label = make_label(text, 13, false, {}, parent);
+    label->setStyleSheet(QStringLiteral("background: transparent;"));
+    return label;
+}
+
+QLineEdit* number_entry(const QString& text, QWidget* parent) {
+    auto* line = new QLineEdit(text, parent);
+    line->setFont(ui_font(12));
+    line->setFixedWidth(100);
+    line->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; border: 1px solid %2;"
+                                       " border-radius: 6px; padding: 4px 6px; }")
+                            .arg(COLORS.bg_medium, COLORS.border));
+    return line;
+}
+
+QPushButton* wide_button(const QString& text, int points, bool bold, int height,
+                         QLatin1StringView fill, QLatin1StringView hover) {
+    auto* button = new QPushButton(text);
+    button->setFont(ui_font(points, bold));
+    button->setFixedHeight(height);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; border: none; border-radius: 8px; }"
+                       "QPushButton:hover { background-color: %2; }")
+            .arg(fill, hover));
+    return button;
+}
+
+}  // namespace
+
+SettingsTab::SettingsTab(ConfigManager& config_manager, PathVars& vars,
+                         std::function<void()> restart_program, QWidget* tab_page)
+    : QObject(tab_page),
+      config(config_manager),
+      path_vars(vars),
+      restart(std::move(restart_program)),
+      page(tab_page) {
+    QBoxLayout* column = scrolling_column(page);
+
+    column->addWidget(section_title(QStringLiteral("📅 Luna de pornire"), SECTION_POINTS));
+    for (const Module& module : modules())
+        create_text_input(column, config, path_vars, std::string(module.luna_minima_key),
+                          module.label.toString(), QStringLiteral("Ex: 2024.07"));
+    add_separator(column);
+
+    column->addWidget(
+        section_title(QStringLiteral("⏱️ Interval Sincronizare"), SECTION_POINTS));
+    QFrame* interval_panel = panel();
+    auto* interval_row = new QHBoxLayout(interval_panel);
+    interval_row->setContentsMargins(15, 15, 15, 15);
+    interval_row->addWidget(panel_label(QStringLiteral("Interval (minute):"), interval_panel));
+    interval_var = number_entry(interval_text(config), interval_panel);
+    interval_row->addWidget(interval_var);
+    interval_row->addStretch(1);
+    column->addWidget(interval_panel);
+    add_separator(column);
+
+    column->addWidget(section_title(QStringLiteral("🚀 Pornire Automată"), SECTION_POINTS));
+    QFrame* startup_panel = panel();
+    auto* startup_column = new QVBoxLayout(startup_panel);
+    startup_column->setContentsMargins(15, 15, 15, 15);
+    startup_column->setAlignment(Qt::AlignLeft);
+    startup_var = new SettingCheckBox(QStringLiteral("Pornire automată cu Windows"), COLORS.primary,
+                                      startup_panel);
+    startup_var->setFont(ui_font(12));
+    startup_var->setChecked(StartupManager::is_startup_enabled());
+    connect(startup_var, &QCheckBox::clicked, this, &SettingsTab::toggle_startup);
+    startup_column->addWidget(startup_var);
+    startup_column->addWidget(panel_label(QStringLiteral("Întârziere (minute):"), startup_panel));
+    delay_var = number_entry(delay_text(config), startup_panel);
+    startup_column->addWidget(delay_var);
+    minimized_var = new SettingCheckBox(QStringLiteral("Pornire minimizat în tray"), COLORS.primary,
+                                        startup_panel);
+    minimized_var->setFont(ui_font(12));
+    minimized_var->setChecked(config.get_bool("start_minimized", false));
+    startup_column->addWidget(minimized_var);
+    column->addWidget(startup_panel);
+
+    logs_button = wide_button(QStringLiteral("📂 Deschide Folder Loguri"), 13, false, 40,
+                              COLORS.bg_light, COLORS.accent);
+    connect(logs_button, &QPushButton::clicked, this, &SettingsTab::open_logs_folder);
+    column->addSpacing(10);
+    column->addWidget(logs_button);
+
+    save_button = wide_button(QStringLiteral("💾 Salvează Setările"), 14, true, 45, COLORS.primary,
+                              COLORS.accent);
+    connect(save_button, &QPushButton::clicked, this, &SettingsTab::save_settings);
+    column->addWidget(save_button);
+    add_separator(column, 15);
+
+    reset_button = wide_button(QStringLiteral("🔄 Resetează la Valori Implicite"), 13, false, 40,
+                               COLORS.error, QLatin1StringView("#C82333"));
+    connect(reset_button, &QPushButton::clicked, this, &SettingsTab::reset_to_defaults);
+    column->addWidget(reset_button);
+    column->addStretch(1);
+}
+
+void SettingsTab::save_settings() {
+    if (const std::optional<int> seconds = interval_seconds(interval_var->text()))
+        config.set_int("sync_interval", *seconds);
+    if (const std::optional<int> minutes = delay_minutes(delay_var->text()))
+        config.set_int("start_delay_minutes", *minutes);
+    config.set_bool("start_minimized", minimized_var->isChecked());
+    store_path_vars(config, path_vars);
+    // The launcher's result is not shown: the box keeps what the user chose.
+    if (startup_var->isChecked())
+        write_launcher();
+    else
+        StartupManager::disable_startup();
+    if (config.save_config())
+        MessageBox::information(page->window(), QStringLiteral("OK"),
+                                QStringLiteral("Setările au fost salvate!"));
+}
+
+void SettingsTab::toggle_startup() {
+    if (startup_var->isChecked())
+        write_launcher();
+    else
+        StartupManager::disable_startup();
+}
+
+void SettingsTab::write_launcher() {
+    StartupManager::enable_startup(launcher_delay(delay_var->text()));
+}
+
+void SettingsTab::open_logs_folder() {
+    const QString log_dir = config.paths().log_dir;
+    if (QFileInfo(log_dir).isDir()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(log_dir));
+        return;
+    }
+    MessageBox::information(
+        page->window(), QStringLiteral("Info"),
+        QStringLiteral("Folderul logs nu există: %1").arg(QDir::toNativeSeparators(log_dir)));
+}
+
+void SettingsTab::reset_to_defaults() {
+    if (!MessageBox::ask_yes_no(page->window(), QStringLiteral("⚠️ Confirmare Reset"),
+                                QStringLiteral("Ești sigur că vrei să resetezi toate setările la "
+                                               "valorile implicite?\n\nAceastă acțiune nu poate "
+                                               "fi anulată!")))
+        return;
+    config.reset_config();
+    config.set_bool("first_run", true);
+    config.save_config();
+    MessageBox::information(page->window(), QStringLiteral("✅ Reset complet"),
+                            QStringLiteral("Configurația a fost resetată.\n\nAplicația se va "
+                                           "reporni."));
+    restart();
+}
+
+}  // namespace arvesto

@@ -1,0 +1,28 @@
+#include "app/status_display.h"
+
+#include "app/colors.h"
+#include "settings/modules.h"
+
+namespace arvesto {
+
+StatusDisplay idle_display() {
+    return {COLORS.text_secondary, QStringLiteral("Inactiv")};
+}
+
+StatusDisplay status_display(QStringView state, const QString& message) {
+    const auto known = module_state_from_text(state);
+    if (!known) return idle_display();
+    switch (*known) {
+        case ModuleState::Running:
+            return {COLORS.warning, QStringLiteral("⚙️ Sincronizare...")};
+        case ModuleState::Success:
+            return {COLORS.success, QStringLiteral("✅ Finalizat")};
+        case ModuleState::Error:
+            return {COLORS.error, QStringLiteral("❌ ") + message};
+        case ModuleState::Stopped:
+            return {COLORS.text_secondary, QStringLiteral("⏹ Oprit")};
+    }
+    return idle_display();
+}
+
+}  // namespace arvesto

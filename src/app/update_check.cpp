@@ -1,0 +1,23 @@
+#include "app/update_check.h"
+
+#include "app/arvesto_app.h"
+#include "settings/config_manager.h"
+
+#include <QPointer>
+
+namespace arvesto {
+
+void run_update_check(ArvestoApp& app, const UpdateCheckSetup& setup) {
+    UpdateChecker checker(QString::fromLatin1(APP_VERSION),
+                          app.config_manager->paths().version_cache_file, setup.endpoint,
+                          setup.trust);
+    if (!checker.check_for_updates().first) return;
+
+    const QPointer<ArvestoApp> window(&app);
+    UpdateDialog dialog(&app, checker.update_info(), setup.dialog);
+    dialog.exec();
+    if (window.isNull()) return;
+    if (checker.force_update && dialog.result != QStringLiteral("update")) app.quit_app();
+}
+
+}  // namespace arvesto
