@@ -22,7 +22,7 @@ work="${WORK:-/tmp/arvesto-fuzz}"
 
 cd "$repo"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${BUILD_JOBS:-6}" >/dev/null
+cmake --build --preset fuzz -j "${BUILD_JOBS:-6}" --target "${targets[@]}" >/dev/null
 
 run_one() {
   local target="$1"

@@ -214,12 +214,22 @@ void StatsTab::render_stats(const std::optional<StatisticsRecord>& record, const
         return;
     }
     update_firma_box(record->all_firme);
-
     show_in_container(make_summary_panel(*record, period, firma));
-    if (!record->per_firma.isEmpty() && firma == TOATE)
-        container_layout->addWidget(make_top_firme_panel(*record));
-    if (!record->recent.isEmpty()) container_layout->addWidget(make_recent_panel(*record), 1);
-    container_layout->addStretch(1);
+
+    // The other two panels follow as tasks of their own, so that no single task holds the UI
+    // thread for the whole drawing; a later clearing of the container drops them.
+    auto drawn = std::make_shared<const StatisticsRecord>(*record);
+    const int clearing = clearings;
+    const bool top = !drawn->per_firma.isEmpty() && firma == TOATE;
+    QTimer::singleShot(0, this, [this, drawn, clearing, top] {
+        if (clearing != clearings) return;
+        if (top) container_layout->addWidget(make_top_firme_panel(*drawn));
+        QTimer::singleShot(0, this, [this, drawn, clearing] {
+            if (clearing != clearings) return;
+            if (!drawn->recent.isEmpty()) container_layout->addWidget(make_recent_panel(*drawn), 1);
+            container_layout->addStretch(1);
+        });
+    });
 }
 
 void StatsTab::update_firma_box(const QStringList& all_firme) {
@@ -232,6 +242,7 @@ void StatsTab::update_firma_box(const QStringList& all_firme) {
 }
 
 void StatsTab::show_in_container(QWidget* content) {
+    ++clearings;
     while (QLayoutItem* item = container_layout->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -46,6 +46,7 @@ private:
     StatsParser parse;
     QVBoxLayout* container_layout;
     bool stats_loading = false;  // a parse is under way; only the UI thread touches it
+    int clearings = 0;           // times the container was emptied, to drop stale drawing
 };
 
 }  // namespace arvesto

@@ -164,6 +164,7 @@ private Q_SLOTS:
             if (!label->accessibleName().isEmpty()) values.append(label->text());
         }
         QCOMPARE(values, QStringList({"0", "0", "0", "0", "0"}));
+        QTest::qWait(50);  // the panels after the summary come as tasks of their own
         QVERIFY(!tab->stats_container->findChild<QTableWidget*>());
         QVERIFY(!tab->stats_container->findChild<QWidget*>(QStringLiteral("recent_panel")));
     }
@@ -182,7 +183,7 @@ private Q_SLOTS:
         for (int i = 0; i < 250; ++i) record.recent.append(QStringLiteral("linia %1").arg(i));
         record.all_firme = {"beta", "Alfa"};
         auto tab = f.make_tab();
-        QTRY_VERIFY(!tab->loading());
+        QTRY_VERIFY(tab->stats_container->findChild<QPlainTextEdit*>());
 
         const auto* table = tab->stats_container->findChild<QTableWidget*>();
         QVERIFY(table);
@@ -217,6 +218,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!tab->loading());
         QCOMPARE(f.parse->firma, QStringLiteral("trans"));
         QCOMPARE(summary_title(*tab), QStringLiteral("📊 Rezumat - Ultima lună - trans"));
+        QTest::qWait(50);
         QVERIFY(!tab->stats_container->findChild<QTableWidget*>());
         QCOMPARE(tab->stats_firma->currentText(), QStringLiteral("Alfa Trans SRL"));
 

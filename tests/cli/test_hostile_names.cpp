@@ -15,6 +15,7 @@
 
 using arvesto::test::CliOffice;
 
+#ifndef Q_OS_WIN
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,6 +56,7 @@ void only_declarations(CliOffice& office) {
 }
 
 }  // namespace
+#endif
 
 class TestHostileNames : public QObject {
     Q_OBJECT
@@ -67,7 +69,7 @@ private Q_SLOTS:
 void TestHostileNames::forged_entries_stay_inside_one_entry() {
 #ifdef Q_OS_WIN
     QSKIP("Windows refuses control characters in file names");
-#endif
+#else
     QTemporaryDir dir;
     CliOffice office(dir.path());
     const QString forged =
@@ -103,12 +105,13 @@ void TestHostileNames::forged_entries_stay_inside_one_entry() {
     const nlohmann::json record = nlohmann::json::parse(stats.out.toStdString());
     QCOMPARE(record["declaratii"].get<int>(), 3);
     QCOMPARE(record["per_firma"].dump(), std::string(R"({"ALFA SRL 12345678":3})"));
+#endif
 }
 
 void TestHostileNames::names_that_are_no_utf8_are_copied_under_their_own_bytes() {
 #ifdef Q_OS_WIN
     QSKIP("Windows names are UTF-16 units, never bytes that are not UTF-8");
-#endif
+#else
     QTemporaryDir dir;
     CliOffice office(dir.path());
     const fs::path archive = office.archive(QStringLiteral("declaratii")).toStdString();
@@ -138,6 +141,7 @@ void TestHostileNames::names_that_are_no_utf8_are_copied_under_their_own_bytes()
         lines.filter(QStringLiteral("] ✔️ [DELTA \uFFFD SRL] Copiat: inv_\uFFFD.pdf")).size(),
         1);
     QCOMPARE(lines.filter(QStringLiteral("Eroare")), QStringList());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestHostileNames)

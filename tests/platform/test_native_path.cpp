@@ -29,13 +29,14 @@ private Q_SLOTS:
     void names_keep_their_bytes() {
 #ifdef Q_OS_WIN
         QSKIP("Windows names are UTF-16 units, which a QString holds as they are");
-#endif
+#else
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         const std::filesystem::path native(bytes.toStdString());
         const QString converted = arvesto::from_native(native);
         if (!text.isNull()) QCOMPARE(converted, text);
         QCOMPARE(QByteArray::fromStdString(arvesto::to_native(converted).native()), bytes);
+#endif
     }
 };
 
