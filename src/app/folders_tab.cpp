@@ -37,8 +37,8 @@ QString folders_info_text() {
         "eFacturi");
 }
 
-QFrame* info_panel() {
-    auto* frame = new QFrame;
+QFrame* info_panel(QWidget* parent) {
+    auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("info_panel"));
     frame->setStyleSheet(QStringLiteral("#info_panel { background-color: %1; border-radius: 10px;"
                                         " border: 2px solid %2; }")
@@ -59,22 +59,25 @@ QFrame* info_panel() {
 FoldersTab::FoldersTab(ConfigManager& config_manager, PathVars& vars, QWidget* tab_page)
     : QObject(tab_page), config(config_manager), path_vars(vars), page(tab_page) {
     QBoxLayout* column = scrolling_column(page);
+    QWidget* content = column->parentWidget();
 
-    column->addWidget(section_title(QStringLiteral("📥 Foldere Sursă"), SECTION_POINTS));
+    column->addWidget(section_title(QStringLiteral("📥 Foldere Sursă"), SECTION_POINTS, content));
     for (const Module& module : modules())
         create_path_input(column, config, path_vars, std::string(module.folder_key),
                           module.label.toString());
     add_separator(column);
 
-    column->addWidget(section_title(QStringLiteral("📤 Destinație Kelmora"), SECTION_POINTS));
+    column->addWidget(
+        section_title(QStringLiteral("📤 Destinație Kelmora"), SECTION_POINTS, content));
     create_path_input(column, config, path_vars, "folder_dest",
                       QStringLiteral("Drive Kelmora (Z:)"));
     add_separator(column);
 
-    column->addWidget(section_title(QStringLiteral("📂 Structuri Destinație"), SECTION_POINTS));
+    column->addWidget(
+        section_title(QStringLiteral("📂 Structuri Destinație"), SECTION_POINTS, content));
     column->addWidget(make_label(
         QStringLiteral("Folosește {AN_LUNA} pentru a indica unde să apară Anul și Luna în cale"),
-        11, false, COLORS.text_secondary));
+        11, false, COLORS.text_secondary, content));
     std::size_t label = 0;
     for (const Module& module : modules()) {
         for (const DestTemplate& dest : module.dest_templates)
@@ -82,7 +85,7 @@ FoldersTab::FoldersTab(ConfigManager& config_manager, PathVars& vars, QWidget* t
                               TEMPLATE_LABELS.at(label++).toString());
     }
 
-    save_button = new QPushButton(QStringLiteral("💾 Salvează Configurația"));
+    save_button = new QPushButton(QStringLiteral("💾 Salvează Configurația"), content);
     save_button->setFont(ui_font(14, true));
     save_button->setFixedHeight(45);
     save_button->setStyleSheet(
@@ -94,7 +97,7 @@ FoldersTab::FoldersTab(ConfigManager& config_manager, PathVars& vars, QWidget* t
     column->addWidget(save_button);
     column->addSpacing(20);
 
-    column->addWidget(info_panel());
+    column->addWidget(info_panel(content));
     column->addStretch(1);
 }
 

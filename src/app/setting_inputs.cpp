@@ -16,8 +16,10 @@
 namespace arvesto {
 namespace {
 
+// Widgets are made in the page they end up in: moving a styled widget there later polishes it
+// again.
 QFrame* panel(QBoxLayout* area) {
-    auto* frame = new QFrame;
+    auto* frame = new QFrame(area->parentWidget());
     frame->setObjectName(QStringLiteral("input_panel"));
     frame->setStyleSheet(panel_style(frame->objectName(), COLORS.bg_light, 10));
     area->addWidget(frame);
@@ -119,7 +121,7 @@ QLabel* section_title(const QString& text, int points, QWidget* parent) {
 
 void add_separator(QBoxLayout* area, int space) {
     area->addSpacing(space);
-    auto* line = new QFrame;
+    auto* line = new QFrame(area->parentWidget());
     line->setFixedHeight(2);
     line->setStyleSheet(QStringLiteral("background-color: %1; border: none;").arg(COLORS.border));
     area->addWidget(line);

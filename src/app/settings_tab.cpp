@@ -24,8 +24,8 @@ namespace {
 
 constexpr int SECTION_POINTS = 15;
 
-QFrame* panel() {
-    auto* frame = new QFrame;
+QFrame* panel(QWidget* parent) {
+    auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("settings_panel"));
     frame->setStyleSheet(panel_style(frame->objectName(), COLORS.bg_light, 10));
     return frame;
@@ -69,16 +69,17 @@ SettingsTab::SettingsTab(ConfigManager& config_manager, PathVars& vars,
       restart(std::move(restart_program)),
       page(tab_page) {
     QBoxLayout* column = scrolling_column(page);
+    QWidget* content = column->parentWidget();
 
-    column->addWidget(section_title(QStringLiteral("📅 Luna de pornire"), SECTION_POINTS));
+    column->addWidget(section_title(QStringLiteral("📅 Luna de pornire"), SECTION_POINTS, content));
     for (const Module& module : modules())
         create_text_input(column, config, path_vars, std::string(module.luna_minima_key),
                           module.label.toString(), QStringLiteral("Ex: 2024.07"));
     add_separator(column);
 
     column->addWidget(
-        section_title(QStringLiteral("⏱️ Interval Sincronizare"), SECTION_POINTS));
-    QFrame* interval_panel = panel();
+        section_title(QStringLiteral("⏱️ Interval Sincronizare"), SECTION_POINTS, content));
+    QFrame* interval_panel = panel(content);
     auto* interval_row = new QHBoxLayout(interval_panel);
     interval_row->setContentsMargins(15, 15, 15, 15);
     interval_row->addWidget(panel_label(QStringLiteral("Interval (minute):"), interval_panel));
@@ -88,8 +89,8 @@ SettingsTab::SettingsTab(ConfigManager& config_manager, PathVars& vars,
     column->addWidget(interval_panel);
     add_separator(column);
 
-    column->addWidget(section_title(QStringLiteral("🚀 Pornire Automată"), SECTION_POINTS));
-    QFrame* startup_panel = panel();
+    column->addWidget(section_title(QStringLiteral("🚀 Pornire Automată"), SECTION_POINTS, content));
+    QFrame* startup_panel = panel(content);
     auto* startup_column = new QVBoxLayout(startup_panel);
     startup_column->setContentsMargins(15, 15, 15, 15);
     startup_column->setAlignment(Qt::AlignLeft);
