@@ -183,11 +183,18 @@ bool is_temporary_name(const NativePath& name);
 // target): the marker, a "~" and the final name, so that it is never a file's temporary of
 // the same folder in practice and always a temporary name.
 NativePath temporary_folder_for(const NativePath& final_name);
+// A file of a temporary name or a folder named as temporary_folder_for names: what
+// remove_stale_temporaries removes.
+bool is_stale_temporary(const DirEntry& entry);
 // Removes the files of `listing` (taken of `folder`) whose names are temporary names and the
 // folders named as temporary_folder_for names: the leftovers of a copy or an unpacking that a
 // crash cut short. A folder goes with everything in it (links not followed); other folders
 // are left alone; errors are ignored.
 void remove_stale_temporaries(const NativePath& folder, const std::vector<DirEntry>& listing);
+// Removes, deepest folder first, the stale temporaries of each of `folders` (as
+// remove_stale_temporaries) and then the folder itself if nothing else is left in it; each
+// folder must come after its parent. Files of other names are never touched; errors are ignored.
+void remove_leftovers(const std::vector<NativePath>& folders);
 // Removes a folder with everything in it, links not followed; errors are ignored.
 void remove_tree(const NativePath& folder);
 

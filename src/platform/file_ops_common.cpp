@@ -88,20 +88,42 @@ NativePath temporary_folder_for(const NativePath& final_name) {
     return NativePath(marker_string() + staging_mark + final_name.native());
 }
 
+bool is_stale_temporary(const DirEntry& entry) {
+    if (!is_temporary_name(entry.name)) {
+        return false;
+    }
+    // Only a staging folder: any other folder of a temporary name is not ours.
+    return entry.type == EntryType::file ||
+           (entry.type == EntryType::directory &&
+            entry.name.native().size() > temporary_marker.size() &&
+            entry.name.native()[temporary_marker.size()] == staging_mark);
+}
+
 void remove_stale_temporaries(const NativePath& folder, const std::vector<DirEntry>& listing) {
     for (const DirEntry& entry : listing) {
-        if (!is_temporary_name(entry.name)) {
+        if (!is_stale_temporary(entry)) {
             continue;
         }
         if (entry.type == EntryType::file) {
             std::error_code ignored;
             std::filesystem::remove(folder / entry.name, ignored);
-        } else if (entry.type == EntryType::directory &&
-                   entry.name.native().size() > temporary_marker.size() &&
-                   entry.name.native()[temporary_marker.size()] == staging_mark) {
-            // Only a staging folder: any other folder of a temporary name is not ours.
+        } else {
             remove_tree(folder / entry.name);
         }
+    }
+}
+
+void remove_leftovers(const std::vector<NativePath>& folders) {
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        std::vector<DirEntry> listing;
+        FsError error;
+        if (!list_directory(*folder, listing, error)) {
+            continue;
+        }
+        remove_stale_temporaries(*folder, listing);
+        // Removes only an empty folder (never a link's target).
+        std::error_code ignored;
+        std::filesystem::remove(*folder, ignored);
     }
 }
 

@@ -87,9 +87,41 @@ struct EntryCloser {
 };
 using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
 
+// Whether the listing of `folder`, or the tree under it, holds anything but folders and
+// stale temporaries: a document a user could have put there. Links are never followed (a link
+// counts as held). In the `top` listing any temporary name passes, as it always has. The
+// folders seen are appended to `folders`, each after its parent.
+bool holds_documents(CopyBatch& batch, const platform::NativePath& folder,
+                     const std::vector<platform::DirEntry>& listing,
+                     std::vector<platform::NativePath>& folders, bool top) {
+    for (const platform::DirEntry& entry : listing) {
+        if (platform::is_stale_temporary(entry) ||
+            (top && platform::is_temporary_name(entry.name))) {
+            continue;
+        }
+        if (entry.type != platform::EntryType::directory ||
+            platform::is_temporary_name(entry.name)) {
+            return true;
+        }
+        const platform::NativePath sub = folder / entry.name;
+        folders.push_back(sub);
+        // A file of this run still under its temporary name must not pass for a leftover.
+        batch.before_listing(from_native(sub));
+        std::vector<platform::DirEntry> entries;
+        platform::FsError error;
+        if (!platform::list_directory(sub, entries, error) ||
+            holds_documents(batch, sub, entries, folders, false)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether the target folder holds anything that decides the archive was unpacked already.
-// Temporary names left by a cut-short extraction do not count (and are removed).
-bool holds_anything(RunOutput& out, const QString& folder) {
+// Temporaries left by a cut-short copy or unpacking do not count, nor do folders holding
+// nothing else (what crashes of earlier versions left): these are removed, so that the
+// archive is unpacked whole.
+bool holds_anything(RunOutput& out, CopyBatch& batch, const QString& folder) {
     const platform::NativePath native = to_native(folder);
     std::vector<platform::DirEntry> entries;
     platform::FsError error;
@@ -100,10 +132,13 @@ bool holds_anything(RunOutput& out, const QString& folder) {
     if (!out.dry_run()) {
         platform::remove_stale_temporaries(native, entries);
     }
-    for (const platform::DirEntry& entry : entries) {
-        if (!platform::is_temporary_name(entry.name)) {
-            return true;
-        }
+    std::vector<platform::NativePath> folders;
+    if (holds_documents(batch, native, entries, folders, true)) {
+        return true;
+    }
+    if (!out.dry_run()) {
+        // The target folder itself stays: the unpacking begins by making it.
+        platform::remove_leftovers(folders);
     }
     return false;
 }
@@ -268,7 +303,7 @@ std::optional<QString> aplica_regula_zip(RunOutput& out, const QString& arhiva,
     std::optional<CopyBatch> own;
     CopyBatch& batch = batch_of(out, counters, own);
     batch.before_listing(target_folder);
-    if (holds_anything(out, target_folder)) {
+    if (holds_anything(out, batch, target_folder)) {
         return std::nullopt;
     }
     if (out.dry_run()) {

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void general_failures();
     void disabled_and_stopped();
     void dry_run_plans_copies_and_archives();
+    void leftovers_of_a_crash_do_not_block_an_archive();
 };
 
 void TestSyncDeclaratii::reproduces_the_structure_in_every_match() {
@@ -330,6 +331,40 @@ void TestSyncDeclaratii::dry_run_plans_copies_and_archives() {
     QCOMPARE(tree(office.dest()), QStringList({"ABC SRL/"}));
     QVERIFY(office.log("declaratii").isEmpty());
     QCOMPARE(office.statuses, QStringList({"running", "success"}));
+}
+
+// What a crash of an earlier version left in the target folder: a sub-folder holding only the
+// temporary of an entry cut short. A dry run plans the unpacking and changes nothing.
+void TestSyncDeclaratii::leftovers_of_a_crash_do_not_block_an_archive() {
+    Office office;
+    const QString month = office.archive("declaratii") + "/ABC SRL/2024.07";
+    QVERIFY(
+        put(month + "/D112.zip", zip_bytes({{"d112.pdf", "d112"}, {"anexe/anexa.pdf", "anexa"}})));
+    const QString target = office.dest() + "/ABC SRL/" + MONTH + "D112";
+    QVERIFY(put(target + "/anexe/.~arvxa.pdf", "cut short"));
+
+    RunOptions dry;
+    dry.dry_run = true;
+    QStringList plan;
+    dry.plan = [&](const QString& line) { plan.append(line); };
+    office.run("declaratii", dry);
+    QCOMPARE(os_neutral(plan),
+             os_neutral(QStringList({"unpack " + month + "/D112.zip -> " + target})));
+    QCOMPARE(tree(target), QStringList({"anexe/", "anexe/.~arvxa.pdf"}));
+
+    office.run("declaratii");
+    QCOMPARE(tree(target), QStringList({"anexe/", "anexe/anexa.pdf", "d112.pdf"}));
+    QCOMPARE(contents(target + "/anexe/anexa.pdf"), QByteArray("anexa"));
+    QStringList body = office.body("declaratii");
+    body.sort();
+    QCOMPARE(body, QStringList({"✔️ [ABC SRL] Extras: D112.zip → anexe/anexa.pdf",
+                                "✔️ [ABC SRL] Extras: D112.zip → d112.pdf",
+                                "📊 [ABC SRL] Total: 2 fișiere"}));
+
+    office.clear_log("declaratii");
+    office.run("declaratii");
+    QCOMPARE(office.body("declaratii"),
+             QStringList({"⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"}));
 }
 
 QTEST_GUILESS_MAIN(TestSyncDeclaratii)

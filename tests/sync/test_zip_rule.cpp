@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <filesystem>
 #include <optional>
 
 using namespace arvesto;
@@ -84,6 +85,9 @@ private Q_SLOTS:
     void target_folder_held_by_a_file();
     void stale_temporaries_do_not_count_as_unpacked();
     void stale_staging_folder_is_replaced();
+    void a_document_anywhere_in_the_target_counts_data();
+    void a_document_anywhere_in_the_target_counts();
+    void a_link_among_leftovers_is_not_followed();
     void dry_run_plans_the_unpacking();
 };
 
@@ -386,6 +390,61 @@ void TestZipRule::stale_staging_folder_is_replaced() {
     QCOMPARE(tree(dest),
              QStringList({"D112/", "D112/anexe/", "D112/anexe/anexa.pdf", "D112/d112.pdf"}));
     QCOMPARE(contents(dest + "/D112/anexe/anexa.pdf"), QByteArray("anexa"));
+}
+
+void TestZipRule::a_document_anywhere_in_the_target_counts_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("document deep inside")
+        << QStringList({"a/.~arvx.pdf", "a/b/c/real.pdf", "d/"})
+        << QStringList({"a/", "a/.~arvx.pdf", "a/b/", "a/b/c/", "a/b/c/real.pdf", "d/"});
+    QTest::newRow("temporary-named folder not ours")
+        << QStringList({"a/.~arvx/real.pdf"})
+        << QStringList({"a/", "a/.~arvx/", "a/.~arvx/real.pdf"});
+}
+
+// Only temporaries and folders are leftovers; a target holding anything else at any depth
+// was unpacked, and nothing in it is touched.
+void TestZipRule::a_document_anywhere_in_the_target_counts() {
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, kept);
+    Office office;
+    const QString archive = office.root() + "/src/D112.zip";
+    QVERIFY(put(archive, zip_bytes({{"d112.pdf", "d112"}})));
+    const QString dest = office.dest() + "/luna";
+    for (const QString& file : files) {
+        QVERIFY(file.endsWith('/') ? put_folder(dest + "/D112/" + file)
+                                   : put(dest + "/D112/" + file));
+    }
+
+    const Unpacked result = unpack(office, archive, dest);
+    QVERIFY(!result.error);
+    QCOMPARE(result.counters.total_copiate, 0);
+    QCOMPARE(tree(dest + "/D112"), kept);
+}
+
+// A link in a tree of leftovers is not followed: it may lead to anything, so it counts as held.
+void TestZipRule::a_link_among_leftovers_is_not_followed() {
+#ifdef Q_OS_WIN
+    QSKIP("links need privileges on Windows");
+#else
+    Office office;
+    const QString archive = office.root() + "/src/D112.zip";
+    QVERIFY(put(archive, zip_bytes({{"d112.pdf", "d112"}})));
+    const QString elsewhere = office.root() + "/elsewhere";
+    QVERIFY(put(elsewhere + "/.~arvx.pdf", "not ours to remove"));
+    const QString dest = office.dest() + "/luna";
+    QVERIFY(put(dest + "/D112/anexe/.~arvxa.pdf", "cut short"));
+    std::filesystem::create_directory_symlink(to_native(elsewhere),
+                                              to_native(dest + "/D112/anexe/legat"));
+
+    const Unpacked result = unpack(office, archive, dest);
+    QVERIFY(!result.error);
+    QCOMPARE(result.counters.total_copiate, 0);
+    QCOMPARE(tree(elsewhere), QStringList({".~arvx.pdf"}));
+    QVERIFY(QFileInfo::exists(dest + "/D112/anexe/.~arvxa.pdf"));
+    QVERIFY(!QFileInfo::exists(dest + "/D112/d112.pdf"));
+#endif
 }
 
 void TestZipRule::dry_run_plans_the_unpacking() {
