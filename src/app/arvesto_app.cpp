@@ -10,6 +10,7 @@
 #include "app/stats_tab.h"
 #include "app/status_card.h"
 #include "app/tray_icon.h"
+#include "app/widget_style.h"
 #include "app/window_rules.h"
 #include "settings/config_manager.h"
 #include "settings/logger.h"
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -147,25 +147,11 @@ void ArvestoApp::create_header() {
 }
 
 void ArvestoApp::create_status_tab() {
-    QWidget* page = tab(TAB_STATUS);
-    auto* page_layout = new QVBoxLayout(page);
-    page_layout->setContentsMargins(10, 10, 10, 10);
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    // In its place before it is styled and filled: moving a styled tree polishes all of it again.
-    auto* cards = new QWidget;
-    scroll->setWidget(cards);
-    cards->setObjectName(QStringLiteral("cards"));
-    cards->setStyleSheet(QStringLiteral("#cards { background: transparent; }"));
-    auto* stack = new QVBoxLayout(cards);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(10);
+    QBoxLayout* stack = scrolling_column(tab(TAB_STATUS), 0);
     for (const Module& module : modules()) {
         auto* card =
             new StatusCard(module.card_title.toString(), module.card_description.toString(),
-                           config_manager->get_bool(module.sync_key, true), cards);
+                           config_manager->get_bool(module.sync_key, true), stack->parentWidget());
         const std::string_view key = module.sync_key;
         connect(card->check_box, &QCheckBox::toggled, this, [this, key](bool checked) {
             config_manager->set_bool(key, checked);
@@ -178,7 +164,6 @@ void ArvestoApp::create_status_tab() {
         stack->addWidget(card);
     }
     stack->addStretch(1);
-    page_layout->addWidget(scroll);
 }
 
 void ArvestoApp::create_stats_tab() {

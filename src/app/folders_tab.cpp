@@ -58,7 +58,7 @@ QFrame* info_panel(QWidget* parent) {
 
 FoldersTab::FoldersTab(ConfigManager& config_manager, PathVars& vars, QWidget* tab_page)
     : QObject(tab_page), config(config_manager), path_vars(vars), page(tab_page) {
-    QBoxLayout* column = scrolling_column(page);
+    QBoxLayout* column = scrolling_column(page, 10);
     QWidget* content = column->parentWidget();
 
     column->addWidget(section_title(QStringLiteral("📥 Foldere Sursă"), SECTION_POINTS, content));

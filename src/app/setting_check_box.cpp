@@ -1,9 +1,9 @@
 #include "app/setting_check_box.h"
 
 #include "app/colors.h"
+#include "app/widget_style.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace arvesto {
 namespace {
@@ -34,20 +34,9 @@ void SettingCheckBox::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(isChecked() ? fill : COLORS.text_secondary), 2));
     painter.setBrush(isChecked() ? QColor(fill) : QColor(COLORS.bg_medium));
     painter.drawRoundedRect(box, 5, 5);
-    if (isChecked()) {
-        QPainterPath tick;
-        tick.moveTo(box.left() + box.width() * 0.25, box.top() + box.height() * 0.52);
-        tick.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.70);
-        tick.lineTo(box.left() + box.width() * 0.76, box.top() + box.height() * 0.32);
-        painter.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(tick);
-    }
-    if (hasFocus()) {
-        painter.setPen(QPen(palette().highlight().color(), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(-1, -1, 1, 1), 6, 6);
-    }
+    if (isChecked()) paint_check_tick(painter, box);
+    if (hasFocus())
+        paint_focus_ring(painter, box.adjusted(-1, -1, 1, 1), palette().highlight().color());
     painter.setPen(palette().windowText().color());
     painter.drawText(QRect(BOX + GAP, 0, width() - BOX - GAP, height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());

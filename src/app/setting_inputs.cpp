@@ -128,22 +128,4 @@ void add_separator(QBoxLayout* area, int space) {
     area->addSpacing(space);
 }
 
-QBoxLayout* scrolling_column(QWidget* page) {
-    auto* page_layout = new QVBoxLayout(page);
-    page_layout->setContentsMargins(10, 10, 10, 10);
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto* content = new QWidget(scroll);
-    content->setObjectName(QStringLiteral("tab_content"));
-    content->setStyleSheet(QStringLiteral("#tab_content { background: transparent; }"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 10, 0);
-    column->setSpacing(10);
-    scroll->setWidget(content);
-    page_layout->addWidget(scroll);
-    return column;
-}
-
 }  // namespace arvesto

@@ -40,8 +40,5 @@ void reload_ui_values(const ConfigManager& config, const PathVars& path_vars);
 QLabel* section_title(const QString& text, int points, QWidget* parent = nullptr);
 // A line of height 2 in the border colour, with `space` above and below.
 void add_separator(QBoxLayout* area, int space = 20);
-// A vertically scrolling area with a transparent background, 10 from the tab's edges, filling
-// `page`; the returned column takes the tab's content from the top.
-QBoxLayout* scrolling_column(QWidget* page);
 
 }  // namespace arvesto

@@ -68,7 +68,7 @@ SettingsTab::SettingsTab(ConfigManager& config_manager, PathVars& vars,
       path_vars(vars),
       restart(std::move(restart_program)),
       page(tab_page) {
-    QBoxLayout* column = scrolling_column(page);
+    QBoxLayout* column = scrolling_column(page, 10);
     QWidget* content = column->parentWidget();
 
     column->addWidget(section_title(QStringLiteral("📅 Luna de pornire"), SECTION_POINTS, content));

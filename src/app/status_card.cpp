@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -35,18 +34,10 @@ void CardCheckBox::paintEvent(QPaintEvent*) {
     painter.setBrush(fill);
     painter.drawRoundedRect(box, 5, 5);
     if (hasFocus()) {
-        painter.setPen(QPen(palette().highlight().color(), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(-0.5, -0.5, 0.5, 0.5), 6, 6);
+        paint_focus_ring(painter, box.adjusted(-0.5, -0.5, 0.5, 0.5),
+                         palette().highlight().color());
     }
-    if (!isChecked()) return;
-    QPainterPath tick;
-    tick.moveTo(box.left() + box.width() * 0.25, box.top() + box.height() * 0.52);
-    tick.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.70);
-    tick.lineTo(box.left() + box.width() * 0.76, box.top() + box.height() * 0.32);
-    painter.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(tick);
+    if (isChecked()) paint_check_tick(painter, box);
 }
 
 StatusCard::StatusCard(const QString& title, const QString& description, bool enabled,

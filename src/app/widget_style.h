@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QLatin1StringView>
 #include <QString>
 
+class QBoxLayout;
 class QLabel;
+class QPainter;
+class QRectF;
 class QWidget;
 
 namespace arvesto {
@@ -20,5 +24,15 @@ void set_text_color(QLabel* label, const QString& color);
 
 // A panel's look: its fill and corner radius, for this widget only.
 QString panel_style(const QString& object_name, const QString& fill, int radius);
+
+// A vertically scrolling area with a transparent background, 10 from the tab's edges, filling
+// `page`; the returned column (spacing 10, `right_margin` kept clear for the scroll bar) takes
+// the tab's content from the top.
+QBoxLayout* scrolling_column(QWidget* page, int right_margin);
+
+// The white tick of a painted check box, drawn inside `box`.
+void paint_check_tick(QPainter& painter, const QRectF& box);
+// The dotted ring of a painted check box that has the keyboard focus, just outside `box`.
+void paint_focus_ring(QPainter& painter, const QRectF& box, const QColor& color);
 
 }  // namespace arvesto
