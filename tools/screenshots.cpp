@@ -1,6 +1,7 @@
 // Writes a PNG of each tab of the main window, and of the tray menu when the desktop has a
-// tray, into the folder given as the only argument. The window runs on the data folder that
-// APPDATA names, as the program would.
+// tray, into the folder given as the first argument. The window runs on the data folder that
+// APPDATA names, as the program would. Font files given after the folder are added to the
+// fonts the window may draw with, for a system that has them but does not offer them.
 
 #include "app/arvesto_app.h"
 #include "app/colors.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
@@ -53,9 +55,15 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     arvesto::apply_dark_appearance(app);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: arvesto-screenshots OUTPUT_FOLDER\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: arvesto-screenshots OUTPUT_FOLDER [FONT_FILE...]\n");
         return 2;
+    }
+    for (int i = 2; i < argc; ++i) {
+        if (QFontDatabase::addApplicationFont(QString::fromLocal8Bit(argv[i])) < 0) {
+            std::fprintf(stderr, "arvesto-screenshots: cannot read the font %s\n", argv[i]);
+            return 2;
+        }
     }
     QDir folder(QString::fromLocal8Bit(argv[1]));
     folder.mkpath(QStringLiteral("."));
