@@ -1,5 +1,6 @@
 #include "app/arvesto_app.h"
 
+#include "app/after_first_paint.h"
 #include "app/app_restart.h"
 #include "app/colors.h"
 #include "app/folders_tab.h"
@@ -40,6 +41,8 @@ const QString TAB_STATUS = QStringLiteral("📊 Status");
 const QString TAB_STATS = QStringLiteral("📈 Statistici");
 const QString TAB_PATHS = QStringLiteral("📁 Directoare");
 const QString TAB_SETTINGS = QStringLiteral("⚙️ Setări");
+
+constexpr int OTHER_TABS_LATEST_MS = 400;
 
 void print_line(const QString& line) {
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
@@ -130,9 +133,10 @@ void ArvestoApp::create_ui() {
     tabview->setCurrentIndex(0);
 
     create_status_tab();
-    create_stats_tab();
-    create_paths_tab();
-    create_settings_tab();
+    // The first paint shows the status tab alone: the other pages follow right after it, and at
+    // the latest a moment later if the window is not painted (hidden or started minimized).
+    after_first_paint(central, [this] { create_other_tabs(); });
+    QTimer::singleShot(OTHER_TABS_LATEST_MS, this, &ArvestoApp::create_other_tabs);
 
     if (config_manager->get_bool("first_run", true))
         QTimer::singleShot(500, this, &ArvestoApp::show_setup_wizard);
@@ -166,6 +170,13 @@ void ArvestoApp::create_status_tab() {
     stack->addStretch(1);
 }
 
+void ArvestoApp::create_other_tabs() {
+    if (stats_tab != nullptr) return;
+    create_stats_tab();
+    create_paths_tab();
+    create_settings_tab();
+}
+
 void ArvestoApp::create_stats_tab() {
     QWidget* page = tab(TAB_STATS);
     auto* page_layout = new QVBoxLayout(page);
@@ -184,6 +195,7 @@ void ArvestoApp::create_settings_tab() {
 }
 
 void ArvestoApp::show_setup_wizard() {
+    create_other_tabs();
     auto* wizard = new SetupWizard(*config_manager, path_vars, this);
     connect(wizard, &SetupWizard::saved, this, [this] { select_tab(TAB_PATHS); });
     wizard->show();

@@ -56,6 +56,10 @@ public:
     // The first-run wizard; armed 500 ms after construction while first_run holds.
     void show_setup_wizard();
 
+    // Fills the Statistics, Folders and Settings tabs if they are still empty; the window does
+    // so by itself right after its first paint. Their fields below are empty until then.
+    void create_other_tabs();
+
     std::shared_ptr<ConfigManager> config_manager;
     std::unique_ptr<Logger> logger;
     std::unique_ptr<SyncEngine> sync_engine;

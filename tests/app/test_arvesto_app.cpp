@@ -1,5 +1,6 @@
 #include "app/arvesto_app.h"
 #include "app/message_box.h"
+#include "app/stats_tab.h"
 #include "app/status_card.h"
 #include "app_fixture.h"
 #include "settings/config_manager.h"
@@ -67,6 +68,43 @@ private Q_SLOTS:
         names.sort();
         QCOMPARE(names,
                  QStringList({"📋 Declarații ANAF", "📨 SPV", "🚛 e-Transport", "🧾 eFacturi"}));
+    }
+
+    void other_tabs_follow_the_first_paint_data() {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown: in the turn after the first paint") << true;
+        QTest::newRow("never shown: all the same") << false;
+    }
+
+    // The first paint shows the status tab alone; the other three are filled right after it,
+    // before anything else can reach them, and the statistics run their one parse then.
+    void other_tabs_follow_the_first_paint() {
+        QFETCH(bool, shown);
+        AppFixture office;
+        arvesto::AppSetup setup = office.setup();
+        auto parses = std::make_shared<std::atomic<int>>(0);
+        setup.parse = [parses](const arvesto::ConfigManager&, arvesto::LocalDateTime,
+                               const QString&, const QString&) {
+            ++*parses;
+            return std::optional<arvesto::StatisticsRecord>(arvesto::StatisticsRecord{});
+        };
+        ArvestoApp app(setup);
+        QVERIFY(app.stats_tab == nullptr);
+        QCOMPARE(app.status_labels.size(), 4u);
+        if (shown) {
+            app.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&app));
+            QCoreApplication::processEvents();
+            QVERIFY(app.stats_tab != nullptr);
+        }
+        QTRY_VERIFY(app.stats_tab != nullptr);
+        QVERIFY(app.folders_tab != nullptr);
+        QVERIFY(app.settings_tab != nullptr);
+        QCOMPARE(app.path_vars.size(), 14u);
+        QCOMPARE(app.stats_tab->parentWidget(), app.tab("📈 Statistici"));
+        QTRY_COMPARE(parses->load(), 1);
+        QTRY_VERIFY(!app.stats_tab->loading());
+        QCOMPARE(parses->load(), 1);
     }
 
     void window_icon_data() {
