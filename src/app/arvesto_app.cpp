@@ -42,6 +42,7 @@ const QString TAB_STATS = QStringLiteral("📈 Statistici");
 const QString TAB_PATHS = QStringLiteral("📁 Directoare");
 const QString TAB_SETTINGS = QStringLiteral("⚙️ Setări");
 
+// A window that is not painted this soon (hidden at once) gets its other pages all the same.
 constexpr int OTHER_TABS_LATEST_MS = 400;
 
 void print_line(const QString& line) {
@@ -133,9 +134,9 @@ void ArvestoApp::create_ui() {
     tabview->setCurrentIndex(0);
 
     create_status_tab();
-    // The first paint shows the status tab alone: the other pages follow right after it, and at
-    // the latest a moment later if the window is not painted (hidden or started minimized).
-    after_first_paint(central, [this] { create_other_tabs(); });
+    // The first paint needs the header, the tab bar and the status tab only: the other pages
+    // are filled right after it, or a moment later if the window is not painted by then.
+    after_first_paint(this, [this] { create_other_tabs(); });
     QTimer::singleShot(OTHER_TABS_LATEST_MS, this, &ArvestoApp::create_other_tabs);
 
     if (config_manager->get_bool("first_run", true))
