@@ -42,8 +42,9 @@ const QString TAB_STATS = QStringLiteral("📈 Statistici");
 const QString TAB_PATHS = QStringLiteral("📁 Directoare");
 const QString TAB_SETTINGS = QStringLiteral("⚙️ Setări");
 
-// A window that is not painted this soon (hidden at once) gets its other pages all the same.
-constexpr int OTHER_TABS_LATEST_MS = 400;
+// A window not painted this soon (hidden at once, or on a display that never shows it) gets its
+// other pages all the same; well after any first paint, so that one comes first even under load.
+constexpr int OTHER_TABS_LATEST_MS = 1000;
 
 void print_line(const QString& line) {
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
