@@ -86,13 +86,13 @@ ArvestoApp::~ArvestoApp() {
 void ArvestoApp::set_app_icon() {
     if (!QFileInfo(setup.icon_path).isFile()) return;
     QImageReader reader(setup.icon_path);
-    QImage image = reader.read();
-    if (image.isNull()) {
+    icon_picture = reader.read();
+    if (icon_picture.isNull()) {
         print_line(QStringLiteral("Icon error: ") + reader.errorString());
         return;
     }
-    image = image.convertToFormat(QImage::Format_RGBA8888)
-                .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage image = icon_picture.convertToFormat(QImage::Format_RGBA8888)
+                             .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     icon_photo = QIcon(QPixmap::fromImage(image));
     setWindowIcon(icon_photo);
     QGuiApplication::setWindowIcon(icon_photo);
@@ -113,6 +113,9 @@ void ArvestoApp::create_ui() {
 
     tabview = new QTabWidget(central);
     tabview->setDocumentMode(false);
+    // The four titles fit well within the minimum width: a bar that never scrolls spares the
+    // measuring of its titles for scroll buttons while the window is first laid out.
+    tabview->setUsesScrollButtons(false);
     tabview->setStyleSheet(
         QStringLiteral("QTabWidget::pane { background-color: %1; border: none;"
                        " border-radius: 8px; top: -1px; }"
@@ -145,7 +148,9 @@ void ArvestoApp::create_ui() {
 }
 
 void ArvestoApp::create_header() {
-    header = new Header(setup.icon_path, centralWidget());
+    // The header shows the picture the window icon was made from: the file is read once.
+    header = new Header(icon_picture, centralWidget());
+    icon_picture = QImage();
     btn_start = header->btn_start;
     btn_stop = header->btn_stop;
     connect(btn_start, &QPushButton::clicked, this, &ArvestoApp::start_sync);

@@ -3,6 +3,7 @@
 #include "app/app_setup.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QMainWindow>
 #include <QString>
 
@@ -94,6 +95,7 @@ private:
     void on_closing();
 
     AppSetup setup;
+    QImage icon_picture;  // the icon file as read, until the header has its copy
     Header* header = nullptr;
     bool quitting = false;  // quit_app's own close passes without the question
 };

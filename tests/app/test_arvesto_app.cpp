@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -134,6 +135,12 @@ private Q_SLOTS:
         ArvestoApp app(setup);
         QCOMPARE(!app.icon_photo.isNull(), has_icon);
         if (has_icon) QCOMPARE(app.icon_photo.availableSizes(), QList<QSize>{QSize(32, 32)});
+        // The header shows the same file at 50 x 50, or nothing.
+        QList<QSize> pictures;
+        for (const QLabel* label : app.findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull()) pictures.append(label->pixmap().size());
+        }
+        QCOMPARE(pictures, has_icon ? QList<QSize>{QSize(50, 50)} : QList<QSize>{});
         QCOMPARE(app.tabview->count(), 4);
     }
 
