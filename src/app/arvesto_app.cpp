@@ -139,7 +139,7 @@ void ArvestoApp::create_ui() {
 
     create_status_tab();
     // The first paint needs the header, the tab bar and the status tab only: the other pages
-    // are filled right after it, or a moment later if the window is not painted by then.
+    // are filled in the task right after it, or at the latest OTHER_TABS_LATEST_MS from now.
     after_first_paint(this, [this] { create_other_tabs(); });
     QTimer::singleShot(OTHER_TABS_LATEST_MS, this, &ArvestoApp::create_other_tabs);
 
