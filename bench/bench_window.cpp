@@ -101,6 +101,12 @@ std::unique_ptr<arvesto::ArvestoApp> arvesto_window() {
     return std::make_unique<arvesto::ArvestoApp>(arvesto::AppSetup::standard(paths));
 }
 
+// The window fills its other tabs right after its first paint.
+void wait_for_other_tabs(const arvesto::ArvestoApp& window) {
+    while (window.stats_tab == nullptr)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 bool cycle_ended(const arvesto::ArvestoApp& window) {
     for (const auto& [id, card] : window.status_labels) {
         const QString text = card->state_text();
@@ -113,6 +119,7 @@ bool cycle_ended(const arvesto::ArvestoApp& window) {
 int stall() {
     auto window = arvesto_window();
     window->show();
+    wait_for_other_tabs(*window);
     window->select_tab(QStringLiteral("📈 Statistici"));
     arvesto::StatsTab* stats = window->stats_tab;
     stats->stats_period->setCurrentText(QStringLiteral("Toate"));
@@ -179,9 +186,10 @@ int idle(bool arvesto) {
     std::unique_ptr<QWidget> window;
     if (arvesto) {
         auto main_window = arvesto_window();
+        main_window->show();
+        wait_for_other_tabs(*main_window);
         arvesto::StatsTab* stats = main_window->stats_tab;
         stats->stats_period->setCurrentText(QStringLiteral("Toate"));
-        main_window->show();
         // The refresh of the building may still be under way: the one over "Toate" follows it.
         QTimer poll;
         bool requested = false;

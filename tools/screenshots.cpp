@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
     arvesto::AppSetup setup = arvesto::AppSetup::standard(paths);
     arvesto::ArvestoApp window(std::move(setup));
     window.show();
+    // The tabs besides the status tab are filled right after the first paint.
+    while (window.stats_tab == nullptr) wait_events(20);
 
     // One cycle over the demo office, as START runs it, so the cards show its outcome.
     window.start_sync();

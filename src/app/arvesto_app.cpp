@@ -1,5 +1,6 @@
 #include "app/arvesto_app.h"
 
+#include "app/after_first_paint.h"
 #include "app/app_restart.h"
 #include "app/colors.h"
 #include "app/folders_tab.h"
@@ -41,6 +42,10 @@ const QString TAB_STATS = QStringLiteral("📈 Statistici");
 const QString TAB_PATHS = QStringLiteral("📁 Directoare");
 const QString TAB_SETTINGS = QStringLiteral("⚙️ Setări");
 
+// A window not painted this soon (hidden at once, or on a display that never shows it) gets its
+// other pages all the same; well after any first paint, so that one comes first even under load.
+constexpr int OTHER_TABS_LATEST_MS = 1000;
+
 void print_line(const QString& line) {
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
@@ -81,13 +86,13 @@ ArvestoApp::~ArvestoApp() {
 void ArvestoApp::set_app_icon() {
     if (!QFileInfo(setup.icon_path).isFile()) return;
     QImageReader reader(setup.icon_path);
-    QImage image = reader.read();
-    if (image.isNull()) {
+    icon_picture = reader.read();
+    if (icon_picture.isNull()) {
         print_line(QStringLiteral("Icon error: ") + reader.errorString());
         return;
     }
-    image = image.convertToFormat(QImage::Format_RGBA8888)
-                .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage image = icon_picture.convertToFormat(QImage::Format_RGBA8888)
+                             .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     icon_photo = QIcon(QPixmap::fromImage(image));
     setWindowIcon(icon_photo);
     QGuiApplication::setWindowIcon(icon_photo);
@@ -108,6 +113,9 @@ void ArvestoApp::create_ui() {
 
     tabview = new QTabWidget(central);
     tabview->setDocumentMode(false);
+    // The four titles fit well within the minimum width: a bar that never scrolls spares the
+    // measuring of its titles for scroll buttons while the window is first laid out.
+    tabview->setUsesScrollButtons(false);
     tabview->setStyleSheet(
         QStringLiteral("QTabWidget::pane { background-color: %1; border: none;"
                        " border-radius: 8px; top: -1px; }"
@@ -130,16 +138,19 @@ void ArvestoApp::create_ui() {
     tabview->setCurrentIndex(0);
 
     create_status_tab();
-    create_stats_tab();
-    create_paths_tab();
-    create_settings_tab();
+    // The first paint needs the header, the tab bar and the status tab only: the other pages
+    // are filled in the task right after it, or at the latest OTHER_TABS_LATEST_MS from now.
+    after_first_paint(this, [this] { create_other_tabs(); });
+    QTimer::singleShot(OTHER_TABS_LATEST_MS, this, &ArvestoApp::create_other_tabs);
 
     if (config_manager->get_bool("first_run", true))
         QTimer::singleShot(500, this, &ArvestoApp::show_setup_wizard);
 }
 
 void ArvestoApp::create_header() {
-    header = new Header(setup.icon_path, centralWidget());
+    // The header shows the picture the window icon was made from: the file is read once.
+    header = new Header(icon_picture, centralWidget());
+    icon_picture = QImage();
     btn_start = header->btn_start;
     btn_stop = header->btn_stop;
     connect(btn_start, &QPushButton::clicked, this, &ArvestoApp::start_sync);
@@ -166,6 +177,13 @@ void ArvestoApp::create_status_tab() {
     stack->addStretch(1);
 }
 
+void ArvestoApp::create_other_tabs() {
+    if (stats_tab != nullptr) return;
+    create_stats_tab();
+    create_paths_tab();
+    create_settings_tab();
+}
+
 void ArvestoApp::create_stats_tab() {
     QWidget* page = tab(TAB_STATS);
     auto* page_layout = new QVBoxLayout(page);
@@ -184,6 +202,7 @@ void ArvestoApp::create_settings_tab() {
 }
 
 void ArvestoApp::show_setup_wizard() {
+    create_other_tabs();
     auto* wizard = new SetupWizard(*config_manager, path_vars, this);
     connect(wizard, &SetupWizard::saved, this, [this] { select_tab(TAB_PATHS); });
     wizard->show();

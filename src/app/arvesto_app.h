@@ -3,6 +3,7 @@
 #include "app/app_setup.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QMainWindow>
 #include <QString>
 
@@ -56,6 +57,10 @@ public:
     // The first-run wizard; armed 500 ms after construction while first_run holds.
     void show_setup_wizard();
 
+    // Fills the Statistics, Folders and Settings tabs if they are still empty; the window does
+    // so by itself right after its first paint. Their fields below are empty until then.
+    void create_other_tabs();
+
     std::shared_ptr<ConfigManager> config_manager;
     std::unique_ptr<Logger> logger;
     std::unique_ptr<SyncEngine> sync_engine;
@@ -90,6 +95,7 @@ private:
     void on_closing();
 
     AppSetup setup;
+    QImage icon_picture;  // the icon file as read, until the header has its copy
     Header* header = nullptr;
     bool quitting = false;  // quit_app's own close passes without the question
 };

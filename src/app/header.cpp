@@ -3,8 +3,8 @@
 #include "app/colors.h"
 #include "app/widget_style.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -43,7 +43,7 @@ ButtonLook stop_button_look(bool running) {
             QLatin1StringView("#3A3A3A")};
 }
 
-Header::Header(const QString& icon_path, QWidget* parent)
+Header::Header(const QImage& picture, QWidget* parent)
     : QFrame(parent),
       btn_start(make_button(QStringLiteral("▶ START"), this)),
       btn_stop(make_button(QStringLiteral("⏹ STOP"), this)) {
@@ -55,16 +55,13 @@ Header::Header(const QString& icon_path, QWidget* parent)
     row->setContentsMargins(20, 15, 20, 15);
     row->setSpacing(0);
 
-    if (QFileInfo(icon_path).isFile()) {
-        // A header without its image is fine: a picture that fails to load is left out.
-        const QPixmap image(icon_path);
-        if (!image.isNull()) {
-            auto* icon = new QLabel(this);
-            icon->setPixmap(image.scaled(50, 50, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            icon->setFixedSize(50, 50);
-            row->addWidget(icon);
-            row->addSpacing(15);
-        }
+    if (!picture.isNull()) {
+        auto* icon = new QLabel(this);
+        icon->setPixmap(QPixmap::fromImage(picture).scaled(50, 50, Qt::IgnoreAspectRatio,
+                                                           Qt::SmoothTransformation));
+        icon->setFixedSize(50, 50);
+        row->addWidget(icon);
+        row->addSpacing(15);
     }
 
     auto* title = make_label(QString::fromLatin1("Arvesto"), 28, true, {}, this);

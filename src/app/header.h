@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLatin1StringView>
 
+class QImage;
 class QPushButton;
 
 namespace arvesto {
@@ -20,7 +21,8 @@ class Header : public QFrame {
     Q_OBJECT
 
 public:
-    Header(const QString& icon_path, QWidget* parent = nullptr);
+    // `picture` is the icon file as read; none when there is no usable file.
+    Header(const QImage& picture, QWidget* parent = nullptr);
 
     // Both buttons in the style of the engine's state.
     void show_engine_running(bool running);

@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
         QTimer::singleShot(300, &window, [&window] {
             arvesto::MessageBox::set_next_answer(QMessageBox::Yes);
             arvesto::MessageBox::set_next_answer(QMessageBox::Ok);
+            // The Settings tab may still wait for the first paint on a slow display.
+            window.create_other_tabs();
             window.settings_tab->reset_button->click();
         });
     } else {

@@ -1,5 +1,6 @@
 #include "app/arvesto_app.h"
 #include "app/message_box.h"
+#include "app/stats_tab.h"
 #include "app/status_card.h"
 #include "app_fixture.h"
 #include "settings/config_manager.h"
@@ -9,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -69,6 +71,43 @@ private Q_SLOTS:
                  QStringList({"📋 Declarații ANAF", "📨 SPV", "🚛 e-Transport", "🧾 eFacturi"}));
     }
 
+    void other_tabs_follow_the_first_paint_data() {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown: in the turn after the first paint") << true;
+        QTest::newRow("never shown: all the same") << false;
+    }
+
+    // The first paint shows the status tab alone; the other three are filled right after it,
+    // before anything else can reach them, and the statistics run their one parse then.
+    void other_tabs_follow_the_first_paint() {
+        QFETCH(bool, shown);
+        AppFixture office;
+        arvesto::AppSetup setup = office.setup();
+        auto parses = std::make_shared<std::atomic<int>>(0);
+        setup.parse = [parses](const arvesto::ConfigManager&, arvesto::LocalDateTime,
+                               const QString&, const QString&) {
+            ++*parses;
+            return std::optional<arvesto::StatisticsRecord>(arvesto::StatisticsRecord{});
+        };
+        ArvestoApp app(setup);
+        QVERIFY(app.stats_tab == nullptr);
+        QCOMPARE(app.status_labels.size(), 4u);
+        if (shown) {
+            app.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&app));
+            QCoreApplication::processEvents();
+            QVERIFY(app.stats_tab != nullptr);
+        }
+        QTRY_VERIFY(app.stats_tab != nullptr);
+        QVERIFY(app.folders_tab != nullptr);
+        QVERIFY(app.settings_tab != nullptr);
+        QCOMPARE(app.path_vars.size(), 14u);
+        QCOMPARE(app.stats_tab->parentWidget(), app.tab("📈 Statistici"));
+        QTRY_COMPARE(parses->load(), 1);
+        QTRY_VERIFY(!app.stats_tab->loading());
+        QCOMPARE(parses->load(), 1);
+    }
+
     void window_icon_data() {
         QTest::addColumn<QByteArray>("file");  // empty: no icon file
         QTest::addColumn<bool>("has_icon");
@@ -96,6 +135,12 @@ private Q_SLOTS:
         ArvestoApp app(setup);
         QCOMPARE(!app.icon_photo.isNull(), has_icon);
         if (has_icon) QCOMPARE(app.icon_photo.availableSizes(), QList<QSize>{QSize(32, 32)});
+        // The header shows the same file at 50 x 50, or nothing.
+        QList<QSize> pictures;
+        for (const QLabel* label : app.findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull()) pictures.append(label->pixmap().size());
+        }
+        QCOMPARE(pictures, has_icon ? QList<QSize>{QSize(50, 50)} : QList<QSize>{});
         QCOMPARE(app.tabview->count(), 4);
     }
 
