@@ -50,7 +50,15 @@ bool path_exists(const NativePath& path);
 bool is_directory(const NativePath& path);
 // Creates the folder with any missing parents, like `mkdir -p`; an existing folder (or a
 // link to one) is fine. A file in the way fails with the path of that file (POSIX: ENOTDIR).
+// The folder is made first and looked at only when that fails: a missing folder costs one
+// call and an existing one two, so callers that expect one there list it first.
 bool create_directories(const NativePath& folder, FsError& error);
+
+// Appends `size` bytes at the end of the file, creating the file (never its folder), as one
+// write where the system takes it whole, so that a reader sees whole entries. A part written
+// (a full disk) is cut off again, so the next entry does not join it on one line. Opened and
+// closed again for this one call: no handle is kept between calls.
+bool append_whole(const NativePath& path, const char* data, std::size_t size);
 
 enum class Publish {
     done,        // the file has its final name

@@ -256,24 +256,63 @@ bool create_directories(const NativePath& folder, FsError& error) {
         error = error_for(ERROR_PATH_NOT_FOUND, folder);
         return false;
     }
-    if (GetFileAttributesW(system_path(folder).c_str()) != INVALID_FILE_ATTRIBUTES) {
-        if (platform::is_directory(folder)) return true;
-        error = error_for(ERROR_ALREADY_EXISTS, folder);  // a file in the way
-        return false;
+    // Made first and looked at only when that fails: a missing folder costs one call. Parents
+    // are looked at only when the folder's own creation finds one missing.
+    const std::wstring path = system_path(folder);
+    if (CreateDirectoryW(path.c_str(), nullptr)) {
+        return true;
     }
-    const DWORD missing = GetLastError();
-    if (missing != ERROR_FILE_NOT_FOUND && missing != ERROR_PATH_NOT_FOUND) {
-        error = error_for(missing, folder);
-        return false;
+    DWORD code = GetLastError();
+    // ERROR_DIRECTORY: a file further up, which the parent's turn names.
+    if (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND || code == ERROR_DIRECTORY) {
+        const NativePath parent = folder.parent_path();
+        if (!parent.empty() && parent != folder && !create_directories(parent, error)) {
+            return false;
+        }
+        if (CreateDirectoryW(path.c_str(), nullptr)) {
+            return true;
+        }
+        code = GetLastError();
     }
-    const NativePath parent = folder.parent_path();
-    if (!parent.empty() && parent != folder && !create_directories(parent, error)) return false;
-    if (CreateDirectoryW(system_path(folder).c_str(), nullptr)) return true;
-    const DWORD code = GetLastError();
-    if (code == ERROR_ALREADY_EXISTS && platform::is_directory(folder))
-        return true;  // made meanwhile by someone else
-    error = error_for(code, folder);
+    // Whatever the creation said (ERROR_ALREADY_EXISTS, or ERROR_ACCESS_DENIED for a drive's
+    // root), a folder there is fine: one made meanwhile by someone else too.
+    if (platform::is_directory(folder)) return true;
+    error = error_for(code, folder);  // ERROR_ALREADY_EXISTS: a file in the way
     return false;
+}
+
+bool append_whole(const NativePath& path, const char* data, std::size_t size) {
+    if (path.empty()) return false;
+    const HANDLE handle =
+        CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    std::size_t written = 0;
+    bool failed = false;
+    while (written < size) {
+        // Both offsets all ones: each write goes to the end of the file, wherever it is then.
+        OVERLAPPED at_end{};
+        at_end.Offset = 0xFFFFFFFF;
+        at_end.OffsetHigh = 0xFFFFFFFF;
+        const std::size_t rest = size - written;
+        const DWORD chunk = rest < write_chunk ? static_cast<DWORD>(rest) : write_chunk;
+        DWORD got = 0;
+        if (!WriteFile(handle, data + written, chunk, &got, &at_end) || got == 0) {
+            failed = true;
+            break;
+        }
+        written += got;
+    }
+    // The file's end is asked for only when a part was written; this process is the file's
+    // one writer.
+    LARGE_INTEGER end{};
+    if (failed && written > 0 && GetFileSizeEx(handle, &end)) {
+        FILE_END_OF_FILE_INFO cut{};
+        cut.EndOfFile.QuadPart = end.QuadPart - static_cast<LONGLONG>(written);
+        SetFileInformationByHandle(handle, FileEndOfFileInfo, &cut, sizeof(cut));
+    }
+    CloseHandle(handle);
+    return !failed;
 }
 
 bool StagedFile::open(const NativePath& final_path, FsError& error) {

@@ -221,24 +221,37 @@ void walk_month(const QString& month_folder, const WalkVisit& visit) {
     }
 }
 
-PresenceSet list_destination(RunOutput& out, const QString& folder) {
+std::optional<PresenceSet> open_destination(RunOutput& out, const QString& folder, QString& error) {
     PresenceSet present;
     if (out.copies() != nullptr) {
         out.copies()->before_listing(folder);
     }
+    // Listed first: a folder that is there (every folder of a later cycle) needs nothing
+    // else, and one that is not is made and known to be empty, without listing it.
     const platform::NativePath native = to_native(folder);
     std::vector<platform::DirEntry> entries;
-    platform::FsError error;
-    if (!platform::list_directory(native, entries, error)) {
+    platform::FsError fs_error;
+    if (platform::list_directory(native, entries, fs_error)) {
+        if (!out.dry_run()) {
+            platform::remove_stale_temporaries(native, entries);
+        }
+        for (const platform::DirEntry& entry : entries) {
+            if (!platform::is_temporary_name(entry.name)) {
+                present.insert(from_native(entry.name));
+            }
+        }
         return present;
     }
-    if (!out.dry_run()) {
-        platform::remove_stale_temporaries(native, entries);
+    if (out.dry_run()) {
+        return present;
     }
-    for (const platform::DirEntry& entry : entries) {
-        if (!platform::is_temporary_name(entry.name)) {
-            present.insert(from_native(entry.name));
-        }
+    if (out.copies() != nullptr) {
+        out.copies()->before_creating(folder);
+    }
+    // A folder that was there but could not be listed counts as empty, as one just made.
+    if (!platform::create_directories(native, fs_error)) {
+        error = describe(fs_error);
+        return std::nullopt;
     }
     return present;
 }
@@ -279,21 +292,6 @@ std::optional<QString> month_path(const QString& an, const QString& luna_nr, Fai
         return std::nullopt;
     }
     return an_luna_path(an, *luna);
-}
-
-bool create_folder(RunOutput& out, const QString& folder, QString& error) {
-    if (out.dry_run()) {
-        return true;
-    }
-    if (out.copies() != nullptr) {
-        out.copies()->before_creating(folder);
-    }
-    platform::FsError fs_error;
-    if (!platform::create_directories(to_native(folder), fs_error)) {
-        error = describe(fs_error);
-        return false;
-    }
-    return true;
 }
 
 void run_guarded(RunOutput& out, const QString& run_name, const QString& prefix,

@@ -22,29 +22,33 @@ namespace {
 
 // One month of one company for one client folder: the walk of the month folder, each
 // folder's files copied (or archives unpacked) into the matching destination folder.
+// `month_present` holds the names present in the destination month folder, made ready by the
+// caller.
 void copy_month(RunOutput& out, const QString& month_src, const QString& month_dest,
-                const QString& firma, Counters& counters) {
+                const PresenceSet& month_present, const QString& firma, Counters& counters) {
     QSet<QString> fisiere_deja_copiate;
-    walk_month(month_src,
-               [&](const QString& folder, const QString& relative, const QStringList& files) {
-                   // The month folder itself was created by the caller; its sub-folders are made
-                   // here.
-                   const QString dest_folder =
-                       relative.isEmpty() ? month_dest : path_join(month_dest, relative);
-                   QString error;
-                   if (!relative.isEmpty() && !create_folder(out, dest_folder, error)) {
-                       return;
-                   }
-                   const PresenceSet fisiere_dest = list_destination(out, dest_folder);
-                   for (const QString& fisier : files) {
-                       if (fisiere_deja_copiate.contains(fisier)) {
-                           continue;
-                       }
-                       fisiere_deja_copiate.insert(fisier);
-                       copy_or_unpack(out, path_join(folder, fisier), fisier, dest_folder,
-                                      fisiere_dest, firma, counters);
-                   }
-               });
+    walk_month(
+        month_src, [&](const QString& folder, const QString& relative, const QStringList& files) {
+            const QString dest_folder =
+                relative.isEmpty() ? month_dest : path_join(month_dest, relative);
+            std::optional<PresenceSet> sub_present;
+            if (!relative.isEmpty()) {
+                QString error;
+                sub_present = open_destination(out, dest_folder, error);
+                if (!sub_present) {
+                    return;
+                }
+            }
+            const PresenceSet& fisiere_dest = relative.isEmpty() ? month_present : *sub_present;
+            for (const QString& fisier : files) {
+                if (fisiere_deja_copiate.contains(fisier)) {
+                    continue;
+                }
+                fisiere_deja_copiate.insert(fisier);
+                copy_or_unpack(out, path_join(folder, fisier), fisier, dest_folder, fisiere_dest,
+                               firma, counters);
+            }
+        });
 }
 
 // One month of the company for every client folder: the month folder made from the template,
@@ -59,13 +63,18 @@ void copy_month_to_clients(Run& run, const QString& firma, const QString& compan
         QString error;
         const std::optional<QString> month_dest = month_destination(
             path_join(run.start.folder_dest, dest), sablon, luna.an_luna_path, error);
-        if (!month_dest || !create_folder(run.out, *month_dest, error)) {
+        std::optional<PresenceSet> month_present;
+        if (month_dest) {
+            month_present = open_destination(run.out, *month_dest, error);
+        }
+        if (!month_present) {
             run.out.log(QStringLiteral("❌ [") + firma + QStringLiteral("] Nu pot crea folder: ") +
                         error);
             continue;
         }
         run.site.pas = QStringLiteral("copying the month's files");
-        copy_month(run.out, path_join(company_folder, luna.nume), *month_dest, firma, run.counters);
+        copy_month(run.out, path_join(company_folder, luna.nume), *month_dest, *month_present,
+                   firma, run.counters);
     }
 }
 
