@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ bool is_directory(const NativePath& path);
 // The folder is made first and looked at only when that fails: a missing folder costs one
 // call and an existing one two, so callers that expect one there list it first.
 bool create_directories(const NativePath& folder, FsError& error);
+
+// The whole content of a file of at most `limit` bytes, read through one handle without
+// asking for more than its size. None when it cannot be opened or read, or is larger.
+std::optional<std::vector<char>> read_small_file(const NativePath& path, std::size_t limit);
 
 // Appends `size` bytes at the end of the file, creating the file (never its folder), as one
 // write where the system takes it whole, so that a reader sees whole entries. A part written

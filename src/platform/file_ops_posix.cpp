@@ -261,6 +261,28 @@ bool create_directories(const NativePath& folder, FsError& error) {
     return false;
 }
 
+std::optional<std::vector<char>> read_small_file(const NativePath& path, std::size_t limit) {
+    const SourceFile input(path);
+    struct stat info {};
+    if (input.fd() < 0 || fstat(input.fd(), &info) != 0 || info.st_size < 0 ||
+        static_cast<std::uint64_t>(info.st_size) > limit) {
+        return std::nullopt;
+    }
+    std::vector<char> content(static_cast<std::size_t>(info.st_size));
+    std::size_t got = 0;
+    while (got < content.size()) {
+        const ssize_t read_now = read(input.fd(), content.data() + got, content.size() - got);
+        if (read_now < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read_now <= 0) {
+            return std::nullopt;  // a failure, or the file became shorter meanwhile
+        }
+        got += static_cast<std::size_t>(read_now);
+    }
+    return content;
+}
+
 bool append_whole(const NativePath& path, const char* data, std::size_t size) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -422,31 +444,22 @@ bool flush_renames(const NativePath& folder, FsError& error) {
 }
 
 Publish publish_folder(const NativePath& staging, const NativePath& final_path, FsError& error) {
+    // A plain rename replaces nothing but an empty folder (the one made to mark the archive as
+    // begun), in one call; a folder that holds anything, or a file, keeps the name.
     int code = 0;
-    for (int attempt = 0; code == 0; ++attempt) {
-        if (renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) ==
-            0) {
+    for (int attempt = 0;; ++attempt) {
+        if (rename(staging.c_str(), final_path.c_str()) == 0) {
             return Publish::done;
         }
         code = errno;
-        if (code == EINVAL || code == ENOSYS) {
-            // No replace-free rename here: a plain one replaces nothing but an empty folder.
-            if (rename(staging.c_str(), final_path.c_str()) == 0) {
-                return Publish::done;
-            }
-            code = errno;
-        }
         if ((code != EEXIST && code != ENOTEMPTY) || attempt > 0) {
             break;
         }
-        // An empty folder of the name (made to mark the archive as begun) gives way.
-        if (rmdir(final_path.c_str()) == 0) {
-            code = 0;
-            continue;
-        }
-        code = errno;
-        if (code == ENOTEMPTY || code == EEXIST) {
-            return Publish::name_taken;
+        // A file system that does not let even an empty folder be replaced: that one goes
+        // first, and a folder that holds anything stays.
+        if (rmdir(final_path.c_str()) != 0) {
+            code = errno;
+            break;
         }
     }
     if (code == EEXIST || code == ENOTEMPTY) {

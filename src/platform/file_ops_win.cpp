@@ -281,6 +281,29 @@ bool create_directories(const NativePath& folder, FsError& error) {
     return false;
 }
 
+std::optional<std::vector<char>> read_small_file(const NativePath& path, std::size_t limit) {
+    if (path.empty()) return std::nullopt;
+    const SourceFile input(path);
+    LARGE_INTEGER size{};
+    if (input.handle() == INVALID_HANDLE_VALUE || !GetFileSizeEx(input.handle(), &size) ||
+        size.QuadPart < 0 || static_cast<std::uint64_t>(size.QuadPart) > limit) {
+        return std::nullopt;
+    }
+    std::vector<char> content(static_cast<std::size_t>(size.QuadPart));
+    std::size_t got = 0;
+    while (got < content.size()) {
+        const std::size_t rest = content.size() - got;
+        const DWORD chunk = rest < write_chunk ? static_cast<DWORD>(rest) : write_chunk;
+        DWORD read_now = 0;
+        if (!ReadFile(input.handle(), content.data() + got, chunk, &read_now, nullptr) ||
+            read_now == 0) {
+            return std::nullopt;  // a failure, or the file became shorter meanwhile
+        }
+        got += read_now;
+    }
+    return content;
+}
+
 bool append_whole(const NativePath& path, const char* data, std::size_t size) {
     if (path.empty()) return false;
     const HANDLE handle =
@@ -438,24 +461,26 @@ bool flush_renames(const NativePath&, FsError&) {
 Publish publish_folder(const NativePath& staging, const NativePath& final_path, FsError& error) {
     const std::wstring from = system_path(staging);
     const std::wstring to = system_path(final_path);
-    for (int attempt = 0;; ++attempt) {
-        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return Publish::done;
-        const DWORD code = GetLastError();
-        if ((code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) || attempt > 0) {
-            if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
-                return Publish::name_taken;
-            }
-            error = error_for(code, final_path);
+    // An empty folder of the name (made to mark the archive as begun) gives way first, since
+    // a move never replaces a folder; one that holds anything keeps the name.
+    if (!RemoveDirectoryW(to.c_str())) {
+        const DWORD removal = GetLastError();
+        if (removal == ERROR_DIR_NOT_EMPTY) return Publish::name_taken;
+        if (removal == ERROR_DIRECTORY) {
+            error = error_for(ERROR_ALREADY_EXISTS, final_path);  // a file has the name
             return Publish::failed;
         }
-        // An empty folder of the name (made to mark the archive as begun) gives way.
-        if (!RemoveDirectoryW(to.c_str())) {
-            const DWORD removal = GetLastError();
-            if (removal == ERROR_DIR_NOT_EMPTY) return Publish::name_taken;
-            error = error_for(removal == ERROR_DIRECTORY ? code : removal, final_path);
+        if (removal != ERROR_FILE_NOT_FOUND && removal != ERROR_PATH_NOT_FOUND) {
+            error = error_for(removal, final_path);
             return Publish::failed;
         }
     }
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return Publish::done;
+    const DWORD code = GetLastError();
+    // Something took the name meanwhile: it stays.
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return Publish::name_taken;
+    error = error_for(code, final_path);
+    return Publish::failed;
 }
 
 void StagedFile::discard() {
