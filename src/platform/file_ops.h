@@ -52,8 +52,9 @@ bool is_directory(const NativePath& path);
 // Creates the folder with any missing parents, like `mkdir -p`; an existing folder (or a
 // link to one) is fine. A file in the way fails with the path of that file (POSIX: ENOTDIR).
 // The folder is made first and looked at only when that fails: a missing folder costs one
-// call and an existing one two, so callers that expect one there list it first.
-bool create_directories(const NativePath& folder, FsError& error);
+// call and an existing one two, so callers that expect one there list it first. `made`,
+// when given, tells whether this call made the folder itself (then it was not there).
+bool create_directories(const NativePath& folder, FsError& error, bool* made = nullptr);
 
 // The whole content of a file of at most `limit` bytes, read through one handle without
 // asking for more than its size. None when it cannot be opened or read, or is larger.

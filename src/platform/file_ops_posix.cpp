@@ -233,11 +233,17 @@ bool is_directory(const NativePath& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool create_directories(const NativePath& folder, FsError& error) {
+bool create_directories(const NativePath& folder, FsError& error, bool* made) {
+    if (made != nullptr) {
+        *made = false;
+    }
     // Made first and looked at only when that fails: a folder that is missing (as where a run
     // creates one) costs one call, and an existing one answers EEXIST. Parents are looked at
     // only when the folder's own mkdir finds one missing.
     if (mkdir(folder.c_str(), 0777) == 0) {
+        if (made != nullptr) {
+            *made = true;
+        }
         return true;
     }
     int code = errno;
@@ -248,6 +254,9 @@ bool create_directories(const NativePath& folder, FsError& error) {
             return false;
         }
         if (mkdir(folder.c_str(), 0777) == 0) {
+            if (made != nullptr) {
+                *made = true;
+            }
             return true;
         }
         code = errno;

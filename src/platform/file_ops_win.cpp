@@ -251,7 +251,8 @@ bool is_directory(const NativePath& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool create_directories(const NativePath& folder, FsError& error) {
+bool create_directories(const NativePath& folder, FsError& error, bool* made) {
+    if (made != nullptr) *made = false;
     if (folder.empty()) {
         error = error_for(ERROR_PATH_NOT_FOUND, folder);
         return false;
@@ -260,6 +261,7 @@ bool create_directories(const NativePath& folder, FsError& error) {
     // are looked at only when the folder's own creation finds one missing.
     const std::wstring path = system_path(folder);
     if (CreateDirectoryW(path.c_str(), nullptr)) {
+        if (made != nullptr) *made = true;
         return true;
     }
     DWORD code = GetLastError();
@@ -270,6 +272,7 @@ bool create_directories(const NativePath& folder, FsError& error) {
             return false;
         }
         if (CreateDirectoryW(path.c_str(), nullptr)) {
+            if (made != nullptr) *made = true;
             return true;
         }
         code = GetLastError();

@@ -221,39 +221,48 @@ void walk_month(const QString& month_folder, const WalkVisit& visit) {
     }
 }
 
-std::optional<PresenceSet> open_destination(RunOutput& out, const QString& folder, QString& error) {
-    PresenceSet present;
+std::optional<DestFolder> open_destination(RunOutput& out, const QString& folder, bool parent_made,
+                                           QString& error) {
+    DestFolder dest;
+    const platform::NativePath native = to_native(folder);
+    platform::FsError fs_error;
+    if (parent_made && !out.dry_run()) {
+        if (out.copies() != nullptr) {
+            out.copies()->before_creating(folder);
+        }
+        if (platform::create_directories(native, fs_error, &dest.made) && dest.made) {
+            return dest;
+        }
+    }
     if (out.copies() != nullptr) {
         out.copies()->before_listing(folder);
     }
     // Listed first: a folder that is there (every folder of a later cycle) needs nothing
     // else, and one that is not is made and known to be empty, without listing it.
-    const platform::NativePath native = to_native(folder);
     std::vector<platform::DirEntry> entries;
-    platform::FsError fs_error;
     if (platform::list_directory(native, entries, fs_error)) {
         if (!out.dry_run()) {
             platform::remove_stale_temporaries(native, entries);
         }
         for (const platform::DirEntry& entry : entries) {
             if (!platform::is_temporary_name(entry.name)) {
-                present.insert(from_native(entry.name));
+                dest.present.insert(from_native(entry.name));
             }
         }
-        return present;
+        return dest;
     }
     if (out.dry_run()) {
-        return present;
+        return dest;
     }
     if (out.copies() != nullptr) {
         out.copies()->before_creating(folder);
     }
     // A folder that was there but could not be listed counts as empty, as one just made.
-    if (!platform::create_directories(native, fs_error)) {
+    if (!platform::create_directories(native, fs_error, &dest.made)) {
         error = describe(fs_error);
         return std::nullopt;
     }
-    return present;
+    return dest;
 }
 
 CopyOutcome copy_document(RunOutput& out, const QString& source, const QString& dest_folder,

@@ -112,11 +112,18 @@ using WalkVisit =
 void walk_month(const QString& month_folder, const WalkVisit& visit);
 
 // A destination folder made ready: listed when it is there, else created with its missing
-// parents (not in a dry run). Answers the names present in it, temporary names left out;
-// stale temporaries there are removed first (not in a dry run). Empty when the folder was
-// just made (it holds nothing) or cannot be listed. None, with the failure's description in
-// `error`, when it is not there and cannot be created.
-std::optional<PresenceSet> open_destination(RunOutput& out, const QString& folder, QString& error);
+// parents (not in a dry run). `present` holds the names present in it, temporary names left
+// out; stale temporaries there are removed first (not in a dry run). Empty when the folder was
+// made here (`made`: it was not there) or cannot be listed. With `parent_made` (its parent
+// was made by this run, so it is most likely missing) it is created first and listed only
+// when it was there after all. None, with the failure's description in `error`, when it is
+// not there and cannot be created.
+struct DestFolder {
+    PresenceSet present;
+    bool made = false;
+};
+std::optional<DestFolder> open_destination(RunOutput& out, const QString& folder, bool parent_made,
+                                           QString& error);
 
 // Copies one document into `dest_folder` under its own name, through the run's CopyBatch,
 // which logs "✔️ [{firma}] Copiat: {fisier}" and counts it once the copy is published

@@ -22,24 +22,31 @@ namespace {
 
 // One month of one company for one client folder: the walk of the month folder, each
 // folder's files copied (or archives unpacked) into the matching destination folder.
-// `month_present` holds the names present in the destination month folder, made ready by the
-// caller.
+// `month` is the destination month folder, made ready by the caller.
 void copy_month(RunOutput& out, const QString& month_src, const QString& month_dest,
-                const PresenceSet& month_present, const QString& firma, Counters& counters) {
+                const DestFolder& month, const QString& firma, Counters& counters) {
     QSet<QString> fisiere_deja_copiate;
+    // The sub-folders (by their path below the month folder) whose destination folder the walk
+    // made: the folders below them are made at once, without looking for them first.
+    QSet<QString> made;
     walk_month(
         month_src, [&](const QString& folder, const QString& relative, const QStringList& files) {
+            std::optional<DestFolder> sub;
             const QString dest_folder =
                 relative.isEmpty() ? month_dest : path_join(month_dest, relative);
-            std::optional<PresenceSet> sub_present;
             if (!relative.isEmpty()) {
+                const QString parent = from_native(to_native(relative).parent_path());
+                const bool parent_made = parent.isEmpty() ? month.made : made.contains(parent);
                 QString error;
-                sub_present = open_destination(out, dest_folder, error);
-                if (!sub_present) {
+                sub = open_destination(out, dest_folder, parent_made, error);
+                if (!sub) {
                     return;
                 }
+                if (sub->made) {
+                    made.insert(relative);
+                }
             }
-            const PresenceSet& fisiere_dest = relative.isEmpty() ? month_present : *sub_present;
+            const PresenceSet& fisiere_dest = relative.isEmpty() ? month.present : sub->present;
             for (const QString& fisier : files) {
                 if (fisiere_deja_copiate.contains(fisier)) {
                     continue;
@@ -63,18 +70,18 @@ void copy_month_to_clients(Run& run, const QString& firma, const QString& compan
         QString error;
         const std::optional<QString> month_dest = month_destination(
             path_join(run.start.folder_dest, dest), sablon, luna.an_luna_path, error);
-        std::optional<PresenceSet> month_present;
+        std::optional<DestFolder> month;
         if (month_dest) {
-            month_present = open_destination(run.out, *month_dest, error);
+            month = open_destination(run.out, *month_dest, false, error);
         }
-        if (!month_present) {
+        if (!month) {
             run.out.log(QStringLiteral("❌ [") + firma + QStringLiteral("] Nu pot crea folder: ") +
                         error);
             continue;
         }
         run.site.pas = QStringLiteral("copying the month's files");
-        copy_month(run.out, path_join(company_folder, luna.nume), *month_dest, *month_present,
-                   firma, run.counters);
+        copy_month(run.out, path_join(company_folder, luna.nume), *month_dest, *month, firma,
+                   run.counters);
     }
 }
 

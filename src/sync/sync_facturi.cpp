@@ -90,8 +90,8 @@ void copy_kind(RunOutput& out, const QString& source_folder,
                const platform::FsError& listing_error, const QString& dest_folder,
                const QString& firma, Counters& counters) {
     QString error;
-    const std::optional<PresenceSet> fisiere_dest = open_destination(out, dest_folder, error);
-    if (!fisiere_dest) {
+    const std::optional<DestFolder> dest = open_destination(out, dest_folder, false, error);
+    if (!dest) {
         out.log(QStringLiteral("❌ [") + firma + QStringLiteral("] Nu pot crea folder: ") + error);
         return;
     }
@@ -105,7 +105,7 @@ void copy_kind(RunOutput& out, const QString& source_folder,
             continue;
         }
         const QString fisier = from_native(entry.name);
-        copy_or_unpack(out, path_join(source_folder, fisier), fisier, dest_folder, *fisiere_dest,
+        copy_or_unpack(out, path_join(source_folder, fisier), fisier, dest_folder, dest->present,
                        firma, counters);
     }
 }

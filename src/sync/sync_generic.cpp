@@ -49,13 +49,13 @@ void copy_month_to_clients(Run& run, const QString& firma, const QString& compan
         if (!dest_folder) {
             continue;
         }
-        std::optional<PresenceSet> fisiere_dest = open_destination(run.out, *dest_folder, error);
-        if (!fisiere_dest) {
+        std::optional<DestFolder> ready = open_destination(run.out, *dest_folder, false, error);
+        if (!ready) {
             continue;
         }
         run.site.pas = QStringLiteral("copying the month's PDF files");
         copy_month_flat(run.out, path_join(company_folder, luna.nume), *dest_folder,
-                        std::move(*fisiere_dest), firma, run.counters);
+                        std::move(ready->present), firma, run.counters);
     }
 }
 

@@ -335,35 +335,50 @@ QStringList nume_sigur(const QString& nume_intrare) {
 
 std::optional<QString> aplica_regula_zip(RunOutput& out, const QString& arhiva,
                                          const QString& fisier, const QString& dest_folder,
-                                         const QString& firma, Counters& counters) {
+                                         const PresenceSet& fisiere_dest, const QString& firma,
+                                         Counters& counters) {
     const QString target_folder = path_join(dest_folder, folder_arhiva(fisier));
     std::optional<CopyBatch> own;
     CopyBatch& batch = batch_of(out, counters, own);
-    batch.before_listing(target_folder);
-    if (holds_anything(out, batch, target_folder)) {
-        return std::nullopt;
-    }
-    if (out.dry_run()) {
-        if (out.first_plan_for(target_folder)) {
-            out.plan(QStringLiteral("unpack ") + arhiva + QStringLiteral(" -> ") + target_folder);
-        }
-        return std::nullopt;
-    }
-
+    platform::FsError fs_error;
     // The target folder is made first and stays empty until the archive is complete: the
     // entries are written under a staging folder beside it, which takes the target's place
     // only then, so a crash or a failure part-way never leaves an archive half unpacked.
-    platform::FsError fs_error;
-    batch.before_creating(target_folder);
-    if (!platform::create_directories(to_native(target_folder), fs_error)) {
-        return describe(fs_error);
+    // Where the destination listing did not name it, it is most likely missing: made at once,
+    // it was not there and so holds nothing, without looking into it first.
+    bool made = false;
+    if (!out.dry_run() && !fisiere_dest.contains(folder_arhiva(fisier))) {
+        batch.before_creating(target_folder);
+        platform::create_directories(to_native(target_folder), fs_error, &made);
+    }
+    if (!made) {
+        batch.before_listing(target_folder);
+        if (holds_anything(out, batch, target_folder)) {
+            return std::nullopt;
+        }
+        if (out.dry_run()) {
+            if (out.first_plan_for(target_folder)) {
+                out.plan(QStringLiteral("unpack ") + arhiva + QStringLiteral(" -> ") +
+                         target_folder);
+            }
+            return std::nullopt;
+        }
+        batch.before_creating(target_folder);
+        if (!platform::create_directories(to_native(target_folder), fs_error)) {
+            return describe(fs_error);
+        }
     }
     const QString staging = path_join(
         dest_folder, from_native(platform::temporary_folder_for(to_native(folder_arhiva(fisier)))));
-    platform::remove_tree(to_native(staging));
-    if (!platform::create_directories(to_native(staging), fs_error)) {
-        fs_error.path = to_native(target_folder);
-        return describe(fs_error);
+    // A staging folder that was there (left by a crash) is replaced by an empty one.
+    bool staging_made = false;
+    if (!platform::create_directories(to_native(staging), fs_error, &staging_made) ||
+        !staging_made) {
+        platform::remove_tree(to_native(staging));
+        if (!platform::create_directories(to_native(staging), fs_error)) {
+            fs_error.path = to_native(target_folder);
+            return describe(fs_error);
+        }
     }
     ArchiveInBatch unpacking(batch, staging);
 
