@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -189,9 +190,13 @@ private:
     HANDLE handle_;
 };
 
-bool copy_content(HANDLE source_handle, const NativePath& source, StagedFile& target,
-                  FsError& error) {
+// Copies the source's content, `size` bytes as it had when opened: once they are read, the
+// end is not asked for, since that read would be one more round trip on a share for every
+// file. A source of size 0 is read until the system says it ends.
+bool copy_content(HANDLE source_handle, const NativePath& source, std::uint64_t size,
+                  StagedFile& target, FsError& error) {
     std::vector<char> buffer(copy_buffer_size);
+    std::uint64_t copied = 0;
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(source_handle, buffer.data(), copy_buffer_size, &got, nullptr)) {
@@ -200,6 +205,8 @@ bool copy_content(HANDLE source_handle, const NativePath& source, StagedFile& ta
         }
         if (got == 0) return true;
         if (!target.write(buffer.data(), got, error)) return false;
+        copied += got;
+        if (size > 0 && copied >= size) return true;
     }
 }
 
@@ -500,14 +507,17 @@ bool stage_copy(const NativePath& source, const NativePath& final_path, StagedFi
         error = last_error_for(source);
         return false;
     }
-    // Reading may move the source's access time, so its times are taken first.
-    FILETIME times[3];
-    if (!read_times(input.handle(), times)) {
+    // Reading may move the source's access time, so its times are taken first, with its size.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(input.handle(), &info)) {
         error = last_error_for(source);
         return false;
     }
+    const FILETIME times[3] = {info.ftCreationTime, info.ftLastAccessTime, info.ftLastWriteTime};
+    const std::uint64_t size =
+        (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (!target.open(final_path, error)) return false;
-    if (!copy_content(input.handle(), source, target, error)) {
+    if (!copy_content(input.handle(), source, size, target, error)) {
         target.discard();
         return false;
     }
