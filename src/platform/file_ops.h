@@ -44,6 +44,9 @@ struct DirEntry {
 // The entries of a folder in the order the system returns them ("." and ".." left out),
 // never sorted. On failure `entries` is left empty and the error names the folder.
 bool list_directory(const NativePath& folder, std::vector<DirEntry>& entries, FsError& error);
+// Whether the error of a failed list_directory says that no folder is at the path (nothing
+// is there, or a file is), so that asking is_directory would only say no once more.
+bool no_folder_there(const FsError& error);
 // Anything (file, folder, link, even a dangling one) at the path; links are not followed.
 bool path_exists(const NativePath& path);
 // A folder at the path, links followed. Call it qualified (platform::is_directory): argument-

@@ -223,6 +223,10 @@ bool list_directory(const NativePath& folder, std::vector<DirEntry>& entries, Fs
     return true;
 }
 
+bool no_folder_there(const FsError& error) {
+    return error.code == ENOENT || error.code == ENOTDIR;
+}
+
 bool path_exists(const NativePath& path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0;

@@ -244,6 +244,13 @@ bool list_directory(const NativePath& folder, std::vector<DirEntry>& entries, Fs
     return true;
 }
 
+bool no_folder_there(const FsError& error) {
+    // ERROR_FILE_NOT_FOUND: list_directory answers it only where no folder is (an empty
+    // drive's root is listed as empty); ERROR_DIRECTORY: a file has the name.
+    const auto code = static_cast<DWORD>(error.code);
+    return code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND || code == ERROR_DIRECTORY;
+}
+
 bool path_exists(const NativePath& path) {
     return !path.empty() &&
            GetFileAttributesW(system_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -131,12 +131,13 @@ void copy_month(Run& run, const QString& firma, const QString& company_folder,
     }
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         const QString source_folder = path_join(path_join(company_folder, luna.nume), kinds[k].tip);
-        // The listing says whether the kind's folder is there; only when it fails is the
-        // folder looked for, to tell a missing kind from one that cannot be read.
+        // The listing says whether the kind's folder is there; only when its failure does not
+        // say so is the folder looked for, to tell a missing kind from one that cannot be read.
         std::optional<std::vector<platform::DirEntry>> entries(std::in_place);
         platform::FsError listing_error;
         if (!platform::list_directory(to_native(source_folder), *entries, listing_error)) {
-            if (!platform::is_directory(to_native(source_folder))) {
+            if (platform::no_folder_there(listing_error) ||
+                !platform::is_directory(to_native(source_folder))) {
                 continue;
             }
             entries.reset();

@@ -558,9 +558,12 @@ private Q_SLOTS:
         QCOMPARE(error.code, ENOENT);
         QCOMPARE(error.path, dir.path() / "lipsa");
         QVERIFY(entries.empty());
+        QVERIFY(platform::no_folder_there(error));
 
         QVERIFY(!platform::list_directory(dir.path() / "fisier", entries, error));
         QCOMPARE(error.code, ENOTDIR);
+        QVERIFY(platform::no_folder_there(error));
+        QVERIFY(!platform::no_folder_there(FsError{EACCES, "Permission denied", dir.path()}));
     }
 
     void presence_tests() {
