@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct DirEntry {
 // The entries of a folder in the order the system returns them ("." and ".." left out),
 // never sorted. On failure `entries` is left empty and the error names the folder.
 bool list_directory(const NativePath& folder, std::vector<DirEntry>& entries, FsError& error);
+// Whether the error of a failed list_directory says that no folder is at the path (nothing
+// is there, or a file is), so that asking is_directory would only say no once more.
+bool no_folder_there(const FsError& error);
 // Anything (file, folder, link, even a dangling one) at the path; links are not followed.
 bool path_exists(const NativePath& path);
 // A folder at the path, links followed. Call it qualified (platform::is_directory): argument-
@@ -50,7 +54,20 @@ bool path_exists(const NativePath& path);
 bool is_directory(const NativePath& path);
 // Creates the folder with any missing parents, like `mkdir -p`; an existing folder (or a
 // link to one) is fine. A file in the way fails with the path of that file (POSIX: ENOTDIR).
-bool create_directories(const NativePath& folder, FsError& error);
+// The folder is made first and looked at only when that fails: a missing folder costs one
+// call and an existing one two, so callers that expect one there list it first. `made`,
+// when given, tells whether this call made the folder itself (then it was not there).
+bool create_directories(const NativePath& folder, FsError& error, bool* made = nullptr);
+
+// The whole content of a file of at most `limit` bytes, read through one handle without
+// asking for more than its size. None when it cannot be opened or read, or is larger.
+std::optional<std::vector<char>> read_small_file(const NativePath& path, std::size_t limit);
+
+// Appends `size` bytes at the end of the file, creating the file (never its folder), as one
+// write where the system takes it whole, so that a reader sees whole entries. A part written
+// (a full disk) is cut off again, so the next entry does not join it on one line. Opened and
+// closed again for this one call: no handle is kept between calls.
+bool append_whole(const NativePath& path, const char* data, std::size_t size);
 
 enum class Publish {
     done,        // the file has its final name

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -18,6 +19,8 @@ namespace {
 
 constexpr std::size_t copy_buffer_size = 256 * 1024;
 constexpr std::size_t copy_range_chunk = 1 << 30;
+// As much as glibc's readdir reads at a time: a folder of a thousand entries in two calls.
+constexpr std::size_t listing_buffer_size = 32 * 1024;
 
 FsError error_for(int code, const NativePath& path) {
     return FsError{code, std::generic_category().message(code), path};
@@ -48,16 +51,16 @@ EntryType type_by_lstat(int folder_fd, const char* name) {
     return S_ISLNK(entry.st_mode) ? type_of_target(folder_fd, name) : EntryType::other;
 }
 
-EntryType type_of(int folder_fd, const dirent& entry) {
-    switch (entry.d_type) {
+EntryType type_of(int folder_fd, unsigned char d_type, const char* name) {
+    switch (d_type) {
         case DT_REG:
             return EntryType::file;
         case DT_DIR:
             return EntryType::directory;
         case DT_LNK:
-            return type_of_target(folder_fd, entry.d_name);
+            return type_of_target(folder_fd, name);
         case DT_UNKNOWN:
-            return type_by_lstat(folder_fd, entry.d_name);
+            return type_by_lstat(folder_fd, name);
         default:
             return EntryType::other;
     }
@@ -116,11 +119,13 @@ bool write_all(int fd, const char* data, std::size_t size, int& code) {
 }
 
 // Copies in the kernel while it can; the caller copies the rest by reading and writing,
-// from the offsets this left behind. Answers whether the source was copied to its end.
-// A file system that answers "end of file" at once is not trusted: an empty source costs
-// one read more.
-bool copy_in_kernel(int source_fd, int target_fd) {
+// from the offsets this left behind. Answers whether the source was copied to its end: once
+// `size` bytes (the size the source had when opened) are copied, without asking for more,
+// since that answer would be one more round trip on a share for every file. A file system
+// that answers "end of file" at once is not trusted: an empty source costs one read more.
+bool copy_in_kernel(int source_fd, int target_fd, off_t size) {
     bool copied_any = false;
+    off_t copied_total = 0;
     for (;;) {
         const ssize_t copied =
             copy_file_range(source_fd, nullptr, target_fd, nullptr, copy_range_chunk, 0);
@@ -129,6 +134,10 @@ bool copy_in_kernel(int source_fd, int target_fd) {
         }
         if (copied > 0) {
             copied_any = true;
+            copied_total += copied;
+            if (size > 0 && copied_total >= size) {
+                return true;
+            }
         } else if (errno != EINTR) {
             return false;
         }
@@ -175,30 +184,47 @@ private:
 
 bool list_directory(const NativePath& folder, std::vector<DirEntry>& entries, FsError& error) {
     entries.clear();
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) {
+    // The folder opened and read directly: opendir would ask for the folder's attributes
+    // first, one more round trip on a share for what the open already proves.
+    const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd < 0) {
         error = error_for(errno, folder);
         return false;
     }
-    const int folder_fd = dirfd(dir);
+    alignas(struct dirent64) std::array<char, listing_buffer_size> buffer;
+    int code = 0;
     for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(dir);
-        if (entry == nullptr) {
+        const ssize_t got = getdents64(folder_fd, buffer.data(), buffer.size());
+        if (got == 0) {
             break;
         }
-        if (!is_dot_or_dot_dot(entry->d_name)) {
-            entries.push_back(DirEntry{NativePath(entry->d_name), type_of(folder_fd, *entry)});
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            code = errno;
+            break;
+        }
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
+            offset += entry->d_reclen;
+            if (!is_dot_or_dot_dot(entry->d_name)) {
+                entries.push_back(DirEntry{NativePath(entry->d_name),
+                                           type_of(folder_fd, entry->d_type, entry->d_name)});
+            }
         }
     }
-    const int code = errno;
-    closedir(dir);
+    close(folder_fd);
     if (code != 0) {
         entries.clear();
         error = error_for(code, folder);
         return false;
     }
     return true;
+}
+
+bool no_folder_there(const FsError& error) {
+    return error.code == ENOENT || error.code == ENOTDIR;
 }
 
 bool path_exists(const NativePath& path) {
@@ -211,39 +237,92 @@ bool is_directory(const NativePath& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool create_directories(const NativePath& folder, FsError& error) {
-    struct stat info {};
-    if (stat(folder.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            return true;
-        }
-        error = error_for(ENOTDIR, folder);
-        return false;
+bool create_directories(const NativePath& folder, FsError& error, bool* made) {
+    if (made != nullptr) {
+        *made = false;
     }
-    // ENOTDIR: a file further up, which the parent's turn names.
-    if (errno != ENOENT && errno != ENOTDIR) {
-        error = error_for(errno, folder);
-        return false;
-    }
-    // Usually only the last folder is missing: the parent is looked at only when it is too.
+    // Made first and looked at only when that fails: a folder that is missing (as where a run
+    // creates one) costs one call, and an existing one answers EEXIST. Parents are looked at
+    // only when the folder's own mkdir finds one missing.
     if (mkdir(folder.c_str(), 0777) == 0) {
+        if (made != nullptr) {
+            *made = true;
+        }
         return true;
     }
-    if (errno == ENOENT || errno == ENOTDIR) {
+    int code = errno;
+    if (code == ENOENT || code == ENOTDIR) {
+        // ENOTDIR: a file further up, which the parent's turn names.
         const NativePath parent = folder.parent_path();
         if (!parent.empty() && parent != folder && !create_directories(parent, error)) {
             return false;
         }
         if (mkdir(folder.c_str(), 0777) == 0) {
+            if (made != nullptr) {
+                *made = true;
+            }
             return true;
         }
+        code = errno;
     }
-    const int code = errno;
-    if (code == EEXIST && platform::is_directory(folder)) {
-        return true;  // made meanwhile by someone else
+    // Whatever mkdir said (EEXIST, or EACCES or EROFS where some systems say so before they
+    // look), a folder there is fine: one made meanwhile by someone else too.
+    if (code != ENOENT && code != ENOTDIR && platform::is_directory(folder)) {
+        return true;
     }
     error = error_for(code == EEXIST ? ENOTDIR : code, folder);
     return false;
+}
+
+std::optional<std::vector<char>> read_small_file(const NativePath& path, std::size_t limit) {
+    const SourceFile input(path);
+    struct stat info {};
+    if (input.fd() < 0 || fstat(input.fd(), &info) != 0 || info.st_size < 0 ||
+        static_cast<std::uint64_t>(info.st_size) > limit) {
+        return std::nullopt;
+    }
+    std::vector<char> content(static_cast<std::size_t>(info.st_size));
+    std::size_t got = 0;
+    while (got < content.size()) {
+        const ssize_t read_now = read(input.fd(), content.data() + got, content.size() - got);
+        if (read_now < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read_now <= 0) {
+            return std::nullopt;  // a failure, or the file became shorter meanwhile
+        }
+        got += static_cast<std::size_t>(read_now);
+    }
+    return content;
+}
+
+bool append_whole(const NativePath& path, const char* data, std::size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    std::size_t written = 0;
+    int code = 0;
+    while (written < size) {
+        const ssize_t got = ::write(fd, data + written, size - written);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            code = errno;
+            break;
+        }
+        written += static_cast<std::size_t>(got);
+    }
+    // The file's end is asked for only when a part was written: O_APPEND puts every write at
+    // the end, and this process is the file's one writer.
+    struct stat info {};
+    if (code != 0 && written > 0 && fstat(fd, &info) == 0 &&
+        ftruncate(fd, info.st_size - static_cast<off_t>(written)) != 0) {
+        code = errno;
+    }
+    close(fd);
+    return code == 0;
 }
 
 bool StagedFile::open(const NativePath& final_path, FsError& error) {
@@ -378,31 +457,22 @@ bool flush_renames(const NativePath& folder, FsError& error) {
 }
 
 Publish publish_folder(const NativePath& staging, const NativePath& final_path, FsError& error) {
+    // A plain rename replaces nothing but an empty folder (the one made to mark the archive as
+    // begun), in one call; a folder that holds anything, or a file, keeps the name.
     int code = 0;
-    for (int attempt = 0; code == 0; ++attempt) {
-        if (renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) ==
-            0) {
+    for (int attempt = 0;; ++attempt) {
+        if (rename(staging.c_str(), final_path.c_str()) == 0) {
             return Publish::done;
         }
         code = errno;
-        if (code == EINVAL || code == ENOSYS) {
-            // No replace-free rename here: a plain one replaces nothing but an empty folder.
-            if (rename(staging.c_str(), final_path.c_str()) == 0) {
-                return Publish::done;
-            }
-            code = errno;
-        }
         if ((code != EEXIST && code != ENOTEMPTY) || attempt > 0) {
             break;
         }
-        // An empty folder of the name (made to mark the archive as begun) gives way.
-        if (rmdir(final_path.c_str()) == 0) {
-            code = 0;
-            continue;
-        }
-        code = errno;
-        if (code == ENOTEMPTY || code == EEXIST) {
-            return Publish::name_taken;
+        // A file system that does not let even an empty folder be replaced: that one goes
+        // first, and a folder that holds anything stays.
+        if (rmdir(final_path.c_str()) != 0) {
+            code = errno;
+            break;
         }
     }
     if (code == EEXIST || code == ENOTEMPTY) {
@@ -439,7 +509,7 @@ bool stage_copy(const NativePath& source, const NativePath& final_path, StagedFi
     const int target_fd = static_cast<int>(target.handle_);
     // The kernel copy cannot tell read from write failures; whatever it leaves is copied by
     // reading and writing, which names the side that failed.
-    if (!copy_in_kernel(input.fd(), target_fd) &&
+    if (!copy_in_kernel(input.fd(), target_fd, source_info.st_size) &&
         !copy_by_reading(input.fd(), source, target, error)) {
         target.discard();
         return false;
@@ -554,13 +624,13 @@ bool StagedGroup::add(StagedFile&& file, FsError& error) {
     file.final_path_.clear();
     file.temp_path_.clear();
 
+    // The path is not looked at here: the file was created under it exclusively, and whether
+    // it still leads there is asked where it matters, before the rename (still_ours).
     struct stat info {};
-    struct stat at_path {};
-    if (fstat(fd, &info) != 0 || lstat(member.temp_path.c_str(), &at_path) != 0 ||
-        at_path.st_dev != info.st_dev || at_path.st_ino != info.st_ino) {
-        // A temporary that is no longer this file belongs to another writer: left alone.
+    if (fstat(fd, &info) != 0) {
+        const int code = errno;
         close(fd);
-        error = error_for(EBUSY, member.final_path);
+        error = error_for(code, member.final_path);
         return false;
     }
     member.device = info.st_dev;

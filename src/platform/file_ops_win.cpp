@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -189,9 +190,13 @@ private:
     HANDLE handle_;
 };
 
-bool copy_content(HANDLE source_handle, const NativePath& source, StagedFile& target,
-                  FsError& error) {
+// Copies the source's content, `size` bytes as it had when opened: once they are read, the
+// end is not asked for, since that read would be one more round trip on a share for every
+// file. A source of size 0 is read until the system says it ends.
+bool copy_content(HANDLE source_handle, const NativePath& source, std::uint64_t size,
+                  StagedFile& target, FsError& error) {
     std::vector<char> buffer(copy_buffer_size);
+    std::uint64_t copied = 0;
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(source_handle, buffer.data(), copy_buffer_size, &got, nullptr)) {
@@ -200,6 +205,8 @@ bool copy_content(HANDLE source_handle, const NativePath& source, StagedFile& ta
         }
         if (got == 0) return true;
         if (!target.write(buffer.data(), got, error)) return false;
+        copied += got;
+        if (size > 0 && copied >= size) return true;
     }
 }
 
@@ -237,6 +244,13 @@ bool list_directory(const NativePath& folder, std::vector<DirEntry>& entries, Fs
     return true;
 }
 
+bool no_folder_there(const FsError& error) {
+    // ERROR_FILE_NOT_FOUND: list_directory answers it only where no folder is (an empty
+    // drive's root is listed as empty); ERROR_DIRECTORY: a file has the name.
+    const auto code = static_cast<DWORD>(error.code);
+    return code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND || code == ERROR_DIRECTORY;
+}
+
 bool path_exists(const NativePath& path) {
     return !path.empty() &&
            GetFileAttributesW(system_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -251,29 +265,94 @@ bool is_directory(const NativePath& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool create_directories(const NativePath& folder, FsError& error) {
+bool create_directories(const NativePath& folder, FsError& error, bool* made) {
+    if (made != nullptr) *made = false;
     if (folder.empty()) {
         error = error_for(ERROR_PATH_NOT_FOUND, folder);
         return false;
     }
-    if (GetFileAttributesW(system_path(folder).c_str()) != INVALID_FILE_ATTRIBUTES) {
-        if (platform::is_directory(folder)) return true;
-        error = error_for(ERROR_ALREADY_EXISTS, folder);  // a file in the way
-        return false;
+    // Made first and looked at only when that fails: a missing folder costs one call. Parents
+    // are looked at only when the folder's own creation finds one missing.
+    const std::wstring path = system_path(folder);
+    if (CreateDirectoryW(path.c_str(), nullptr)) {
+        if (made != nullptr) *made = true;
+        return true;
     }
-    const DWORD missing = GetLastError();
-    if (missing != ERROR_FILE_NOT_FOUND && missing != ERROR_PATH_NOT_FOUND) {
-        error = error_for(missing, folder);
-        return false;
+    DWORD code = GetLastError();
+    // ERROR_DIRECTORY: a file further up, which the parent's turn names.
+    if (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND || code == ERROR_DIRECTORY) {
+        const NativePath parent = folder.parent_path();
+        if (!parent.empty() && parent != folder && !create_directories(parent, error)) {
+            return false;
+        }
+        if (CreateDirectoryW(path.c_str(), nullptr)) {
+            if (made != nullptr) *made = true;
+            return true;
+        }
+        code = GetLastError();
     }
-    const NativePath parent = folder.parent_path();
-    if (!parent.empty() && parent != folder && !create_directories(parent, error)) return false;
-    if (CreateDirectoryW(system_path(folder).c_str(), nullptr)) return true;
-    const DWORD code = GetLastError();
-    if (code == ERROR_ALREADY_EXISTS && platform::is_directory(folder))
-        return true;  // made meanwhile by someone else
-    error = error_for(code, folder);
+    // Whatever the creation said (ERROR_ALREADY_EXISTS, or ERROR_ACCESS_DENIED for a drive's
+    // root), a folder there is fine: one made meanwhile by someone else too.
+    if (platform::is_directory(folder)) return true;
+    error = error_for(code, folder);  // ERROR_ALREADY_EXISTS: a file in the way
     return false;
+}
+
+std::optional<std::vector<char>> read_small_file(const NativePath& path, std::size_t limit) {
+    if (path.empty()) return std::nullopt;
+    const SourceFile input(path);
+    LARGE_INTEGER size{};
+    if (input.handle() == INVALID_HANDLE_VALUE || !GetFileSizeEx(input.handle(), &size) ||
+        size.QuadPart < 0 || static_cast<std::uint64_t>(size.QuadPart) > limit) {
+        return std::nullopt;
+    }
+    std::vector<char> content(static_cast<std::size_t>(size.QuadPart));
+    std::size_t got = 0;
+    while (got < content.size()) {
+        const std::size_t rest = content.size() - got;
+        const DWORD chunk = rest < write_chunk ? static_cast<DWORD>(rest) : write_chunk;
+        DWORD read_now = 0;
+        if (!ReadFile(input.handle(), content.data() + got, chunk, &read_now, nullptr) ||
+            read_now == 0) {
+            return std::nullopt;  // a failure, or the file became shorter meanwhile
+        }
+        got += read_now;
+    }
+    return content;
+}
+
+bool append_whole(const NativePath& path, const char* data, std::size_t size) {
+    if (path.empty()) return false;
+    const HANDLE handle =
+        CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    std::size_t written = 0;
+    bool failed = false;
+    while (written < size) {
+        // Both offsets all ones: each write goes to the end of the file, wherever it is then.
+        OVERLAPPED at_end{};
+        at_end.Offset = 0xFFFFFFFF;
+        at_end.OffsetHigh = 0xFFFFFFFF;
+        const std::size_t rest = size - written;
+        const DWORD chunk = rest < write_chunk ? static_cast<DWORD>(rest) : write_chunk;
+        DWORD got = 0;
+        if (!WriteFile(handle, data + written, chunk, &got, &at_end) || got == 0) {
+            failed = true;
+            break;
+        }
+        written += got;
+    }
+    // The file's end is asked for only when a part was written; this process is the file's
+    // one writer.
+    LARGE_INTEGER end{};
+    if (failed && written > 0 && GetFileSizeEx(handle, &end)) {
+        FILE_END_OF_FILE_INFO cut{};
+        cut.EndOfFile.QuadPart = end.QuadPart - static_cast<LONGLONG>(written);
+        SetFileInformationByHandle(handle, FileEndOfFileInfo, &cut, sizeof(cut));
+    }
+    CloseHandle(handle);
+    return !failed;
 }
 
 bool StagedFile::open(const NativePath& final_path, FsError& error) {
@@ -399,24 +478,26 @@ bool flush_renames(const NativePath&, FsError&) {
 Publish publish_folder(const NativePath& staging, const NativePath& final_path, FsError& error) {
     const std::wstring from = system_path(staging);
     const std::wstring to = system_path(final_path);
-    for (int attempt = 0;; ++attempt) {
-        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return Publish::done;
-        const DWORD code = GetLastError();
-        if ((code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) || attempt > 0) {
-            if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
-                return Publish::name_taken;
-            }
-            error = error_for(code, final_path);
+    // An empty folder of the name (made to mark the archive as begun) gives way first, since
+    // a move never replaces a folder; one that holds anything keeps the name.
+    if (!RemoveDirectoryW(to.c_str())) {
+        const DWORD removal = GetLastError();
+        if (removal == ERROR_DIR_NOT_EMPTY) return Publish::name_taken;
+        if (removal == ERROR_DIRECTORY) {
+            error = error_for(ERROR_ALREADY_EXISTS, final_path);  // a file has the name
             return Publish::failed;
         }
-        // An empty folder of the name (made to mark the archive as begun) gives way.
-        if (!RemoveDirectoryW(to.c_str())) {
-            const DWORD removal = GetLastError();
-            if (removal == ERROR_DIR_NOT_EMPTY) return Publish::name_taken;
-            error = error_for(removal == ERROR_DIRECTORY ? code : removal, final_path);
+        if (removal != ERROR_FILE_NOT_FOUND && removal != ERROR_PATH_NOT_FOUND) {
+            error = error_for(removal, final_path);
             return Publish::failed;
         }
     }
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return Publish::done;
+    const DWORD code = GetLastError();
+    // Something took the name meanwhile: it stays.
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return Publish::name_taken;
+    error = error_for(code, final_path);
+    return Publish::failed;
 }
 
 void StagedFile::discard() {
@@ -433,14 +514,17 @@ bool stage_copy(const NativePath& source, const NativePath& final_path, StagedFi
         error = last_error_for(source);
         return false;
     }
-    // Reading may move the source's access time, so its times are taken first.
-    FILETIME times[3];
-    if (!read_times(input.handle(), times)) {
+    // Reading may move the source's access time, so its times are taken first, with its size.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(input.handle(), &info)) {
         error = last_error_for(source);
         return false;
     }
+    const FILETIME times[3] = {info.ftCreationTime, info.ftLastAccessTime, info.ftLastWriteTime};
+    const std::uint64_t size =
+        (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (!target.open(final_path, error)) return false;
-    if (!copy_content(input.handle(), source, target, error)) {
+    if (!copy_content(input.handle(), source, size, target, error)) {
         target.discard();
         return false;
     }

@@ -1,10 +1,11 @@
 #include "settings/logger.h"
 
+#include "platform/file_ops.h"
+#include "platform/native_path.h"
 #include "platform/path_join.h"
 #include "settings/config_manager.h"
 #include "settings/text_rules.h"
 
-#include <QFile>
 #include <QStringEncoder>
 
 namespace arvesto {
@@ -68,12 +69,8 @@ void Logger::log(const QString& msg, const QString& log_type) const {
     const QByteArray bytes = encoder.encode(entry);
     if (encoder.hasError()) return;
 
-    // Unbuffered, so that the whole entry goes to the system in one write.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return;
-    const qint64 end = file.size();
-    // A part of an entry (a full disk) would join the next entry's line: it is cut off again.
-    if (file.write(bytes) != bytes.size()) file.resize(end);
+    platform::append_whole(to_native(path), bytes.constData(),
+                           static_cast<std::size_t>(bytes.size()));
 }
 
 }  // namespace arvesto

@@ -1,6 +1,7 @@
 #include "settings/text_rules.h"
 
-#include <QDateTime>
+#include "platform/local_clock.h"
+
 #include <QList>
 
 #include <array>
@@ -72,13 +73,7 @@ std::optional<WholeNumber> read_whole_number(QStringView text) {
 }
 
 LocalDateTime local_now() {
-    using namespace std::chrono;
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate date = now.date();
-    const QTime time = now.time();
-    const local_days day{year{date.year()} / date.month() / date.day()};
-    return day + hours{time.hour()} + minutes{time.minute()} + seconds{time.second()} +
-           microseconds{static_cast<qint64>(time.msec()) * 1000};
+    return platform::local_clock_now();
 }
 
 QByteArray format_timestamp(LocalDateTime when) {

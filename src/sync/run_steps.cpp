@@ -221,26 +221,48 @@ void walk_month(const QString& month_folder, const WalkVisit& visit) {
     }
 }
 
-PresenceSet list_destination(RunOutput& out, const QString& folder) {
-    PresenceSet present;
+std::optional<DestFolder> open_destination(RunOutput& out, const QString& folder, bool parent_made,
+                                           QString& error) {
+    DestFolder dest;
+    const platform::NativePath native = to_native(folder);
+    platform::FsError fs_error;
+    if (parent_made && !out.dry_run()) {
+        if (out.copies() != nullptr) {
+            out.copies()->before_creating(folder);
+        }
+        if (platform::create_directories(native, fs_error, &dest.made) && dest.made) {
+            return dest;
+        }
+    }
     if (out.copies() != nullptr) {
         out.copies()->before_listing(folder);
     }
-    const platform::NativePath native = to_native(folder);
+    // Listed first: a folder that is there (every folder of a later cycle) needs nothing
+    // else, and one that is not is made and known to be empty, without listing it.
     std::vector<platform::DirEntry> entries;
-    platform::FsError error;
-    if (!platform::list_directory(native, entries, error)) {
-        return present;
-    }
-    if (!out.dry_run()) {
-        platform::remove_stale_temporaries(native, entries);
-    }
-    for (const platform::DirEntry& entry : entries) {
-        if (!platform::is_temporary_name(entry.name)) {
-            present.insert(from_native(entry.name));
+    if (platform::list_directory(native, entries, fs_error)) {
+        if (!out.dry_run()) {
+            platform::remove_stale_temporaries(native, entries);
         }
+        for (const platform::DirEntry& entry : entries) {
+            if (!platform::is_temporary_name(entry.name)) {
+                dest.present.insert(from_native(entry.name));
+            }
+        }
+        return dest;
     }
-    return present;
+    if (out.dry_run()) {
+        return dest;
+    }
+    if (out.copies() != nullptr) {
+        out.copies()->before_creating(folder);
+    }
+    // A folder that was there but could not be listed counts as empty, as one just made.
+    if (!platform::create_directories(native, fs_error, &dest.made)) {
+        error = describe(fs_error);
+        return std::nullopt;
+    }
+    return dest;
 }
 
 CopyOutcome copy_document(RunOutput& out, const QString& source, const QString& dest_folder,
@@ -279,21 +301,6 @@ std::optional<QString> month_path(const QString& an, const QString& luna_nr, Fai
         return std::nullopt;
     }
     return an_luna_path(an, *luna);
-}
-
-bool create_folder(RunOutput& out, const QString& folder, QString& error) {
-    if (out.dry_run()) {
-        return true;
-    }
-    if (out.copies() != nullptr) {
-        out.copies()->before_creating(folder);
-    }
-    platform::FsError fs_error;
-    if (!platform::create_directories(to_native(folder), fs_error)) {
-        error = describe(fs_error);
-        return false;
-    }
-    return true;
 }
 
 void run_guarded(RunOutput& out, const QString& run_name, const QString& prefix,

@@ -111,9 +111,19 @@ using WalkVisit =
     std::function<void(const QString& folder, const QString& relative, const QStringList& files)>;
 void walk_month(const QString& month_folder, const WalkVisit& visit);
 
-// The names present in a destination folder, temporary names left out; stale temporaries
-// there are removed first (not in a dry run). Empty when the folder cannot be listed.
-PresenceSet list_destination(RunOutput& out, const QString& folder);
+// A destination folder made ready: listed when it is there, else created with its missing
+// parents (not in a dry run). `present` holds the names present in it, temporary names left
+// out; stale temporaries there are removed first (not in a dry run). Empty when the folder was
+// made here (`made`: it was not there) or cannot be listed. With `parent_made` (its parent
+// was made by this run, so it is most likely missing) it is created first and listed only
+// when it was there after all. None, with the failure's description in `error`, when it is
+// not there and cannot be created.
+struct DestFolder {
+    PresenceSet present;
+    bool made = false;
+};
+std::optional<DestFolder> open_destination(RunOutput& out, const QString& folder, bool parent_made,
+                                           QString& error);
 
 // Copies one document into `dest_folder` under its own name, through the run's CopyBatch,
 // which logs "✔️ [{firma}] Copiat: {fisier}" and counts it once the copy is published
@@ -138,10 +148,6 @@ std::optional<QString> month_destination(const QString& base, const QString& sab
 // The month's path below a destination template, such as 2024\7 - IULIE; none, with `failure`
 // set, when the month text is no whole number.
 std::optional<QString> month_path(const QString& an, const QString& luna_nr, Failure& failure);
-
-// Creates a folder with its missing parents (not in a dry run); the failure's description
-// in `error`.
-bool create_folder(RunOutput& out, const QString& folder, QString& error);
 
 // Runs the body of a module run, catching every failure: a failure that the body answers
 // or an exception from below is logged as `prefix` followed by its report and reported as

@@ -22,29 +22,40 @@ namespace {
 
 // One month of one company for one client folder: the walk of the month folder, each
 // folder's files copied (or archives unpacked) into the matching destination folder.
+// `month` is the destination month folder, made ready by the caller.
 void copy_month(RunOutput& out, const QString& month_src, const QString& month_dest,
-                const QString& firma, Counters& counters) {
+                const DestFolder& month, const QString& firma, Counters& counters) {
     QSet<QString> fisiere_deja_copiate;
-    walk_month(month_src,
-               [&](const QString& folder, const QString& relative, const QStringList& files) {
-                   // The month folder itself was created by the caller; its sub-folders are made
-                   // here.
-                   const QString dest_folder =
-                       relative.isEmpty() ? month_dest : path_join(month_dest, relative);
-                   QString error;
-                   if (!relative.isEmpty() && !create_folder(out, dest_folder, error)) {
-                       return;
-                   }
-                   const PresenceSet fisiere_dest = list_destination(out, dest_folder);
-                   for (const QString& fisier : files) {
-                       if (fisiere_deja_copiate.contains(fisier)) {
-                           continue;
-                       }
-                       fisiere_deja_copiate.insert(fisier);
-                       copy_or_unpack(out, path_join(folder, fisier), fisier, dest_folder,
-                                      fisiere_dest, firma, counters);
-                   }
-               });
+    // The sub-folders (by their path below the month folder) whose destination folder the walk
+    // made: the folders below them are made at once, without looking for them first.
+    QSet<QString> made;
+    walk_month(
+        month_src, [&](const QString& folder, const QString& relative, const QStringList& files) {
+            std::optional<DestFolder> sub;
+            const QString dest_folder =
+                relative.isEmpty() ? month_dest : path_join(month_dest, relative);
+            if (!relative.isEmpty()) {
+                const QString parent = from_native(to_native(relative).parent_path());
+                const bool parent_made = parent.isEmpty() ? month.made : made.contains(parent);
+                QString error;
+                sub = open_destination(out, dest_folder, parent_made, error);
+                if (!sub) {
+                    return;
+                }
+                if (sub->made) {
+                    made.insert(relative);
+                }
+            }
+            const PresenceSet& fisiere_dest = relative.isEmpty() ? month.present : sub->present;
+            for (const QString& fisier : files) {
+                if (fisiere_deja_copiate.contains(fisier)) {
+                    continue;
+                }
+                fisiere_deja_copiate.insert(fisier);
+                copy_or_unpack(out, path_join(folder, fisier), fisier, dest_folder, fisiere_dest,
+                               firma, counters);
+            }
+        });
 }
 
 // One month of the company for every client folder: the month folder made from the template,
@@ -59,13 +70,18 @@ void copy_month_to_clients(Run& run, const QString& firma, const QString& compan
         QString error;
         const std::optional<QString> month_dest = month_destination(
             path_join(run.start.folder_dest, dest), sablon, luna.an_luna_path, error);
-        if (!month_dest || !create_folder(run.out, *month_dest, error)) {
+        std::optional<DestFolder> month;
+        if (month_dest) {
+            month = open_destination(run.out, *month_dest, false, error);
+        }
+        if (!month) {
             run.out.log(QStringLiteral("❌ [") + firma + QStringLiteral("] Nu pot crea folder: ") +
                         error);
             continue;
         }
         run.site.pas = QStringLiteral("copying the month's files");
-        copy_month(run.out, path_join(company_folder, luna.nume), *month_dest, firma, run.counters);
+        copy_month(run.out, path_join(company_folder, luna.nume), *month_dest, *month, firma,
+                   run.counters);
     }
 }
 

@@ -14,6 +14,8 @@
 #include <QChar>
 
 #include <array>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace arvesto {
@@ -81,28 +83,29 @@ QString quoted(const QString& name) {
     return text;
 }
 
-// The documents lying directly in the kind's source folder, for one month.
-void copy_kind(RunOutput& out, const QString& source_folder, const QString& dest_folder,
+// The documents lying directly in the kind's source folder, for one month: `entries`, its
+// listing, or none when it could not be listed (`listing_error` says why).
+void copy_kind(RunOutput& out, const QString& source_folder,
+               const std::optional<std::vector<platform::DirEntry>>& entries,
+               const platform::FsError& listing_error, const QString& dest_folder,
                const QString& firma, Counters& counters) {
     QString error;
-    if (!create_folder(out, dest_folder, error)) {
+    const std::optional<DestFolder> dest = open_destination(out, dest_folder, false, error);
+    if (!dest) {
         out.log(QStringLiteral("❌ [") + firma + QStringLiteral("] Nu pot crea folder: ") + error);
         return;
     }
-    std::vector<platform::DirEntry> entries;
-    platform::FsError fs_error;
-    if (!platform::list_directory(to_native(source_folder), entries, fs_error)) {
+    if (!entries) {
         out.log(QStringLiteral("⚠️ [") + firma + QStringLiteral("] Nu pot lista sursa: ") +
-                describe(fs_error));
+                describe(listing_error));
         return;
     }
-    const PresenceSet fisiere_dest = list_destination(out, dest_folder);
-    for (const platform::DirEntry& entry : entries) {
+    for (const platform::DirEntry& entry : *entries) {
         if (entry.type != platform::EntryType::file || platform::is_temporary_name(entry.name)) {
             continue;
         }
         const QString fisier = from_native(entry.name);
-        copy_or_unpack(out, path_join(source_folder, fisier), fisier, dest_folder, fisiere_dest,
+        copy_or_unpack(out, path_join(source_folder, fisier), fisier, dest_folder, dest->present,
                        firma, counters);
     }
 }
@@ -128,8 +131,16 @@ void copy_month(Run& run, const QString& firma, const QString& company_folder,
     }
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         const QString source_folder = path_join(path_join(company_folder, luna.nume), kinds[k].tip);
-        if (!platform::is_directory(to_native(source_folder))) {
-            continue;
+        // The listing says whether the kind's folder is there; only when its failure does not
+        // say so is the folder looked for, to tell a missing kind from one that cannot be read.
+        std::optional<std::vector<platform::DirEntry>> entries(std::in_place);
+        platform::FsError listing_error;
+        if (!platform::list_directory(to_native(source_folder), *entries, listing_error)) {
+            if (platform::no_folder_there(listing_error) ||
+                !platform::is_directory(to_native(source_folder))) {
+                continue;
+            }
+            entries.reset();
         }
         run.site.pas = QStringLiteral("copying the documents of ") + kinds[k].tip;
         QString error;
@@ -140,7 +151,8 @@ void copy_month(Run& run, const QString& firma, const QString& company_folder,
                         error);
             continue;
         }
-        copy_kind(run.out, source_folder, *dest_folder, firma, run.counters);
+        copy_kind(run.out, source_folder, entries, listing_error, *dest_folder, firma,
+                  run.counters);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "sync/run_frame.h"
 #include "sync/run_steps.h"
 
+#include <utility>
 #include <vector>
 
 namespace arvesto {
@@ -16,10 +17,10 @@ namespace arvesto {
 namespace {
 
 // The PDF files under one month folder, flattened into one destination folder. A name
-// present there (or copied there earlier in the walk) is not copied again.
+// present there (`fisiere_dest`, its listing) or copied there earlier in the walk is not copied
+// again.
 void copy_month_flat(RunOutput& out, const QString& month_src, const QString& dest_folder,
-                     const QString& firma, Counters& counters) {
-    PresenceSet fisiere_dest = list_destination(out, dest_folder);
+                     PresenceSet fisiere_dest, const QString& firma, Counters& counters) {
     walk_month(month_src, [&](const QString& folder, const QString&, const QStringList& files) {
         for (const QString& fisier : files) {
             if (!has_extension(fisier, QStringLiteral(".pdf")) || fisiere_dest.contains(fisier)) {
@@ -45,12 +46,16 @@ void copy_month_to_clients(Run& run, const QString& firma, const QString& compan
         QString error;
         const std::optional<QString> dest_folder = month_destination(
             path_join(run.start.folder_dest, dest), dest_path, luna.an_luna_path, error);
-        if (!dest_folder || !create_folder(run.out, *dest_folder, error)) {
+        if (!dest_folder) {
+            continue;
+        }
+        std::optional<DestFolder> ready = open_destination(run.out, *dest_folder, false, error);
+        if (!ready) {
             continue;
         }
         run.site.pas = QStringLiteral("copying the month's PDF files");
-        copy_month_flat(run.out, path_join(company_folder, luna.nume), *dest_folder, firma,
-                        run.counters);
+        copy_month_flat(run.out, path_join(company_folder, luna.nume), *dest_folder,
+                        std::move(ready->present), firma, run.counters);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -177,17 +178,53 @@ std::optional<QString> extract_file(zip_t* archive, zip_uint64_t index, const QS
     return std::nullopt;
 }
 
-// Extracts every entry of the archive under `staging` through the batch. Answers the failure
-// that ended it, if any.
-std::optional<QString> extract_all(const QString& arhiva, const QString& fisier,
-                                   const QString& firma, const QString& staging, CopyBatch& batch) {
-    platform::FsError fs_error;
+// Archives up to this size are read whole in one go and unpacked from memory: libzip reading
+// the file itself seeks and reads about ten times, each a round trip on a share.
+constexpr std::size_t ARCHIVE_READ_WHOLE = 4 * 1024 * 1024;
+
+// The archive opened from `content` when that was read, else from its file, which gives a
+// file that cannot be read, a larger one and an empty one (which a buffer would take for an
+// archive without entries) libzip's own handling and description. None, with the
+// description in `failure`, when libzip cannot open it.
+Archive open_archive(const QString& arhiva, const std::optional<std::vector<char>>& content,
+                     std::optional<QString>& failure) {
+    if (content && !content->empty()) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source =
+            zip_source_buffer_create(content->data(), content->size(), 0, &error);
+        Archive archive(source == nullptr ? nullptr
+                                          : zip_open_from_source(source, ZIP_RDONLY, &error));
+        if (!archive) {
+            if (source != nullptr) zip_source_free(source);
+            // The code alone, as zip_open gives it for an archive opened from its file.
+            failure = zip_failure(zip_error_code_zip(&error), arhiva);
+        }
+        zip_error_fini(&error);
+        return archive;
+    }
     int open_error = 0;
     // libzip takes the path in UTF-8 on Windows and as the system's bytes on POSIX.
     const std::u8string path = to_native(arhiva).u8string();
     Archive archive(zip_open(reinterpret_cast<const char*>(path.c_str()), ZIP_RDONLY, &open_error));
     if (!archive) {
-        return zip_failure(open_error, arhiva);
+        failure = zip_failure(open_error, arhiva);
+    }
+    return archive;
+}
+
+// Extracts every entry of the archive under `staging` through the batch. Answers the failure
+// that ended it, if any.
+std::optional<QString> extract_all(const QString& arhiva, const QString& fisier,
+                                   const QString& firma, const QString& staging, CopyBatch& batch) {
+    platform::FsError fs_error;
+    // Read before the archive, which reads from it until it is closed.
+    const std::optional<std::vector<char>> content =
+        platform::read_small_file(to_native(arhiva), ARCHIVE_READ_WHOLE);
+    std::optional<QString> open_failure;
+    Archive archive = open_archive(arhiva, content, open_failure);
+    if (!archive) {
+        return open_failure;
     }
     // The folder the last entry was written to, known to exist: entries come folder by folder.
     QString made_folder = staging;
@@ -298,35 +335,50 @@ QStringList nume_sigur(const QString& nume_intrare) {
 
 std::optional<QString> aplica_regula_zip(RunOutput& out, const QString& arhiva,
                                          const QString& fisier, const QString& dest_folder,
-                                         const QString& firma, Counters& counters) {
+                                         const PresenceSet& fisiere_dest, const QString& firma,
+                                         Counters& counters) {
     const QString target_folder = path_join(dest_folder, folder_arhiva(fisier));
     std::optional<CopyBatch> own;
     CopyBatch& batch = batch_of(out, counters, own);
-    batch.before_listing(target_folder);
-    if (holds_anything(out, batch, target_folder)) {
-        return std::nullopt;
-    }
-    if (out.dry_run()) {
-        if (out.first_plan_for(target_folder)) {
-            out.plan(QStringLiteral("unpack ") + arhiva + QStringLiteral(" -> ") + target_folder);
-        }
-        return std::nullopt;
-    }
-
+    platform::FsError fs_error;
     // The target folder is made first and stays empty until the archive is complete: the
     // entries are written under a staging folder beside it, which takes the target's place
     // only then, so a crash or a failure part-way never leaves an archive half unpacked.
-    platform::FsError fs_error;
-    batch.before_creating(target_folder);
-    if (!platform::create_directories(to_native(target_folder), fs_error)) {
-        return describe(fs_error);
+    // Where the destination listing did not name it, it is most likely missing: made at once,
+    // it was not there and so holds nothing, without looking into it first.
+    bool made = false;
+    if (!out.dry_run() && !fisiere_dest.contains(folder_arhiva(fisier))) {
+        batch.before_creating(target_folder);
+        platform::create_directories(to_native(target_folder), fs_error, &made);
+    }
+    if (!made) {
+        batch.before_listing(target_folder);
+        if (holds_anything(out, batch, target_folder)) {
+            return std::nullopt;
+        }
+        if (out.dry_run()) {
+            if (out.first_plan_for(target_folder)) {
+                out.plan(QStringLiteral("unpack ") + arhiva + QStringLiteral(" -> ") +
+                         target_folder);
+            }
+            return std::nullopt;
+        }
+        batch.before_creating(target_folder);
+        if (!platform::create_directories(to_native(target_folder), fs_error)) {
+            return describe(fs_error);
+        }
     }
     const QString staging = path_join(
         dest_folder, from_native(platform::temporary_folder_for(to_native(folder_arhiva(fisier)))));
-    platform::remove_tree(to_native(staging));
-    if (!platform::create_directories(to_native(staging), fs_error)) {
-        fs_error.path = to_native(target_folder);
-        return describe(fs_error);
+    // A staging folder that was there (left by a crash) is replaced by an empty one.
+    bool staging_made = false;
+    if (!platform::create_directories(to_native(staging), fs_error, &staging_made) ||
+        !staging_made) {
+        platform::remove_tree(to_native(staging));
+        if (!platform::create_directories(to_native(staging), fs_error)) {
+            fs_error.path = to_native(target_folder);
+            return describe(fs_error);
+        }
     }
     ArchiveInBatch unpacking(batch, staging);
 

@@ -23,10 +23,13 @@ QStringList nume_sigur(const QString& nume_intrare);
 // Unpacks the archive `arhiva` (file name `fisier`) into its folder beside where it would have
 // been copied into `dest_folder`, unless that folder holds something already. Each entry
 // extracted is logged as "✔️ [{firma}] Extras: {fisier} → {name}" and counted, a file once
-// published with the run's copies (CopyBatch). Answers the
-// one-line description of the failure that ended the handling of the archive, if any.
+// published with the run's copies (CopyBatch). `fisiere_dest`, the names that the listing of
+// `dest_folder` found, only tells whether the archive's folder is worth looking into: the
+// outcome is the same whatever it holds. Answers the one-line description of the failure
+// that ended the handling of the archive, if any.
 std::optional<QString> aplica_regula_zip(RunOutput& out, const QString& arhiva,
                                          const QString& fisier, const QString& dest_folder,
-                                         const QString& firma, Counters& counters);
+                                         const PresenceSet& fisiere_dest, const QString& firma,
+                                         Counters& counters);
 
 }  // namespace arvesto

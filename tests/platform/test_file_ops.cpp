@@ -503,17 +503,29 @@ private Q_SLOTS:
         QCOMPARE(sorted_names(dir.path() / "D300"), std::vector<std::string>{"kept.pdf"});
     }
 
+    // Many long names take several reads of the folder; every entry comes once, in order.
+    void listing_keeps_system_order_and_types_data() {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("padding");
+        QTest::newRow("a few names") << 40 << 0;
+        QTest::newRow("several reads of long names") << 1500 << 200;
+    }
     void listing_keeps_system_order_and_types() {
+        QFETCH(int, files);
+        QFETCH(int, padding);
         const TempFolder dir;
         const NativePath folder = dir.path();
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < files; ++i) {
             std::string name = "f";
-            name.append(std::to_string(i * 37 % 101)).append(".pdf");
+            name.append(std::to_string(i * 37 % 101 + i / 101 * 101))
+                .append(static_cast<std::size_t>(padding), 'x')
+                .append(".pdf");
             write_file(folder / name, "x");
         }
         std::filesystem::create_directory(folder / "D300");
         std::filesystem::create_directory_symlink(folder / "D300", folder / "link_folder");
-        std::filesystem::create_symlink(folder / "f0.pdf", folder / "link_file");
+        std::filesystem::create_symlink(folder / ("f0" + std::string(padding, 'x') + ".pdf"),
+                                        folder / "link_file");
         std::filesystem::create_symlink(folder / "nowhere", folder / "link_dangling");
         QCOMPARE(mkfifo((folder / "pipe").c_str(), 0600), 0);
 
@@ -533,7 +545,7 @@ private Q_SLOTS:
             QVERIFY2(entry.type == expected, name.c_str());
         }
         QCOMPARE(names, readdir_order(folder));
-        QCOMPARE(names.size(), std::size_t{45});
+        QCOMPARE(names.size(), static_cast<std::size_t>(files) + 5);
     }
 
     void listing_failures_name_the_folder() {
@@ -546,9 +558,12 @@ private Q_SLOTS:
         QCOMPARE(error.code, ENOENT);
         QCOMPARE(error.path, dir.path() / "lipsa");
         QVERIFY(entries.empty());
+        QVERIFY(platform::no_folder_there(error));
 
         QVERIFY(!platform::list_directory(dir.path() / "fisier", entries, error));
         QCOMPARE(error.code, ENOTDIR);
+        QVERIFY(platform::no_folder_there(error));
+        QVERIFY(!platform::no_folder_there(FsError{EACCES, "Permission denied", dir.path()}));
     }
 
     void presence_tests() {

@@ -158,7 +158,7 @@ private Q_SLOTS:
         Counters counters;
         office.with_context(QStringLiteral("declaratii"), [&](ModuleContext& ctx) {
             RunOutput out(ctx);
-            error = aplica_regula_zip(out, archive, QStringLiteral("a.zip"), dest,
+            error = aplica_regula_zip(out, archive, QStringLiteral("a.zip"), dest, PresenceSet(),
                                       QStringLiteral("ABC SRL"), counters);
         });
         QVERIFY(error.has_value());

@@ -33,8 +33,11 @@ Unpacked unpack(Office& office, const QString& archive, const QString& dest,
         QStringLiteral("declaratii"),
         [&](ModuleContext& ctx) {
             RunOutput out(ctx);
-            result.error = aplica_regula_zip(out, archive, QFileInfo(archive).fileName(), dest,
-                                             QStringLiteral("ABC SRL"), result.counters);
+            // No names from a listing: the archive's folder is made at once, and where it was
+            // there after all, the outcome must be that of a run that had listed it.
+            result.error =
+                aplica_regula_zip(out, archive, QFileInfo(archive).fileName(), dest, PresenceSet(),
+                                  QStringLiteral("ABC SRL"), result.counters);
         },
         options);
     return result;
