@@ -106,11 +106,14 @@ QString folder_identity(const Run& run, const QString& name, const std::filesyst
 // that shares one of its client folders, for each of them.
 std::vector<std::vector<std::size_t>> company_order(const Run& run,
                                                     const std::vector<CompanyMatches>& matches) {
-    std::error_code error;
-    std::filesystem::path root =
-        std::filesystem::canonical(to_native(run.start.folder_dest), error);
-    if (error) {
-        root = to_native(run.start.folder_dest);
+    // Only links need the root's own path, where they lead being compared with it.
+    std::filesystem::path root = to_native(run.start.folder_dest);
+    if (!run.roots.links.isEmpty()) {
+        std::error_code error;
+        std::filesystem::path resolved = std::filesystem::canonical(root, error);
+        if (!error) {
+            root = std::move(resolved);
+        }
     }
     std::vector<std::vector<std::size_t>> after(matches.size());
     QHash<QString, std::size_t> last_of_folder;
@@ -126,6 +129,21 @@ std::vector<std::vector<std::size_t>> company_order(const Run& run,
         }
     }
     return after;
+}
+
+// Whether one of the company's client folders is a link; a matching that fails is left to
+// the company's own step.
+bool reaches_a_link(Run& run, const QString& firma) {
+    if (run.roots.links.isEmpty()) {
+        return false;
+    }
+    try {
+        const QStringList names = compatible_names(run, firma);
+        return std::any_of(names.begin(), names.end(),
+                           [&run](const QString& name) { return run.roots.links.contains(name); });
+    } catch (...) {
+        return false;
+    }
 }
 
 // One company on a worker: its own output, site, counts and copies, which are all published
@@ -171,8 +189,17 @@ std::optional<Failure> companies_one_by_one(Run& run, const RunCompany& company)
     // The copies of the whole run, published as the batch's bounds and the folders it meets
     // require, and the last of them before the summary counts them.
     CopyBatch copies(run.out, run.counters);
+    bool after_link = false;
     return for_each_company(
         run.out, run.roots.firme, run.counters, [&](qsizetype, const QString& firma) {
+            // Through a link the batch would not know the folders of its files: a company that
+            // reaches a client folder through one, and the company after it, begin with
+            // nothing staged.
+            const bool through_link = reaches_a_link(run, firma);
+            if (through_link || after_link) {
+                copies.flush();
+            }
+            after_link = through_link;
             run.site.firma = firma;
             run.site.luna.clear();
             run.site.pas = QStringLiteral("matching the company with the client folders");

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QtTest>
 
+#include <filesystem>
 #include <vector>
 
 using namespace arvesto;
@@ -136,6 +137,7 @@ class TestParallelRuns : public QObject {
 private Q_SLOTS:
     void same_as_one_at_a_time_data();
     void same_as_one_at_a_time();
+    void client_folder_reached_through_a_link();
     void company_that_ends_the_run_data();
     void company_that_ends_the_run();
     void stop_during_a_parallel_run_data();
@@ -174,6 +176,28 @@ void TestParallelRuns::same_as_one_at_a_time() {
                 .contains(QStringLiteral("   Firme procesate (cu luni >= ): %1").arg(companies)) ||
             dry_run);
     QVERIFY(!one.plan.isEmpty() || !dry_run);
+}
+
+// A client folder that is a link to another is the same folder: the companies of both take
+// their turns there as of one.
+void TestParallelRuns::client_folder_reached_through_a_link() {
+#ifdef Q_OS_WIN
+    QSKIP("links need privileges on Windows");
+#else
+    Office serial;
+    Office parallel;
+    for (Office* office : {&serial, &parallel}) {
+        fill_office(*office, 24, 3);
+        const QString link = office->dest() + "/CLIENT 1 SRL 20000001";
+        QVERIFY(QDir(link).removeRecursively());
+        std::filesystem::create_directory_symlink("CLIENT 0 SRL 20000000", to_native(link));
+    }
+
+    const Outcome one = run_all(serial, 1, false);
+    const Outcome many = run_all(parallel, 8, false);
+
+    compare(many, one);
+#endif
 }
 
 void TestParallelRuns::company_that_ends_the_run_data() {
