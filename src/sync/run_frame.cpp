@@ -151,24 +151,28 @@ bool reaches_a_link(Run& run, const QString& firma) {
 bool work_on_company(const Run& run, const RunCompany& company, const QString& firma,
                      const CompanyMatches& matches, const BeforeWriting& before_writing,
                      CompanyResult& result) {
-    result.site.run = run.site.run;
-    result.site.firma = firma;
-    result.site.pas = QStringLiteral("matching the company with the client folders");
-    RunOutput out(run.out, result.lines);
-    Run own{.out = out,
-            .site = result.site,
-            .config = run.config,
-            .module = run.module,
-            .names = run.names,
-            .start = run.start,
-            .matches = &matches,
-            .before_writing = before_writing};
     result.failure = guarded([&]() -> std::optional<Failure> {
-        CopyBatch copies(out, own.counters);
-        return company(own, firma);
+        result.site.run = run.site.run;
+        result.site.firma = firma;
+        result.site.pas = QStringLiteral("matching the company with the client folders");
+        RunOutput out(run.out, result.lines);
+        Run own{.out = out,
+                .site = result.site,
+                .config = run.config,
+                .module = run.module,
+                .names = run.names,
+                .start = run.start,
+                .matches = &matches,
+                .before_writing = before_writing};
+        std::optional<Failure> failure;
+        {
+            CopyBatch copies(out, own.counters);
+            failure = company(own, firma);
+        }
+        result.totals = std::move(own.totals);
+        result.counters = own.counters;
+        return failure;
     });
-    result.totals = std::move(own.totals);
-    result.counters = own.counters;
     return result.failure.has_value();
 }
 
