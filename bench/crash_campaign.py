@@ -2,12 +2,15 @@
 """Crash campaign: arvesto-sync killed with SIGKILL at random moments must lose nothing.
 
     bench/crash_campaign.py [--kills N] [--seed S] [--work DIR] [--companies C] [--months M]
+                            [--workers W]
 
 Generates a small office with make_office.py (and a few archives of many entries in
 sub-folders), syncs a copy of its client drive once without
 interruption (the reference), then on a second copy starts `arvesto-sync once` again and
 again, each run killed with SIGKILL after a random delay (seeded; the seed is printed), until
-N runs have been killed; a run that ends before its kill is not counted. Then one run goes to
+N runs have been killed; a run that ends before its kill is not counted. Every run, the
+reference's too, works on W companies at once (`once --workers W`; default: the automatic
+count). Then one run goes to
 completion, and the two client drives are compared:
 
   missing      documents of the reference not there
@@ -79,15 +82,16 @@ def add_annex_archives(office, rng_office, count=6, entries=120):
                 archive.writestr("anexe/%02d/anexa_%03d.pdf" % (i % 8, i), body)
 
 
-def start(cli, appdata):
+def start(cli, appdata, workers):
     env = dict(os.environ, APPDATA=appdata)
-    return subprocess.Popen([cli, "once"], env=env, stdout=subprocess.DEVNULL,
+    command = [cli, "once"] + (["--workers", str(workers)] if workers else [])
+    return subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
 
 
-def run_to_end(cli, appdata):
+def run_to_end(cli, appdata, workers):
     began = time.monotonic()
-    code = start(cli, appdata).wait()
+    code = start(cli, appdata, workers).wait()
     return code, time.monotonic() - began
 
 
@@ -138,6 +142,8 @@ def main():
     ap.add_argument("--work", default=None, help="working folder (default: a fresh one in /tmp)")
     ap.add_argument("--companies", type=int, default=20, help="companies of the office (default 20)")
     ap.add_argument("--months", type=int, default=4, help="months per company (default 4)")
+    ap.add_argument("--workers", type=int, default=None,
+                    help="companies worked on at once (default: the automatic count)")
     args = ap.parse_args()
 
     build = os.environ.get("ARVESTO_BUILD", os.path.join(REPO, "build"))
@@ -167,7 +173,8 @@ def main():
     shutil.copytree(pristine, reference, symlinks=True)
     write_settings(office, os.path.join(work, "appdata-reference"), reference,
                    os.path.join(work, "logs-reference"))
-    ref_code, first_length = run_to_end(cli, os.path.join(work, "appdata-reference"))
+    ref_code, first_length = run_to_end(cli, os.path.join(work, "appdata-reference"),
+                                         args.workers)
 
     crashed = os.path.join(work, "crashed")
     shutil.copytree(pristine, crashed, symlinks=True)
@@ -178,7 +185,7 @@ def main():
     while kills < args.kills:
         delay = rng.uniform(0, last_length)
         began = time.monotonic()
-        process = start(cli, appdata)
+        process = start(cli, appdata, args.workers)
         try:
             process.wait(timeout=delay)
             ended += 1
@@ -187,7 +194,7 @@ def main():
             process.send_signal(signal.SIGKILL)
             process.wait()
             kills += 1
-    final_code, _ = run_to_end(cli, appdata)
+    final_code, _ = run_to_end(cli, appdata, args.workers)
 
     counts = compare(reference, crashed)
     print("crash_campaign: reference run %.2f s (exit %d), %d runs killed, %d ended before their "

@@ -22,7 +22,8 @@
 # default ../shared/bench/make_office.py beside the repository), MEDIUM_OFFICE (default
 # /tmp/arvesto-bench-office, shared with sync.sh, generated when absent), DELAY_US (1000),
 # RUNS (runs of each share measure, default 3), LOCAL_RUNS (default 5), SKIP_LOCAL=1 or
-# SKIP_SHARE=1 to leave one side out. Needs FUSE (/dev/fuse, fusermount3), GNU time and
+# SKIP_SHARE=1 to leave one side out, WORKERS (companies worked on at once, `once --workers`;
+# default the automatic count). Needs FUSE (/dev/fuse, fusermount3), GNU time and
 # python3 (scripts/install-deps); slowfs is built with the default preset where libfuse3 is.
 set -euo pipefail
 
@@ -145,7 +146,7 @@ if [ "${SKIP_SHARE:-0}" != 1 ]; then
   mkdir -p "$state"
   write_config "$work/office" "$mnt" "$state"
   prepare="$(declare -f reset_office); reset_office $(q "$work/office") $(q "$state")"
-  sync_once="APPDATA=$(q "$state/appdata") $(q "$cli") once"
+  sync_once="APPDATA=$(q "$state/appdata") $(q "$cli") once${WORKERS:+ --workers $WORKERS}"
   copy_ref="cd $(q "$mnt") && cp -r --preserve=timestamps $archives scratch/cp/"
   list_ref="find $(q "$mnt/archive") $(q "$mnt/scratch/dest") -printf ''"
   echo "share.sh: share, $delay_us µs a request, office $work/office"
@@ -165,7 +166,7 @@ if [ "${SKIP_LOCAL:-0}" != 1 ]; then
   mkdir -p "$state"
   write_config "$medium" "$medium" "$state"
   prepare="$(declare -f reset_office); reset_office $(q "$medium") $(q "$state")"
-  sync_once="APPDATA=$(q "$state/appdata") $(q "$cli") once"
+  sync_once="APPDATA=$(q "$state/appdata") $(q "$cli") once${WORKERS:+ --workers $WORKERS}"
   copy_ref="cd $(q "$medium") && cp -r --preserve=timestamps $archives scratch/cp/ && sync"
   list_ref="find $(q "$medium/archive") $(q "$medium/scratch/dest") -printf ''"
   echo "share.sh: local disk, office $medium; warming the caches"

@@ -15,7 +15,8 @@
 #
 # Environment: ARVESTO_BUILD (build folder, default build), MAKE_OFFICE (the generator,
 # default ../shared/bench/make_office.py beside the repository), RUNS_FULL (default 3),
-# RUNS_NOOP (default 5). Needs hyperfine, GNU time and python3 (scripts/install-deps).
+# RUNS_NOOP (default 5), WORKERS (companies worked on at once, `once --workers`; default the
+# automatic count). Needs hyperfine, GNU time and python3 (scripts/install-deps).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -60,7 +61,7 @@ O="$(q "$office")"
 # The preparation ends with `sync`, so that neither measured command waits for writing out
 # what the preparation left dirty (the sync's flushes would, cp never does).
 reset_scratch="rm -rf $S/dest $S/appdata $S/logs $S/cp && cp -a $O/dest $S/dest && mkdir -p $S/appdata/Arvesto $S/logs $S/cp && cp $S/config.json $S/appdata/Arvesto/config.json && sync"
-sync_once="APPDATA=$S/appdata $(q "$cli") once"
+sync_once="APPDATA=$S/appdata $(q "$cli") once${WORKERS:+ --workers $WORKERS}"
 copy_reference="cp -r --preserve=timestamps $O/archive/declaratii $O/archive/facturi $O/archive/spv $O/archive/etransport $S/cp/"
 list_reference="find $O/archive $S/dest -printf ''"
 

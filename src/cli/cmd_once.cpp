@@ -1,4 +1,5 @@
-// arvesto-sync once [--module ID]... [--dry-run]: one cycle over the enabled modules.
+// arvesto-sync once [--module ID]... [--dry-run] [--workers N]: one cycle over the enabled
+// modules.
 #include "cli/command.h"
 #include "cli/session.h"
 #include "cli/sync_report.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <utility>
 
 namespace arvesto::cli {
 namespace {
@@ -16,6 +18,7 @@ namespace {
 struct OnceArguments {
     QStringList modules;  // the ids named, empty for every module
     bool dry_run = false;
+    int workers = 0;  // automatic
 };
 
 bool is_module_id(const QString& id) {
@@ -30,6 +33,9 @@ std::optional<OnceArguments> parse_arguments(const QStringList& args) {
         } else if (args[i] == QLatin1String("--module") && i + 1 < args.size() &&
                    is_module_id(args[i + 1])) {
             parsed.modules.append(args[++i]);
+        } else if (args[i] == QLatin1String("--workers") && i + 1 < args.size() &&
+                   workers_argument(args[i + 1])) {
+            parsed.workers = *workers_argument(args[++i]);
         } else {
             return std::nullopt;
         }
@@ -55,7 +61,9 @@ int run_once(const QStringList& args) {
     SyncReport report(platform::stderr_is_terminal());
     SyncEngine engine(*session->config, *session->logger, report.status_callback(),
                       chosen_cycle(parsed->modules));
-    engine.set_run_options(report.run_options(parsed->dry_run));
+    RunOptions options = report.run_options(parsed->dry_run);
+    options.workers = parsed->workers;
+    engine.set_run_options(std::move(options));
     // A request to end stops the engine: the company under way is finished and the run's
     // summary logged before the cycle returns.
     std::atomic<bool> stop_requested{false};
@@ -71,9 +79,10 @@ const bool registered = register_command({
     QStringLiteral("once"),
     30,
     QStringLiteral(
-        "  arvesto-sync once [--module ID]... [--dry-run]\n"
+        "  arvesto-sync once [--module ID]... [--dry-run] [--workers N]\n"
         "                                         one sync cycle over the enabled modules\n"
-        "                                         (ID: declaratii, facturi, spv, etransport)"),
+        "                                         (ID: declaratii, facturi, spv, etransport;\n"
+        "                                         N: companies worked on at once, 1 to 64)"),
     run_once,
 });
 

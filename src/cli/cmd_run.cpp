@@ -1,4 +1,4 @@
-// arvesto-sync run: cycles at the sync interval until SIGINT or SIGTERM.
+// arvesto-sync run [--workers N]: cycles at the sync interval until SIGINT or SIGTERM.
 #include "cli/command.h"
 #include "cli/session.h"
 #include "cli/sync_report.h"
@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace arvesto::cli {
 namespace {
@@ -37,7 +38,12 @@ private:
 constexpr int IDLE_POLL_MS = 1000;
 
 int run_loop(const QStringList& args) {
-    if (!args.isEmpty()) return usage_error();
+    int workers = 0;  // automatic
+    if (args.size() == 2 && args[0] == QLatin1String("--workers") && workers_argument(args[1])) {
+        workers = *workers_argument(args[1]);
+    } else if (!args.isEmpty()) {
+        return usage_error();
+    }
 
     std::optional<Session> session = open_session();
     if (!session) return 1;
@@ -45,7 +51,9 @@ int run_loop(const QStringList& args) {
     SyncReport report(platform::stderr_is_terminal());
     SyncEngine engine(*session->config, *session->logger, report.status_callback(),
                       standard_cycle());
-    engine.set_run_options(report.run_options(false));
+    RunOptions options = report.run_options(false);
+    options.workers = workers;
+    engine.set_run_options(std::move(options));
     StopRequest stop_request;
     const platform::StopRequestWatch watch([&stop_request] { stop_request.raise(); });
 
@@ -65,7 +73,7 @@ const bool registered = register_command({
     QStringLiteral("run"),
     31,
     QStringLiteral(
-        "  arvesto-sync run                       sync cycles at the sync interval until\n"
+        "  arvesto-sync run [--workers N]         sync cycles at the sync interval until\n"
         "                                         SIGINT or SIGTERM"),
     run_loop,
 });

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace arvesto::cli {
 
@@ -26,5 +27,7 @@ void err(const QString& text);
 QString usage_text();
 // The whole usage text on stderr; returns EXIT_USAGE.
 int usage_error();
+// The value of --workers: how many companies a module run works on at once, 1 to 64.
+std::optional<int> workers_argument(const QString& text);
 
 }  // namespace arvesto::cli

@@ -46,6 +46,15 @@ QString usage_text() {
     return text;
 }
 
+std::optional<int> workers_argument(const QString& text) {
+    bool whole = false;
+    const int workers = text.toInt(&whole);
+    if (!whole || workers < 1 || workers > 64 || text != QString::number(workers)) {
+        return std::nullopt;
+    }
+    return workers;
+}
+
 int usage_error() {
     err(usage_text());
     return EXIT_USAGE;

@@ -22,6 +22,8 @@ struct RunOptions {
     std::function<void(const QString& module, int company_index, int company_count,
                        int files_copied)>
         progress;
+    // How many companies a module run works on at once; 0 for the automatic count.
+    int workers = 0;
 };
 
 // Everything one module run needs from the engine that runs it.

@@ -1,12 +1,37 @@
 #include "sync/run_frame.h"
 
 #include "platform/native_path.h"
+#include "sync/company_pool.h"
 #include "sync/copy_batch.h"
+#include "sync/presence.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace arvesto {
 namespace {
+
+// The companies under way at once unless told otherwise. A company's work is mostly waiting
+// for the file system, on a share a round trip per operation: eight requests in flight cut
+// that wait eightfold while a share's server still answers them at once, and on a local disk
+// they keep eight processors busy without crowding out the rest of the machine.
+constexpr int AUTOMATIC_WORKERS = 8;
+// How many companies the workers may go beyond the one the run waits for, per worker: what the
+// companies finished meanwhile logged waits in memory until its turn.
+constexpr std::size_t AHEAD_PER_WORKER = 4;
+
+// What a company worked on beside others leaves for the run.
+struct CompanyResult {
+    std::vector<RecordedLine> lines;
+    RunTotals totals;
+    Counters counters;
+    RunSite site;
+    std::optional<Failure> failure;
+};
 
 RunStart read_run_start(RunSite& site, const ConfigManager& config, const Module& module) {
     site.pas = QStringLiteral("reading the settings");
@@ -36,7 +61,184 @@ std::optional<Failure> for_each_month(Run& run, const QStringList& luni, MonthSp
     return std::nullopt;
 }
 
+// Whether the month loop of a company would end the run: a month text that is no whole number.
+bool ends_the_run(const QStringList& luni, MonthSplit split) {
+    return std::any_of(luni.begin(), luni.end(), [split](const QString& nume_luna) {
+        return !folder_luna(split(nume_luna).luna_nr).has_value();
+    });
+}
+
+// Every company's client folders, in the order of the companies, as compatible_names finds
+// them.
+std::vector<CompanyMatches> match_companies(Run& run) {
+    std::vector<CompanyMatches> matches(static_cast<std::size_t>(run.roots.firme.size()));
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        try {
+            matches[i].names = compatible_names(run, run.roots.firme.at(static_cast<qsizetype>(i)));
+        } catch (...) {
+            matches[i].failure = std::current_exception();
+        }
+    }
+    return matches;
+}
+
+// What identifies a client folder for the order of companies: its name's key; for a link, the
+// key of the client folder it leads into, or of the whole path it leads to outside the
+// destination root.
+QString folder_identity(const Run& run, const QString& name, const std::filesystem::path& root) {
+    if (!run.roots.links.contains(name)) {
+        return PresenceSet::key(name);
+    }
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(root / to_native(name), error);
+    if (error) {
+        return PresenceSet::key(name);
+    }
+    const std::filesystem::path inside = target.lexically_relative(root);
+    if (!inside.empty() && *inside.begin() != std::filesystem::path(u8"..") &&
+        *inside.begin() != std::filesystem::path(u8".")) {
+        return PresenceSet::key(from_native(*inside.begin()));
+    }
+    return QLatin1Char('/') + PresenceSet::key(from_native(target));
+}
+
+// For each company, the earlier ones that must finish before it begins: the last one before it
+// that shares one of its client folders, for each of them.
+std::vector<std::vector<std::size_t>> company_order(const Run& run,
+                                                    const std::vector<CompanyMatches>& matches) {
+    // Only links need the root's own path, where they lead being compared with it.
+    std::filesystem::path root = to_native(run.start.folder_dest);
+    if (!run.roots.links.isEmpty()) {
+        std::error_code error;
+        std::filesystem::path resolved = std::filesystem::canonical(root, error);
+        if (!error) {
+            root = std::move(resolved);
+        }
+    }
+    std::vector<std::vector<std::size_t>> after(matches.size());
+    QHash<QString, std::size_t> last_of_folder;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        for (const QString& name : matches[i].names) {
+            const QString folder = folder_identity(run, name, root);
+            const auto last = last_of_folder.constFind(folder);
+            if (last != last_of_folder.constEnd() &&
+                std::find(after[i].begin(), after[i].end(), *last) == after[i].end()) {
+                after[i].push_back(*last);
+            }
+            last_of_folder.insert(folder, i);
+        }
+    }
+    return after;
+}
+
+// Whether one of the company's client folders is a link; a matching that fails is left to
+// the company's own step.
+bool reaches_a_link(Run& run, const QString& firma) {
+    if (run.roots.links.isEmpty()) {
+        return false;
+    }
+    try {
+        const QStringList names = compatible_names(run, firma);
+        return std::any_of(names.begin(), names.end(),
+                           [&run](const QString& name) { return run.roots.links.contains(name); });
+    } catch (...) {
+        return false;
+    }
+}
+
+// One company on a worker: its own output, site, counts and copies, which are all published
+// before it ends. Answers whether the company ended the run.
+bool work_on_company(const Run& run, const RunCompany& company, const QString& firma,
+                     const CompanyMatches& matches, const BeforeWriting& before_writing,
+                     CompanyResult& result) {
+    result.failure = guarded([&]() -> std::optional<Failure> {
+        result.site.run = run.site.run;
+        result.site.firma = firma;
+        result.site.pas = QStringLiteral("matching the company with the client folders");
+        RunOutput out(run.out, result.lines);
+        Run own{.out = out,
+                .site = result.site,
+                .config = run.config,
+                .module = run.module,
+                .names = run.names,
+                .start = run.start,
+                .matches = &matches,
+                .before_writing = before_writing};
+        std::optional<Failure> failure;
+        {
+            CopyBatch copies(out, own.counters);
+            failure = company(own, firma);
+        }
+        result.totals = std::move(own.totals);
+        result.counters = own.counters;
+        return failure;
+    });
+    return result.failure.has_value();
+}
+
+// The company's output shown and its counts added, in its turn.
+std::optional<Failure> take_over(Run& run, CompanyResult& result) {
+    run.out.show_recorded(result.lines);
+    result.lines = {};
+    run.totals.firme_procesate += result.totals.firme_procesate;
+    run.totals.firme_fara_dest.append(result.totals.firme_fara_dest);
+    run.counters.total_copiate += result.counters.total_copiate;
+    if (result.failure) {
+        run.site = result.site;
+    }
+    return result.failure;
+}
+
+std::optional<Failure> companies_one_by_one(Run& run, const RunCompany& company) {
+    // The copies of the whole run, published as the batch's bounds and the folders it meets
+    // require, and the last of them before the summary counts them.
+    CopyBatch copies(run.out, run.counters);
+    bool after_link = false;
+    return for_each_company(
+        run.out, run.roots.firme, run.counters, [&](qsizetype, const QString& firma) {
+            // Through a link the batch would not know the folders of its files: a company that
+            // reaches a client folder through one, and the company after it, begin with
+            // nothing staged.
+            const bool through_link = reaches_a_link(run, firma);
+            if (through_link || after_link) {
+                copies.flush();
+            }
+            after_link = through_link;
+            run.site.firma = firma;
+            run.site.luna.clear();
+            run.site.pas = QStringLiteral("matching the company with the client folders");
+            return company(run, firma);
+        });
+}
+
+std::optional<Failure> companies_beside(Run& run, const RunCompany& company, int workers) {
+    run.site.pas = QStringLiteral("matching the companies with the client folders");
+    const std::vector<CompanyMatches> matches = match_companies(run);
+    std::vector<CompanyResult> results(matches.size());
+    CompanyPool pool(
+        company_order(run, matches), workers, static_cast<std::size_t>(workers) * AHEAD_PER_WORKER,
+        run.out.context().running, [&](CompanyPool& own_pool, std::size_t i) {
+            const BeforeWriting before_writing = [&own_pool, i](bool ends_run) {
+                return own_pool.clear_to_write(i, ends_run);
+            };
+            return work_on_company(run, company, run.roots.firme.at(static_cast<qsizetype>(i)),
+                                   matches[i], before_writing, results[i]);
+        });
+    return for_each_company(
+        run.out, run.roots.firme, run.counters,
+        [&](qsizetype i, const QString&) {
+            const auto index = static_cast<std::size_t>(i);
+            pool.wait_for(index);
+            return take_over(run, results[index]);
+        },
+        [&](qsizetype i) { return pool.stop_after_begun(static_cast<std::size_t>(i)); });
+}
+
 }  // namespace
+
+int run_workers(const RunOptions& options) {
+    return options.workers > 0 ? options.workers : AUTOMATIC_WORKERS;
+}
 
 void run_module(ModuleContext& ctx, const Module& module, const RunNames& names,
                 const ModuleBody& body) {
@@ -74,18 +276,9 @@ std::optional<Failure> run_companies(Run& run, const RunCompany& company) {
     }
 
     run.totals.firme = run.roots.firme.size();
-    std::optional<Failure> ended;
-    {
-        // The copies of the whole run, published as the batch's bounds and the folders it
-        // meets require, and the last of them before the summary counts them.
-        CopyBatch copies(out, run.counters);
-        ended = for_each_company(out, run.roots.firme, run.counters, [&](const QString& firma) {
-            run.site.firma = firma;
-            run.site.luna.clear();
-            run.site.pas = QStringLiteral("matching the company with the client folders");
-            return company(run, firma);
-        });
-    }
+    const int workers = run_workers(out.context().options);
+    const std::optional<Failure> ended =
+        workers > 1 ? companies_beside(run, company, workers) : companies_one_by_one(run, company);
     if (ended) {
         return ended;
     }
@@ -96,6 +289,12 @@ std::optional<Failure> run_companies(Run& run, const RunCompany& company) {
 }
 
 QStringList compatible_names(Run& run, const QString& firma) {
+    if (run.matches != nullptr) {
+        if (run.matches->failure) {
+            std::rethrow_exception(run.matches->failure);
+        }
+        return run.matches->names;
+    }
     QStringList names;
     for (const QString& dest : run.roots.destinatii_z) {
         if (run.matching.denumiri_compatibile(firma, dest)) {
@@ -142,6 +341,9 @@ QStringList entry_names(const std::vector<platform::DirEntry>& entries) {
 
 std::optional<Failure> copy_company(Run& run, const QString& firma, const QStringList& luni,
                                     MonthSplit split, const MonthStep& month) {
+    if (run.before_writing && !run.before_writing(ends_the_run(luni, split))) {
+        return std::nullopt;  // never shown: the run ends at an earlier company
+    }
     ++run.totals.firme_procesate;
     std::optional<CopyBatch> own;
     CopyBatch& batch = batch_of(run.out, run.counters, own);

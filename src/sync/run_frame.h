@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -39,7 +40,19 @@ struct RunNames {
     QString label;
 };
 
-// What a run works with from its start to its summary.
+// A company's client folders, found before the company loop when companies are worked on
+// beside one another; what finding them threw, if it did, stands in for them.
+struct CompanyMatches {
+    QStringList names;
+    std::exception_ptr failure;
+};
+
+// Called by a company worked on beside others before its first change on disk, telling
+// whether the company is to end the run; answers whether the company may go on (CompanyPool).
+using BeforeWriting = std::function<bool(bool ends_run)>;
+
+// What a run works with from its start to its summary. A company worked on beside others has
+// a Run of its own, which the run's takes over in the company's turn.
 struct Run {
     RunOutput& out;
     RunSite& site;
@@ -51,7 +64,12 @@ struct Run {
     RunTotals totals{};
     Counters counters{};
     MatchingCache matching{};
+    const CompanyMatches* matches = nullptr;  // the company's own, when found before the loop
+    BeforeWriting before_writing{};           // set for a company worked on beside others
 };
+
+// How many companies a run works on at once with these options.
+int run_workers(const RunOptions& options);
 
 // A module run: nothing at all (no log entry, no status) while the module's on/off setting is
 // off. Otherwise it reads its start settings and calls `body`, guarded as run_guarded says.
@@ -64,6 +82,14 @@ void run_module(ModuleContext& ctx, const Module& module, const RunNames& names,
 // for each company of the source, the site naming the company at the matching step; then the
 // summary and status `success`. A missing source or an unlistable destination ends the run as
 // list_roots says. Answers the failure that ended the run, if any.
+//
+// With several workers (run_workers) the companies are worked on beside one another, each
+// with its own output that the run shows in the company's turn, so that the log, the plan
+// and the counts are those of one company after another. A company whose client folders
+// (compatible_names, letter case ignored, links taken to where they lead) meet those of an
+// earlier one begins only once that one has finished, so the presence of a file and the
+// first-met rules are as in a run of one company at a time. After a stop the companies begun
+// are finished and shown, and the run ends at the first one not begun.
 using RunCompany = std::function<std::optional<Failure>(Run& run, const QString& firma)>;
 std::optional<Failure> run_companies(Run& run, const RunCompany& company);
 
@@ -95,6 +121,8 @@ using MonthStep = std::function<void(const Luna& luna)>;
 // and month_path name its path, and `month` copies it through the run's CopyBatch. The
 // company's closing line follows, counting its files once they are published. A month text
 // that is no whole number ends the company, without its closing line, with that failure.
+// A company worked on beside others first tells before_writing whether that will happen, and
+// does nothing when an earlier company ends the run.
 std::optional<Failure> copy_company(Run& run, const QString& firma, const QStringList& luni,
                                     MonthSplit split, const MonthStep& month);
 

@@ -55,23 +55,43 @@ void RunOutput::log_lines(const QString& msg) const {
 void RunOutput::write_entry(const QString& entry) const {
     if (batch != nullptr && batch->waiting()) {
         batch->log_entry(entry);
-    } else if (!ctx.options.dry_run) {
+    } else if (ctx.options.dry_run) {
+        return;
+    } else if (recording != nullptr) {
+        recording->push_back({false, entry});
+    } else {
         ctx.log(entry);
     }
 }
 
 void RunOutput::plan(const QString& line) const {
-    if (ctx.options.plan) {
+    if (!ctx.options.plan) {
+        return;
+    }
+    if (recording != nullptr) {
+        recording->push_back({true, line});
+    } else {
         ctx.options.plan(line);
     }
 }
 
 bool RunOutput::first_plan_for(const QString& target) {
-    if (planned.contains(target)) {
+    const std::lock_guard held(planned->lock);
+    if (planned->targets.contains(target)) {
         return false;
     }
-    planned.insert(target);
+    planned->targets.insert(target);
     return true;
+}
+
+void RunOutput::show_recorded(const std::vector<RecordedLine>& record) const {
+    for (const RecordedLine& line : record) {
+        if (line.plan) {
+            ctx.options.plan(line.text);
+        } else {
+            ctx.log(line.text);
+        }
+    }
 }
 
 void RunOutput::report(ModuleState status, const QString& message) const {
@@ -162,7 +182,11 @@ RootsOutcome list_roots(RunOutput& out, const QString& folder_src, const QString
         return RootsOutcome::run_ended;
     }
     for (const platform::DirEntry& entry : entries) {
-        roots.destinatii_z.append(from_native(entry.name));
+        const QString name = from_native(entry.name);
+        roots.destinatii_z.append(name);
+        if (entry.type == platform::EntryType::symlink_to_directory) {
+            roots.links.insert(name);
+        }
     }
     out.log(QStringLiteral("   Foldere în destinație: ") +
             QString::number(roots.destinatii_z.size()));
@@ -171,17 +195,18 @@ RootsOutcome list_roots(RunOutput& out, const QString& folder_src, const QString
 }
 
 std::optional<Failure> for_each_company(RunOutput& out, const QStringList& firme,
-                                        const Counters& counters, const CompanyStep& company) {
+                                        const Counters& counters, const CompanyStep& company,
+                                        const CompanyBegun& begun) {
     const int count = static_cast<int>(firme.size());
     for (int i = 0; i < count; ++i) {
         // Files waiting for publishing count as copied so far.
         const CopyBatch* copies = out.copies();
         out.progress(i + 1, count, counters.total_copiate + (copies ? copies->waiting_files() : 0));
-        if (!out.context().running.load()) {
+        if (!out.context().running.load() && !(begun && begun(i))) {
             out.log(QStringLiteral("⚠️ Sincronizare oprită"));
             break;
         }
-        if (std::optional<Failure> failure = company(firme.at(i))) {
+        if (std::optional<Failure> failure = company(i, firme.at(i))) {
             return failure;
         }
     }
@@ -303,18 +328,21 @@ std::optional<QString> month_path(const QString& an, const QString& luna_nr, Fai
     return an_luna_path(an, *luna);
 }
 
+std::optional<Failure> guarded(const std::function<std::optional<Failure>()>& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        return unexpected_failure(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return unexpected_failure(QStringLiteral("unknown exception"));
+    }
+}
+
 void run_guarded(RunOutput& out, const QString& run_name, const QString& prefix,
                  const RunBody& body) {
     RunSite site;
     site.run = run_name;
-    std::optional<Failure> failure;
-    try {
-        failure = body(site);
-    } catch (const std::exception& e) {
-        failure = unexpected_failure(QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        failure = unexpected_failure(QStringLiteral("unknown exception"));
-    }
+    const std::optional<Failure> failure = guarded([&] { return body(site); });
     if (failure) {
         out.log_lines(prefix + failure_report(site, *failure));
         out.report(ModuleState::Error, failure->description);

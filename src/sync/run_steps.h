@@ -9,12 +9,15 @@
 #include "sync/module_context.h"
 #include "sync/presence.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace arvesto {
 
@@ -30,12 +33,25 @@ struct Counters {
 
 class CopyBatch;
 
+// A log entry or a plan line that a company worked on by a worker left for the run to show.
+struct RecordedLine {
+    bool plan = false;
+    QString text;
+};
+
 // What a run hands to the outside: log entries (none in a dry run), plan lines, statuses.
 // While copies wait for publishing (in a CopyBatch, which attaches itself), the entries logged
 // wait behind them, so the log keeps the order of a copy at a time.
 class RunOutput {
 public:
-    explicit RunOutput(ModuleContext& context) : ctx(context) {}
+    explicit RunOutput(ModuleContext& context) : ctx(context), planned(&own_planned) {}
+    // The output of one company worked on beside others: its entries and plan lines are kept
+    // in `record`, in order, for the run to show in its turn (show_recorded); what the run has
+    // planned is shared with the run's output.
+    RunOutput(RunOutput& run, std::vector<RecordedLine>& record)
+        : ctx(run.ctx), recording(&record), planned(run.planned) {}
+    RunOutput(const RunOutput&) = delete;
+    RunOutput& operator=(const RunOutput&) = delete;
 
     bool dry_run() const { return ctx.options.dry_run; }
     // One entry on one line: the names in it may hold control characters (one_log_line).
@@ -51,16 +67,26 @@ public:
     // first time in this run. A later plan for the same target is one that the real run would
     // find present, since the first one would have put it there.
     bool first_plan_for(const QString& target);
+    // Logs and plans what a company's output kept, in order.
+    void show_recorded(const std::vector<RecordedLine>& record) const;
 
     const ModuleContext& context() const { return ctx; }
 
 private:
+    // The targets planned in a dry run; the companies under way at once share them.
+    struct Planned {
+        std::mutex lock;
+        PresenceSet targets;
+    };
+
     // Hands the entry, made fit for the log, to the batch while copies wait, else to the log.
     void write_entry(const QString& entry) const;
 
     ModuleContext& ctx;
     CopyBatch* batch = nullptr;
-    PresenceSet planned;
+    std::vector<RecordedLine>* recording = nullptr;
+    Planned own_planned;
+    Planned* planned;
 };
 
 // The header: the title line between the equals line and the three settings lines.
@@ -84,6 +110,7 @@ void log_company_total(RunOutput& out, const QString& firma, int fisiere_firma);
 struct Roots {
     QStringList firme;         // company folders of the source, in listing order
     QStringList destinatii_z;  // every entry name of the destination root, in listing order
+    QSet<QString> links;       // those of its entries that are links to folders
 };
 enum class RootsOutcome { listed, run_ended, failed };
 // Checks and lists the source root, lists the destination root, logs their counts and the
@@ -94,10 +121,14 @@ RootsOutcome list_roots(RunOutput& out, const QString& folder_src, const QString
 
 // The company loop: before each company the progress call and the stop test ("⚠️
 // Sincronizare oprită" and the loop ends). A company that answers a failure ends the loop
-// with it.
-using CompanyStep = std::function<std::optional<Failure>(const QString& firma)>;
+// with it. `begun`, when given, tells the companies already begun beside others once a stop
+// is asked for: each of them is finished and taken in its turn, and the loop ends at the
+// first company not begun.
+using CompanyStep = std::function<std::optional<Failure>(qsizetype index, const QString& firma)>;
+using CompanyBegun = std::function<bool(qsizetype index)>;
 std::optional<Failure> for_each_company(RunOutput& out, const QStringList& firme,
-                                        const Counters& counters, const CompanyStep& company);
+                                        const Counters& counters, const CompanyStep& company,
+                                        const CompanyBegun& begun = {});
 
 // A folder entry that counts as a folder at the top levels of an archive: a folder, or a
 // link to one.
@@ -153,6 +184,8 @@ std::optional<QString> month_path(const QString& an, const QString& luna_nr, Fai
 // or an exception from below is logged as `prefix` followed by its report and reported as
 // `error` with its description.
 using RunBody = std::function<std::optional<Failure>(RunSite& site)>;
+// Calls `body`, answering an exception from it as the failure it stands for.
+std::optional<Failure> guarded(const std::function<std::optional<Failure>()>& body);
 void run_guarded(RunOutput& out, const QString& run_name, const QString& prefix,
                  const RunBody& body);
 

@@ -292,6 +292,16 @@ void TestCliOnce::usageErrorsExitTwo_data() {
     QTest::newRow("bare argument") << QStringList{QStringLiteral("once"), QStringLiteral("spv")};
     QTest::newRow("run with an argument")
         << QStringList{QStringLiteral("run"), QStringLiteral("--dry-run")};
+    QTest::newRow("no workers") << QStringList{QStringLiteral("once"), QStringLiteral("--workers"),
+                                               QStringLiteral("0")};
+    QTest::newRow("too many workers")
+        << QStringList{QStringLiteral("once"), QStringLiteral("--workers"), QStringLiteral("65")};
+    QTest::newRow("workers not a whole number")
+        << QStringList{QStringLiteral("once"), QStringLiteral("--workers"), QStringLiteral("+4")};
+    QTest::newRow("workers without a count")
+        << QStringList{QStringLiteral("once"), QStringLiteral("--workers")};
+    QTest::newRow("run, workers without a count")
+        << QStringList{QStringLiteral("run"), QStringLiteral("--workers")};
 }
 
 void TestCliOnce::usageErrorsExitTwo() {

@@ -70,8 +70,16 @@ void Office::run(const QString& module, const RunOptions& options) {
     }
 }
 
+int Office::workers() {
+    return qEnvironmentVariableIntValue("ARVESTO_TEST_WORKERS");
+}
+
 void Office::with_context(const QString& module, const std::function<void(ModuleContext&)>& body,
-                          const RunOptions& options) {
+                          const RunOptions& given) {
+    RunOptions options = given;
+    if (options.workers == 0) {
+        options.workers = workers();
+    }
     ModuleContext ctx{
         module,
         *config_,

@@ -32,6 +32,10 @@ public:
     ConfigManager& config() { return *config_; }
     void set(const std::string& key, SettingValue value) { config_->set(key, std::move(value)); }
 
+    // The worker count of the runs when the options name none: ARVESTO_TEST_WORKERS, which
+    // the suite sets to run the module-run tests at a few counts (tests/CMakeLists.txt); 0,
+    // the automatic count, when it is not set.
+    static int workers();
     // Runs the module's run of the standard cycle with this office's context.
     void run(const QString& module, const RunOptions& options = {});
     // Calls `body` with this office's context for the module.

@@ -74,7 +74,9 @@ void TestCompanyLoop::company_folder_that_cannot_be_listed() {
     Office office;
     const QStringList firme = two_companies(office, module, document);
     const QString unreadable = office.archive(module) + "/" + firme.at(0);
+    // One company at a time, so that the folder changes before its company begins.
     RunOptions options;
+    options.workers = 1;
     // The first company's folder is no folder by the time the run lists it.
     options.progress = [&](const QString&, int company_index, int, int) {
         if (company_index == 1) {
@@ -103,7 +105,10 @@ void TestCompanyLoop::stop_between_two_companies() {
     QFETCH(QString, label);
     Office office;
     const QStringList firme = two_companies(office, module, document);
+    // One company at a time, so that the stop falls between the two (stops while companies
+    // are worked on at once: test_parallel_runs).
     RunOptions options;
+    options.workers = 1;
     options.progress = [&](const QString&, int company_index, int, int) {
         if (company_index == 2) {
             office.running = false;

@@ -295,7 +295,10 @@ void TestSyncGeneric::stop_at_a_company_boundary() {
         put(office.archive("spv") + "/" + firma + "/2024.07/a.pdf");
         put_folder(office.dest() + "/" + firma);
     }
+    // One company at a time, so that the stop falls between the two (stops while companies
+    // are worked on at once: test_parallel_runs).
     RunOptions options;
+    options.workers = 1;
     QList<int> seen;
     options.progress = [&](const QString& module, int i, int n, int copied) {
         QCOMPARE(module, QString("spv"));
