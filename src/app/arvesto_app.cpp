@@ -71,8 +71,7 @@ ArvestoApp::ArvestoApp(AppSetup app_setup, QWidget* parent)
         },
         setup.cycle);
 
-    set_app_icon();
-    create_ui();
+    create_ui(set_app_icon());
 
     if (config_manager->get_bool("start_minimized", false))
         QTimer::singleShot(100, this, &ArvestoApp::minimize_to_tray);
@@ -83,22 +82,23 @@ ArvestoApp::~ArvestoApp() {
     sync_engine.reset();
 }
 
-void ArvestoApp::set_app_icon() {
-    if (!QFileInfo(setup.icon_path).isFile()) return;
+QImage ArvestoApp::set_app_icon() {
+    if (!QFileInfo(setup.icon_path).isFile()) return {};
     QImageReader reader(setup.icon_path);
-    icon_picture = reader.read();
+    const QImage icon_picture = reader.read();
     if (icon_picture.isNull()) {
         print_line(QStringLiteral("Icon error: ") + reader.errorString());
-        return;
+        return {};
     }
     const QImage image = icon_picture.convertToFormat(QImage::Format_RGBA8888)
                              .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     icon_photo = QIcon(QPixmap::fromImage(image));
     setWindowIcon(icon_photo);
     QGuiApplication::setWindowIcon(icon_photo);
+    return icon_picture;
 }
 
-void ArvestoApp::create_ui() {
+void ArvestoApp::create_ui(const QImage& icon_picture) {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
     central->setStyleSheet(
@@ -108,7 +108,7 @@ void ArvestoApp::create_ui() {
     column->setSpacing(0);
     setCentralWidget(central);
 
-    create_header();
+    create_header(icon_picture);
     column->addWidget(header);
 
     tabview = new QTabWidget(central);
@@ -147,10 +147,9 @@ void ArvestoApp::create_ui() {
         QTimer::singleShot(500, this, &ArvestoApp::show_setup_wizard);
 }
 
-void ArvestoApp::create_header() {
+void ArvestoApp::create_header(const QImage& icon_picture) {
     // The header shows the picture the window icon was made from: the file is read once.
     header = new Header(icon_picture, centralWidget());
-    icon_picture = QImage();
     btn_start = header->btn_start;
     btn_stop = header->btn_stop;
     connect(btn_start, &QPushButton::clicked, this, &ArvestoApp::start_sync);

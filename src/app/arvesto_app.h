@@ -84,9 +84,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void set_app_icon();
-    void create_ui();
-    void create_header();
+    // The icon file as read (null when there is none), for the header too.
+    QImage set_app_icon();
+    void create_ui(const QImage& icon_picture);
+    void create_header(const QImage& icon_picture);
     void create_status_tab();
     void create_stats_tab();
     void create_paths_tab();
@@ -95,7 +96,6 @@ private:
     void on_closing();
 
     AppSetup setup;
-    QImage icon_picture;  // the icon file as read, until the header has its copy
     Header* header = nullptr;
     bool quitting = false;  // quit_app's own close passes without the question
 };

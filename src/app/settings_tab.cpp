@@ -137,10 +137,7 @@ void SettingsTab::save_settings() {
     config.set_bool("start_minimized", minimized_var->isChecked());
     store_path_vars(config, path_vars);
     // The launcher's result is not shown: the box keeps what the user chose.
-    if (startup_var->isChecked())
-        write_launcher();
-    else
-        StartupManager::disable_startup();
+    toggle_startup();
     if (config.save_config())
         MessageBox::information(page->window(), QStringLiteral("OK"),
                                 QStringLiteral("Setările au fost salvate!"));

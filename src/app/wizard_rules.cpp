@@ -35,8 +35,7 @@ std::vector<WizardField> make_fields() {
     for (const Module& module : modules()) {
         for (const DestTemplate& dest : module.dest_templates)
             fields.push_back(
-                {dest.key, TEMPLATE_LABELS.at(label++).toString(),
-                 QString::fromUtf8(dest.default_text.data(), qsizetype(dest.default_text.size()))});
+                {dest.key, TEMPLATE_LABELS.at(label++).toString(), dest.default_template()});
     }
     fields.push_back(
         {WIZARD_MONTH_KEY, QStringLiteral("De la ce lună să sincronizeze (format: YYYY.MM):"), {}});

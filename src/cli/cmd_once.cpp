@@ -61,9 +61,7 @@ int run_once(const QStringList& args) {
     SyncReport report(platform::stderr_is_terminal());
     SyncEngine engine(*session->config, *session->logger, report.status_callback(),
                       chosen_cycle(parsed->modules));
-    RunOptions options = report.run_options(parsed->dry_run);
-    options.workers = parsed->workers;
-    engine.set_run_options(std::move(options));
+    engine.set_run_options(report.run_options(parsed->dry_run, parsed->workers));
     // A request to end stops the engine: the company under way is finished and the run's
     // summary logged before the cycle returns.
     std::atomic<bool> stop_requested{false};

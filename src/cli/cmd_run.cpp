@@ -51,9 +51,7 @@ int run_loop(const QStringList& args) {
     SyncReport report(platform::stderr_is_terminal());
     SyncEngine engine(*session->config, *session->logger, report.status_callback(),
                       standard_cycle());
-    RunOptions options = report.run_options(false);
-    options.workers = workers;
-    engine.set_run_options(std::move(options));
+    engine.set_run_options(report.run_options(false, workers));
     StopRequest stop_request;
     const platform::StopRequestWatch watch([&stop_request] { stop_request.raise(); });
 

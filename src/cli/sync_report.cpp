@@ -24,9 +24,10 @@ StatusCallback SyncReport::status_callback() {
     };
 }
 
-RunOptions SyncReport::run_options(bool dry_run) {
+RunOptions SyncReport::run_options(bool dry_run, int workers) {
     RunOptions options;
     options.dry_run = dry_run;
+    options.workers = workers;
     if (dry_run) options.plan = [this](const QString& line) { print_plan(line); };
     if (show_progress)
         options.progress = [this](const QString& module, int company_index, int company_count,

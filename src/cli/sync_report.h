@@ -24,8 +24,8 @@ public:
     SyncReport& operator=(const SyncReport&) = delete;
 
     StatusCallback status_callback();
-    // The options of a cycle that reports here; `dry_run` as given.
-    RunOptions run_options(bool dry_run);
+    // The options of a cycle that reports here; `dry_run` and `workers` (0: automatic) as given.
+    RunOptions run_options(bool dry_run, int workers);
 
     bool any_error() const { return error_seen.load(); }
 

@@ -1,6 +1,8 @@
 #include "platform/startup_launcher.h"
 #include "platform/startup_manager.h"
 
+#include "support/scoped_env.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,6 +17,7 @@
 #include <string>
 
 using namespace arvesto;
+using arvesto::test::ScopedEnv;
 
 namespace {
 
@@ -35,30 +38,6 @@ QString validation_errors(const QString& desktop_file) {
     const QString output = QString::fromUtf8(validate.readAll());
     return validate.exitCode() == 0 && !output.contains("error") ? QString() : output;
 }
-
-// Sets an environment variable (or unsets it, for a null text) for one test.
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, const QByteArray& value) : name_(name) {
-        saved_ = qgetenv(name);
-        had_ = qEnvironmentVariableIsSet(name);
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~EnvironmentOverride() {
-        if (had_)
-            qputenv(name_, saved_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    QByteArray saved_;
-    bool had_ = false;
-};
 
 }  // namespace
 
@@ -84,8 +63,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, config_home);
         QFETCH(QByteArray, home);
         QFETCH(QString, folder);
-        const EnvironmentOverride set_config("XDG_CONFIG_HOME", config_home);
-        const EnvironmentOverride set_home("HOME", home);
+        const ScopedEnv set_config("XDG_CONFIG_HOME", config_home);
+        const ScopedEnv set_home("HOME", home);
         QCOMPARE(QString::fromStdString(StartupManager::get_startup_path().native()), folder);
         const QString launcher = folder.isEmpty() ? QString() : folder + "/arvesto.desktop";
         QCOMPARE(QString::fromStdString(StartupManager::get_shortcut_path().native()), launcher);
@@ -178,7 +157,7 @@ private Q_SLOTS:
 
     void enable_and_disable() {
         QTemporaryDir config_home;
-        const EnvironmentOverride set_config("XDG_CONFIG_HOME", config_home.path().toUtf8());
+        const ScopedEnv set_config("XDG_CONFIG_HOME", config_home.path().toUtf8());
         const std::filesystem::path launcher = StartupManager::get_shortcut_path();
         const std::filesystem::path folder = launcher.parent_path();
 
@@ -214,7 +193,7 @@ private Q_SLOTS:
     // A folder in the launcher's place can be neither replaced nor removed.
     void failures_answer_false() {
         QTemporaryDir config_home;
-        const EnvironmentOverride set_config("XDG_CONFIG_HOME", config_home.path().toUtf8());
+        const ScopedEnv set_config("XDG_CONFIG_HOME", config_home.path().toUtf8());
         QVERIFY(QDir().mkpath(config_home.filePath("autostart/arvesto.desktop")));
         QVERIFY(!StartupManager::enable_startup(5));
         QVERIFY(!StartupManager::disable_startup());
@@ -227,7 +206,7 @@ private Q_SLOTS:
     // Whatever has the launcher's name counts, as a desktop would run it.
     void any_file_of_the_name_counts() {
         QTemporaryDir config_home;
-        const EnvironmentOverride set_config("XDG_CONFIG_HOME", config_home.path().toUtf8());
+        const ScopedEnv set_config("XDG_CONFIG_HOME", config_home.path().toUtf8());
         QVERIFY(QDir().mkpath(config_home.filePath("autostart")));
         QFile other(config_home.filePath("autostart/arvesto.desktop"));
         QVERIFY(other.open(QIODevice::WriteOnly));

@@ -1,38 +1,16 @@
 #include "settings/app_paths.h"
 
+#include "support/scoped_env.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using arvesto::AppPaths;
+using arvesto::test::ScopedEnv;
 
 namespace {
-
-// Sets or clears one environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QString& value)
-        : name_(name), saved_(qgetenv(name)), was_set_(qEnvironmentVariableIsSet(name)) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value.toUtf8());
-    }
-    ~ScopedEnv() {
-        if (was_set_)
-            qputenv(name_, saved_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    QByteArray saved_;
-    bool was_set_;
-};
 
 #ifdef Q_OS_WIN
 const QString SEPARATOR = QStringLiteral("\\");
