@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -105,23 +104,11 @@ StatsTab::StatsTab(std::shared_ptr<const ConfigManager> settings, StatsParser pa
     stats_firma->completer()->setFilterMode(Qt::MatchContains);
     stats_firma->completer()->setCaseSensitivity(Qt::CaseInsensitive);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(10, 10, 10, 10);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     // Each piece goes in its place before it is styled: moving a styled tree polishes all of it
     // again, the drop-downs' lists and completer included.
-    auto* area = new QWidget;
-    scroll->setWidget(area);
-    page->addWidget(scroll);
-    area->setObjectName(QStringLiteral("stats_area"));
-    area->setStyleSheet(QStringLiteral("#stats_area { background: transparent; }"));
-    auto* column = new QVBoxLayout(area);
-    column->setContentsMargins(0, 0, 0, 0);
+    QBoxLayout* column = scrolling_column(this, 0);
     column->setSpacing(20);
-    column->addWidget(create_filters(area));
+    column->addWidget(create_filters(column->parentWidget()));
     container_layout->setContentsMargins(0, 0, 0, 0);
     container_layout->setSpacing(20);
     column->addWidget(stats_container, 1);
