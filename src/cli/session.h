@@ -18,6 +18,6 @@ struct Session {
 
 // Creates the data and logs folders and loads the settings. When the folders cannot be
 // created, says so in one line on stderr and returns none; the command then exits 1.
-std::optional<Session> open_session();
+std::optional<Session> open_session(const AppPaths& paths = AppPaths::from_environment());
 
 }  // namespace arvesto::cli

@@ -31,7 +31,8 @@ private Q_SLOTS:
         QCOMPARE(result.exit_code, 0);
         QCOMPARE(result.err, QString());
         QVERIFY(result.out.startsWith(QStringLiteral("usage:\n")));
-        for (const char* command : {"config", "once", "run", "match", "stats", "--version"})
+        for (const char* command :
+             {"config", "once", "run", "service", "match", "stats", "--version"})
             QVERIFY2(result.out.contains(QStringLiteral("arvesto-sync ") + command), command);
         QVERIFY(data_folder_untouched());
     }
@@ -51,6 +52,18 @@ private Q_SLOTS:
         QTest::newRow("help with more") << QStringList{"--help", "once"};
         QTest::newRow("version with more") << QStringList{"--version", "x"};
         QTest::newRow("help in capitals") << QStringList{"--HELP"};
+        QTest::newRow("service alone") << QStringList{"service"};
+        QTest::newRow("service unknown") << QStringList{"service", "start"};
+        QTest::newRow("install without data folder") << QStringList{"service", "install"};
+        QTest::newRow("install, option without value")
+            << QStringList{"service", "install", "--appdata"};
+        QTest::newRow("install, password without account")
+            << QStringList{"service", "install", "--appdata", "x", "--password", "p"};
+        QTest::newRow("install, no workers")
+            << QStringList{"service", "install", "--appdata", "x", "--workers", "0"};
+        QTest::newRow("run with an account")
+            << QStringList{"service", "run", "--appdata", "x", "--account", "a"};
+        QTest::newRow("uninstall with more") << QStringList{"service", "uninstall", "x"};
     }
 
     void usage_errors() {
