@@ -54,6 +54,14 @@ std::string last_failure(const std::string& what) {
     return failure(what, GetLastError());
 }
 
+// Installing and removing a service takes an administrator.
+std::string manager_failure() {
+    const DWORD code = GetLastError();
+    std::string text = failure("cannot open the Service Control Manager", code);
+    if (code == ERROR_ACCESS_DENIED) text += "; run the command as an administrator";
+    return text;
+}
+
 // One argument as CommandLineToArgvW reads it back: quoted when it holds a blank or a quote
 // or is empty, with the backslashes before a quote doubled.
 std::wstring quoted_argument(const std::wstring& argument) {
@@ -257,7 +265,7 @@ void WINAPI service_main(DWORD, LPWSTR*) {
 
 std::optional<std::string> install_service(const ServiceInstall& install) {
     const ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
-    if (!manager) return last_failure("cannot open the Service Control Manager");
+    if (!manager) return manager_failure();
     const std::wstring account = install.account.empty() ? DEFAULT_ACCOUNT : wide(install.account);
     if (!install.account.empty()) {
         if (std::optional<std::string> refused = grant_service_logon(account)) return refused;
@@ -284,7 +292,7 @@ std::optional<std::string> install_service(const ServiceInstall& install) {
 
 std::optional<std::string> uninstall_service() {
     const ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    if (!manager) return last_failure("cannot open the Service Control Manager");
+    if (!manager) return manager_failure();
     const ServiceHandle service(
         OpenServiceW(manager.get(), SERVICE_NAME_W, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
     if (!service) {

@@ -69,7 +69,8 @@ check_mode() {
     local again=$!
     sleep 5
     kill -0 "$again" 2>/dev/null || fail "$mode: the installer did not wait for the running program"
-    "$run" taskkill.exe /F /IM arvesto-sync.exe >/dev/null 2>&1 || true
+    # Only this program: other tests' arvesto-sync.exe run in the same Wine session.
+    kill -KILL "$program"
     wait "$program" || true
     wait "$again" || fail "$mode: the installer failed after the program ended"
   fi
