@@ -1,6 +1,7 @@
 #include "stats/log_stats.h"
 
 #include "settings/config_manager.h"
+#include "settings/log_rotation.h"
 #include "stats/entry_patterns.h"
 #include "stats/log_text.h"
 #include "stats/recent_lines.h"
@@ -317,6 +318,12 @@ void read_log(QByteArrayView bytes, const Module& module, const Filter& filter, 
     tally.resolve_recent();
 }
 
+// Whether a rotated log may hold entries from `start_date` on. A day's margin for a clock put
+// back meanwhile (the change from summer time among them).
+bool may_hold_period(const RotatedLog& log, LocalDateTime start_date) {
+    return log.rotated + std::chrono::days(1) >= start_date;
+}
+
 }  // namespace
 
 QStringList module_labels() {
@@ -331,11 +338,16 @@ std::optional<StatisticsRecord> parse_logs(const ConfigManager& config, LocalDat
     try {
         std::vector<std::pair<const Module*, QString>> logs;
         qint64 largest = 0;
-        for (const Module* module : selected_modules(module_filter)) {
-            QString path = log_path(config, *module);
-            if (path.isEmpty()) continue;
+        const auto add_log = [&](const Module* module, QString path) {
             largest = std::max(largest, QFileInfo(path).size());
             logs.emplace_back(module, std::move(path));
+        };
+        for (const Module* module : selected_modules(module_filter)) {
+            const QString path = log_path(config, *module);
+            if (path.isEmpty()) continue;
+            for (RotatedLog& rotated : rotated_logs(path))
+                if (may_hold_period(rotated, start_date)) add_log(module, std::move(rotated.path));
+            add_log(module, path);
         }
         // One buffer for the logs one after the other, as large as the largest.
         QByteArray bytes;
