@@ -337,12 +337,13 @@ Rotation rotate_file(const NativePath& path, std::uint64_t limit, const NativePa
     if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0) {
         if (static_cast<std::uint64_t>(held.st_size) < limit || !path_is_open_file(fd, path)) {
             result = Rotation::not_due;
-        } else if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, rotated.c_str(),
-                             RENAME_NOREPLACE) == 0) {
+        } else if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, rotated.c_str(), RENAME_NOREPLACE) ==
+                   0) {
             result = Rotation::done;
         } else if (errno == EEXIST) {
             result = Rotation::name_taken;
-        } else if ((errno == EINVAL || errno == ENOSYS) && link(path.c_str(), rotated.c_str()) == 0) {
+        } else if ((errno == EINVAL || errno == ENOSYS) &&
+                   link(path.c_str(), rotated.c_str()) == 0) {
             // No replace-free rename on this file system: a hard link never replaces either.
             if (unlink(path.c_str()) == 0) {
                 result = Rotation::done;

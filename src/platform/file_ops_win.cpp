@@ -326,9 +326,8 @@ std::optional<std::vector<char>> read_small_file(const NativePath& path, std::si
 
 bool append_whole(const NativePath& path, const char* data, std::size_t size) {
     if (path.empty()) return false;
-    const HANDLE handle =
-        CreateFileW(system_path(path).c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, share_all, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     std::size_t written = 0;
     bool failed = false;

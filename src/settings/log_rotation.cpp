@@ -79,8 +79,9 @@ std::vector<RotatedLog> rotated_logs(const QString& log_path) {
          folder.entryList({base + QStringLiteral(".*")}, QDir::Files, QDir::NoSort)) {
         const QRegularExpressionMatch match = rotated_name.match(name);
         if (!match.hasMatch()) continue;
-        const auto rotated = parse_timestamp(QStringLiteral("%1 %2:%3:%4").arg(
-            match.captured(1), match.captured(2), match.captured(3), match.captured(4)));
+        const auto rotated = parse_timestamp(
+            QStringLiteral("%1 %2:%3:%4")
+                .arg(match.captured(1), match.captured(2), match.captured(3), match.captured(4)));
         if (!rotated) continue;
         const int attempt = match.hasCaptured(5) ? match.captured(5).toInt() : 1;
         found.emplace_back(*rotated, attempt, folder.filePath(name));
