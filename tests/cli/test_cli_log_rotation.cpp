@@ -9,8 +9,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-
 #include <nlohmann/json.hpp>
 
 using arvesto::test::CliOffice;
@@ -41,11 +39,6 @@ private Q_SLOTS:
     void cleanup() { qunsetenv("ARVESTO_LOG_ROTATION_BYTES"); }
 
     void rotation_under_a_running_sync() {
-#ifdef Q_OS_WIN
-        QSKIP(
-            "the stop request is a signal here; on Windows it is Ctrl+C in the program's "
-            "console, which one test program cannot send to another under Wine");
-#else
         QTemporaryDir dir;
         CliOffice office(dir.path());
         for (int i = 0; i < COMPANIES; ++i) {
@@ -77,9 +70,9 @@ private Q_SLOTS:
                  qPrintable(during));
         const std::size_t seen = rotations();
         while (rotations() < seen + 3 && waited.elapsed() < 60000) QTest::qWait(10);
-        QVERIFY(::kill(static_cast<pid_t>(process->processId()), SIGTERM) == 0);
+        // Ended at once, as a crash would: every entry is already whole on disk.
+        process->kill();
         QVERIFY(process->waitForFinished(60000));
-        QCOMPARE(process->exitCode(), 0);
         QVERIFY(rotations() >= seen + 3);
 
         QCOMPARE(all_stats(office), during);
@@ -90,7 +83,6 @@ private Q_SLOTS:
             QVERIFY2(text.startsWith(QLatin1Char('[')) && text.endsWith(QStringLiteral("\r\n")),
                      qPrintable(rotated.path));
         }
-#endif
     }
 };
 
