@@ -306,11 +306,19 @@ void ArvestoApp::closeEvent(QCloseEvent* event) {
 }
 
 void ArvestoApp::on_closing() {
-    if (MessageBox::ask_yes_no(this, QStringLiteral("Minimizare"),
-                               QStringLiteral("Minimizezi în tray?\n(Da=tray, Nu=închide)")))
-        minimize_to_tray();
-    else
-        quit_app();
+    // Escape or the box's own close takes the close back: the window stays as it was.
+    switch (MessageBox::ask_yes_no_or_back(
+        this, QStringLiteral("Minimizare"),
+        QStringLiteral("Minimizezi în tray?\n(Da=tray, Nu=închide)"))) {
+        case MessageBox::Answer::Yes:
+            minimize_to_tray();
+            break;
+        case MessageBox::Answer::No:
+            quit_app();
+            break;
+        case MessageBox::Answer::TakenBack:
+            break;
+    }
 }
 
 }  // namespace arvesto

@@ -302,14 +302,8 @@ private Q_SLOTS:
         app.stop_sync();
     }
 
-    void close_answered_no_ends_the_program_data() {
-        QTest::addColumn<QMessageBox::StandardButton>("answer");
-        QTest::newRow("Nu") << QMessageBox::No;
-        QTest::newRow("box closed another way") << QMessageBox::Cancel;
-    }
-
-    void close_answered_no_ends_the_program() {
-        QFETCH(QMessageBox::StandardButton, answer);
+    // Escape or the box's own close: the close is taken back, nothing stops.
+    void close_taken_back_leaves_everything_as_it_was() {
         AppFixture office;
         ArvestoApp app(office.setup());
         QSignalSpy ended(&app, &ArvestoApp::ended);
@@ -317,7 +311,27 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         app.start_sync();
 
-        MessageBox::set_next_answer(answer);
+        MessageBox::set_next_answer(QMessageBox::Cancel);
+        QVERIFY(!app.close());
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(app.sync_engine->is_running());
+        QVERIFY(app.isVisible());
+        QVERIFY(!app.isMinimized());
+        QVERIFY(app.tray_icon == nullptr);
+        QVERIFY(!app.btn_start->isEnabled());
+        app.stop_sync();
+    }
+
+    void close_answered_no_ends_the_program() {
+        AppFixture office;
+        ArvestoApp app(office.setup());
+        QSignalSpy ended(&app, &ArvestoApp::ended);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.start_sync();
+
+        MessageBox::set_next_answer(QMessageBox::No);
         app.close();
         QCOMPARE(ended.count(), 1);
         QVERIFY(!app.sync_engine->is_running());
