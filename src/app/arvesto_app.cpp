@@ -2,6 +2,7 @@
 
 #include "app/after_first_paint.h"
 #include "app/app_restart.h"
+#include "app/backup_note.h"
 #include "app/colors.h"
 #include "app/folders_tab.h"
 #include "app/header.h"
@@ -167,6 +168,7 @@ void ArvestoApp::create_status_tab() {
             config_manager->set_bool(key, checked);
             // A failed write is not shown: the value stays in memory for the next save.
             config_manager->save_config();
+            show_backup_note(this, *config_manager);
         });
         const QString id = module.id_text();
         connect(card->log_button, &QPushButton::clicked, this, [this, id] { open_log(id); });
