@@ -3,6 +3,8 @@
 #include "cli/session.h"
 #include "settings/setting_limits.h"
 
+#include <QDir>
+
 #include <limits>
 #include <optional>
 
@@ -105,7 +107,7 @@ int store_one(Session& session, const QString& key, const QString& text) {
     if (!kept.isEmpty())
         err(QStringLiteral("arvesto-sync: the settings file could not be read; it was kept as %1 "
                            "before this save\n")
-                .arg(kept));
+                .arg(QDir::toNativeSeparators(kept)));
     return 0;
 }
 

@@ -222,6 +222,10 @@ bool ConfigManager::keep_unreadable_file() {
     }
     const std::optional<std::vector<char>> bytes = platform::read_small_file(source, MAX_KEPT);
     if (!bytes) return false;
+    if (bytes->empty()) {
+        unreadable_file = false;  // holds nothing to keep
+        return true;
+    }
     for (int n = 1; n <= MAX_BACKUPS; ++n) {
         const QString name = backup_name(paths_.config_file, n);
         const platform::NativePath target = to_native(name);

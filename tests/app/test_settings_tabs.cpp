@@ -173,6 +173,29 @@ private Q_SLOTS:
                  (QList<QStringList>{{"information", "OK", "Configurația a fost salvată!"}}));
     }
 
+    // A settings file that gave no settings is kept before the save replaces it, and the
+    // save's box says where; the next save keeps nothing more.
+    void save_keeps_an_unreadable_file_and_says_so() {
+        const QByteArray broken = "{\"folder_dest\": \"K:\\\\\" \"first_run\": false}";
+        Tabs tabs(broken);
+        tabs.path_vars.at("folder_dest")->setText("Z:\\");
+        MessageBox::set_next_answer(QMessageBox::Ok);
+        MessageBox::set_next_answer(QMessageBox::Ok);
+        QTest::mouseClick(tabs.folders->save_button, Qt::LeftButton);
+        QTest::mouseClick(tabs.settings->save_button, Qt::LeftButton);
+        const QString kept = tabs.paths.config_file + ".bak";
+        QFile copy(kept);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), broken);
+        QCOMPARE(tabs.saved_text("folder_dest"), "Z:\\");
+        QCOMPARE(shown_boxes(),
+                 (QList<QStringList>{{"information", "OK",
+                                      "Configurația a fost salvată!\n\nFișierul de setări "
+                                      "anterior nu putea fi citit; a fost păstrat ca " +
+                                          QDir::toNativeSeparators(kept) + "."},
+                                     {"information", "OK", "Setările au fost salvate!"}}));
+    }
+
     void folders_save_failure_keeps_values_in_memory() {
         Tabs tabs;
         tabs.block_settings_file();
