@@ -69,8 +69,16 @@ ArvestoApp::ArvestoApp(AppSetup app_setup, QWidget* parent)
         *config_manager, *logger,
         [this](const QString& module, ModuleState state, const QString& message) {
             update_module_status(module, module_state_text(state), message);
+            QMetaObject::invokeMethod(
+                this,
+                [this, module, state, message] { notice_module_state(module, state, message); },
+                Qt::QueuedConnection);
         },
-        setup.cycle);
+        setup.cycle,
+        [this](bool completed) {
+            QMetaObject::invokeMethod(
+                this, [this, completed] { notice_cycle_end(completed); }, Qt::QueuedConnection);
+        });
 
     create_ui(set_app_icon());
 
@@ -272,7 +280,22 @@ void ArvestoApp::create_tray_icon() {
                                {[this] { show_window(); }, [this] { start_sync(); },
                                 [this] { stop_sync(); }, [this] { quit_app(); }},
                                this, &error);
-    if (tray_icon == nullptr) print_line(QStringLiteral("Tray error: ") + error);
+    if (tray_icon == nullptr)
+        print_line(QStringLiteral("Tray error: ") + error);
+    else
+        tray_icon->setToolTip(tray_tooltip);
+}
+
+void ArvestoApp::notice_module_state(const QString& module, ModuleState state,
+                                     const QString& message) {
+    const std::optional<TrayNotice> notice =
+        notices.module_reported(module, state, message, !isVisible());
+    if (notice && setup.notify) setup.notify(tray_icon, notice->title, notice->text);
+}
+
+void ArvestoApp::notice_cycle_end(bool completed) {
+    tray_tooltip = notices.cycle_ended(QDateTime::currentDateTime(), completed);
+    if (tray_icon != nullptr) tray_icon->setToolTip(tray_tooltip);
 }
 
 void ArvestoApp::show_window() {

@@ -171,6 +171,55 @@ private Q_SLOTS:
         app.stop_sync();
     }
 
+    // An error reaches a user whose window is hidden: one notification a module a cycle, the
+    // module and the error named; none while the window is shown or for a success. The tooltip
+    // says when the cycle ended and how it went, either way.
+    void errors_notified_while_hidden_data() {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("hidden") << true;
+        QTest::newRow("shown") << false;
+    }
+    void errors_notified_while_hidden() {
+        QFETCH(bool, hidden);
+        AppFixture office;
+        arvesto::AppSetup setup = office.setup();
+        setup.cycle[0].run = [](arvesto::ModuleContext& context) {
+            context.report(arvesto::ModuleState::Success, {});
+        };
+        setup.cycle[1].run = [](arvesto::ModuleContext& context) {
+            context.report(arvesto::ModuleState::Error, QStringLiteral("Folder inexistent"));
+            context.report(arvesto::ModuleState::Error, QStringLiteral("a doua oară"));
+        };
+        setup.cycle[2].run = [](arvesto::ModuleContext& context) {
+            context.report(arvesto::ModuleState::Error, QStringLiteral("disc plin"));
+        };
+        QList<QStringList> notified;
+        setup.notify = [&notified](QSystemTrayIcon*, const QString& title, const QString& text) {
+            notified.append({title, text});
+        };
+        ArvestoApp app(setup);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        if (hidden) app.hide();
+        QCOMPARE(app.tray_tooltip, QStringLiteral("Arvesto"));
+
+        app.start_sync();
+        QTRY_VERIFY(app.tray_tooltip != QStringLiteral("Arvesto"));
+        app.stop_sync();
+        QTest::qWait(20);
+        QVERIFY2(app.tray_tooltip.startsWith("Arvesto\nUltimul ciclu s-a încheiat la "),
+                 qPrintable(app.tray_tooltip));
+        QVERIFY2(app.tray_tooltip.endsWith(": erori la eFacturi, SPV"),
+                 qPrintable(app.tray_tooltip));
+        if (hidden) {
+            QCOMPARE(notified,
+                     (QList<QStringList>{{"Arvesto: eroare la eFacturi", "Folder inexistent"},
+                                         {"Arvesto: eroare la SPV", "disc plin"}}));
+        } else {
+            QVERIFY(notified.isEmpty());
+        }
+    }
+
     void report_for_a_module_without_card_changes_nothing() {
         AppFixture office;
         ArvestoApp app(office.setup());
