@@ -186,7 +186,7 @@ private Q_SLOTS:
         MessageBox::set_next_answer(QMessageBox::Ok);
         QTest::mouseClick(wizard->save_button, Qt::LeftButton);
         QCOMPARE(MessageBox::shown().front().title, "✅ Configurare completă");
-        QCOMPARE(office.saved_settings()["luna_minima_facturi"], SettingValue(""));
+        QVERIFY(office.saved_settings()["luna_minima_facturi"] == SettingValue(""));
     }
 
     // A hand-edited settings file with a comma missing gives the defaults and the wizard; its
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QFile copy(kept);
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), unreadable);
-        QCOMPARE(office.saved_settings()["folder_dest"], SettingValue("Z:\\"));
+        QVERIFY(office.saved_settings()["folder_dest"] == SettingValue("Z:\\"));
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().front().text,
                  "Setările au fost salvate!\n\nPoți începe sincronizarea apăsând butonul START."
