@@ -277,6 +277,27 @@ private Q_SLOTS:
         QVERIFY(app.status_labels.at(QStringLiteral("spv"))->check_box->isChecked());
     }
 
+    // The card's box saves without a box of its own: when that save keeps an unreadable
+    // settings file, a box says where, once.
+    void card_box_save_tells_of_a_kept_file() {
+        AppFixture office;
+        QFile file(office.paths().config_file);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{\"first_run\": false,}");
+        file.close();
+        ArvestoApp app(office.setup());
+        MessageBox::set_next_answer(QMessageBox::Ok);
+        app.status_labels.at(QStringLiteral("spv"))->check_box->setChecked(false);
+        app.status_labels.at(QStringLiteral("spv"))->check_box->setChecked(true);
+        const QString kept = office.paths().config_file + ".bak";
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().front().title, QStringLiteral("Info"));
+        QCOMPARE(MessageBox::shown().front().text,
+                 "Fișierul de setări anterior nu putea fi citit; a fost păstrat ca " +
+                     QDir::toNativeSeparators(kept) + ".");
+        QVERIFY(QFile::exists(kept));
+    }
+
     void card_box_kept_in_memory_when_the_file_cannot_be_written() {
         AppFixture office;
         ArvestoApp app(office.setup());
