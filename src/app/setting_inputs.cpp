@@ -2,8 +2,10 @@
 
 #include "app/colors.h"
 #include "app/folder_picker.h"
+#include "app/message_box.h"
 #include "app/widget_style.h"
 #include "settings/config_manager.h"
+#include "settings/modules.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -110,6 +112,24 @@ void reload_ui_values(const ConfigManager& config, const PathVars& path_vars) {
         const QString stored = config.get_text(key);
         if (!stored.isEmpty()) line->setText(stored);
     }
+}
+
+std::vector<CheckedEntry> month_entries(const PathVars& path_vars) {
+    std::vector<CheckedEntry> entries;
+    for (const Module& module : modules()) {
+        const auto found = path_vars.find(std::string(module.luna_minima_key));
+        if (found == path_vars.end()) continue;
+        entries.push_back({QStringLiteral("Luna de pornire (%1)").arg(module.label),
+                           found->second->text(), EntryRule::StartingMonth});
+    }
+    return entries;
+}
+
+bool refuse_unusable(QWidget* window, const std::vector<CheckedEntry>& entries) {
+    const QStringList refused = refused_entries(entries);
+    if (refused.isEmpty()) return false;
+    MessageBox::warning(window, refusal_title(), refusal_text(refused));
+    return true;
 }
 
 QLabel* section_title(const QString& text, int points, QWidget* parent) {

@@ -1,5 +1,6 @@
 #include "app/setup_wizard.h"
 
+#include "app/backup_note.h"
 #include "app/colors.h"
 #include "app/folder_picker.h"
 #include "app/message_box.h"
@@ -187,6 +188,12 @@ void SetupWizard::build(QDate today) {
 
 void SetupWizard::save_wizard() {
     for (const auto& [field, line] : wizard_vars) {
+        if (field->key == WIZARD_MONTH_KEY &&
+            refuse_unusable(this, {{QStringLiteral("Luna de pornire"), line->text(),
+                                    EntryRule::StartingMonth}}))
+            return;
+    }
+    for (const auto& [field, line] : wizard_vars) {
         const QString text = line->text();
         if (field->key == WIZARD_MONTH_KEY) {
             for (const Module& module : modules()) config.set_text(module.luna_minima_key, text);
@@ -202,8 +209,9 @@ void SetupWizard::save_wizard() {
     reload_ui_values(config, path_vars);
     close();
     MessageBox::information(parentWidget(), QStringLiteral("✅ Configurare completă"),
-                            QStringLiteral("Setările au fost salvate!\n\nPoți începe "
-                                           "sincronizarea apăsând butonul START."));
+                            with_backup_note(config, QStringLiteral("Setările au fost salvate!\n\n"
+                                                                    "Poți începe sincronizarea "
+                                                                    "apăsând butonul START.")));
     Q_EMIT saved();
 }
 
@@ -211,6 +219,7 @@ void SetupWizard::skip_wizard() {
     config.set_bool("first_run", false);
     config.save_config();
     close();
+    show_backup_note(parentWidget(), config);
 }
 
 }  // namespace arvesto
