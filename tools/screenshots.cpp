@@ -1,8 +1,8 @@
-// Writes a PNG of each tab of the main window, of the wizard, of a box refusing a save, and of
-// the tray menu when the desktop has a tray, into the folder given as the first argument. The
-// window runs on the data folder that APPDATA names, as the program would. Font files given
-// after the folder are added to the fonts the window may draw with, for a system that has
-// them but does not offer them.
+// Writes a PNG of each tab of the main window, of a status card with a long error in the
+// smallest window, of the wizard, of a box refusing a save, and of the tray menu when the
+// desktop has a tray, into the folder given as the first argument. The window runs on the data
+// folder that APPDATA names, as the program would. Font files given after the folder are added
+// to the fonts the window may draw with, for a system that has them but does not offer them.
 
 #include "app/arvesto_app.h"
 #include "app/colors.h"
@@ -118,6 +118,21 @@ int main(int argc, char** argv) {
         all_saved = save(window.grab(), folder, lower_names.at(i)) && all_saved;
         bar->setValue(0);
     }
+
+    // A share's error names long paths: the card shortens it, in the smallest window too.
+    window.select_tab(QStringLiteral("📊 Status"));
+    const QRect place = window.geometry();
+    window.resize(window.minimumSize());
+    window.update_module_status(
+        QStringLiteral("facturi"), QStringLiteral("error"),
+        QStringLiteral("Nu s-a putut copia \\\\server-contabilitate\\Kelmora\\ABC SRL\\"
+                       "03. Contabilitate\\03. Acte primare\\2025\\1 - IANUARIE\\1. Intrari"
+                       "\\1. eFacturi\\factura_4412_furnizor_servicii_contabile.pdf: spațiu "
+                       "insuficient pe disc (cod 112)"));
+    wait_events(300);
+    all_saved = save(window.grab(), folder, QStringLiteral("status_eroare_lunga.png")) && all_saved;
+    window.setGeometry(place);
+    wait_events(200);
 
     // The first-run wizard over the window; closed without storing anything.
     window.show_setup_wizard();

@@ -147,6 +147,7 @@ void ArvestoApp::create_ui(const QImage& icon_picture) {
     tabview->setCurrentIndex(0);
 
     create_status_tab();
+    enter_presses_buttons(central);
     // The first paint needs the header, the tab bar and the status tab only: the other pages
     // are filled in the task right after it, or at the latest OTHER_TABS_LATEST_MS from now.
     after_first_paint(this, [this] { create_other_tabs(); });
@@ -191,6 +192,7 @@ void ArvestoApp::create_other_tabs() {
     create_stats_tab();
     create_paths_tab();
     create_settings_tab();
+    enter_presses_buttons(tabview);
 }
 
 void ArvestoApp::create_stats_tab() {

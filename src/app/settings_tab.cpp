@@ -1,5 +1,6 @@
 #include "app/settings_tab.h"
 
+#include "app/accessible_texts.h"
 #include "app/backup_note.h"
 #include "app/colors.h"
 #include "app/message_box.h"
@@ -42,8 +43,11 @@ QLabel* panel_label(const QString& text, QWidget* parent) {
     return label;
 }
 
-QLineEdit* number_entry(const QString& text, QWidget* parent) {
-    auto* line = new QLineEdit(text, parent);
+// The entry of `caption`, which a screen reader then reads as its name.
+QLineEdit* number_entry(const QString& text, QLabel* caption) {
+    auto* line = new QLineEdit(text, caption->parentWidget());
+    caption->setBuddy(line);
+    line->setAccessibleName(entry_name(caption->text()));
     line->setFont(ui_font(12));
     line->setFixedWidth(100);
     line->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; border: 1px solid %2;"
@@ -87,8 +91,9 @@ SettingsTab::SettingsTab(ConfigManager& config_manager, PathVars& vars,
     QFrame* interval_panel = panel(content);
     auto* interval_row = new QHBoxLayout(interval_panel);
     interval_row->setContentsMargins(15, 15, 15, 15);
-    interval_row->addWidget(panel_label(INTERVAL_CAPTION + QLatin1Char(':'), interval_panel));
-    interval_var = number_entry(interval_text(config), interval_panel);
+    QLabel* interval_caption = panel_label(INTERVAL_CAPTION + QLatin1Char(':'), interval_panel);
+    interval_row->addWidget(interval_caption);
+    interval_var = number_entry(interval_text(config), interval_caption);
     interval_row->addWidget(interval_var);
     interval_row->addStretch(1);
     column->addWidget(interval_panel);
@@ -106,8 +111,9 @@ SettingsTab::SettingsTab(ConfigManager& config_manager, PathVars& vars,
     // However the box is toggled: a click, the keyboard or a screen reader's action.
     connect(startup_var, &QCheckBox::toggled, this, &SettingsTab::toggle_startup);
     startup_column->addWidget(startup_var);
-    startup_column->addWidget(panel_label(DELAY_CAPTION + QLatin1Char(':'), startup_panel));
-    delay_var = number_entry(delay_text(config), startup_panel);
+    QLabel* delay_caption = panel_label(DELAY_CAPTION + QLatin1Char(':'), startup_panel);
+    startup_column->addWidget(delay_caption);
+    delay_var = number_entry(delay_text(config), delay_caption);
     startup_column->addWidget(delay_var);
     minimized_var = new SettingCheckBox(QStringLiteral("Pornire minimizat în tray"), COLORS.primary,
                                         startup_panel);
