@@ -1,6 +1,9 @@
 // arvesto-sync config [get KEY | set KEY VALUE]: shows, reads and changes the settings.
 #include "cli/command.h"
 #include "cli/session.h"
+#include "settings/setting_limits.h"
+
+#include <QDir>
 
 #include <limits>
 #include <optional>
@@ -47,6 +50,19 @@ QString expected_kind(const SettingValue& default_value) {
                                       : QStringLiteral("a whole number");
 }
 
+// What a value of a key with limits must be for the program to use it as meant.
+QString usable_kind(const std::string& key) {
+    if (key == "sync_interval")
+        return QStringLiteral("a whole number of seconds from %1 to %2")
+            .arg(INTERVAL_MINUTES.low * 60)
+            .arg(INTERVAL_MINUTES.high * 60);
+    if (key == "start_delay_minutes")
+        return QStringLiteral("a whole number of minutes from %1 to %2")
+            .arg(DELAY_MINUTES.low)
+            .arg(DELAY_MINUTES.high);
+    return QStringLiteral("a month written YYYY.MM such as 2024.07, or empty for every month");
+}
+
 int show_all(const Session& session) {
     QString text = session.paths.config_file + QLatin1Char('\n');
     const SettingValue map = session.config->snapshot();
@@ -77,12 +93,21 @@ int store_one(Session& session, const QString& key, const QString& text) {
                 .arg(key, expected_kind(defaults.at(name)), text));
         return 1;
     }
+    // Stored all the same: scripts may rely on it.
+    if (!within_limits(name, *value))
+        err(QStringLiteral("arvesto-sync: warning: %1 takes %2, not \"%3\"; stored as given\n")
+                .arg(key, usable_kind(name), text));
     session.config->set(name, std::move(*value));
     if (!session.config->save_config()) {
         err(QStringLiteral("arvesto-sync: cannot save the settings to %1\n")
                 .arg(session.paths.config_file));
         return 1;
     }
+    const QString kept = session.config->take_kept_copy();
+    if (!kept.isEmpty())
+        err(QStringLiteral("arvesto-sync: the settings file could not be read; it was kept as %1 "
+                           "before this save\n")
+                .arg(QDir::toNativeSeparators(kept)));
     return 0;
 }
 

@@ -10,11 +10,12 @@
 namespace arvesto {
 
 SyncEngine::SyncEngine(ConfigManager& settings, Logger& module_logger, StatusCallback callback,
-                       std::vector<ModuleRun> module_runs)
+                       std::vector<ModuleRun> module_runs, CycleCallback cycle_ended)
     : config(settings),
       logger(module_logger),
       status_callback(std::move(callback)),
-      cycle(std::move(module_runs)) {}
+      cycle(std::move(module_runs)),
+      cycle_callback(std::move(cycle_ended)) {}
 
 SyncEngine::~SyncEngine() {
     running = false;
@@ -74,6 +75,7 @@ void SyncEngine::sync_all() {
             update_status(module.id, ModuleState::Error, QStringLiteral("Eroare necunoscută"));
         }
     }
+    if (cycle_callback) cycle_callback(running.load());
 }
 
 void SyncEngine::run_one_cycle(const std::atomic<bool>* stop_requested) {
