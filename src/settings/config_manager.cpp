@@ -136,12 +136,24 @@ SettingValue ConfigManager::default_config(const AppPaths& paths) {
 }
 
 SettingValue ConfigManager::load_config() const {
+    return over_defaults(read_stored_object(paths_.config_file));
+}
+
+SettingValue ConfigManager::over_defaults(const SettingValue& stored) const {
     SettingValue map = default_config(paths_);
-    const SettingValue stored = read_stored_object(paths_.config_file);
     if (!stored.is_object()) return map;
     // A table key keeps its table position; any other key is appended in file order.
     for (const auto& [key, value] : stored.items()) map[key] = value;
     return map;
+}
+
+bool ConfigManager::reload_config() {
+    const SettingValue stored = read_stored_object(paths_.config_file);
+    if (!stored.is_object()) return false;
+    SettingValue fresh = over_defaults(stored);
+    const std::lock_guard lock(settings_lock);
+    config.swap(fresh);
+    return true;
 }
 
 SettingValue ConfigManager::get(const std::string& key, const SettingValue& fallback) const {

@@ -55,6 +55,10 @@ public:
     void set_int(std::string_view key, std::int64_t value);
     // Writes the whole map to the settings file in one step; false on any failure.
     bool save_config();
+    // Reads the settings file anew, for a program that runs for long beside edits of it.
+    // A file that cannot be read or holds no settings object keeps the settings in use:
+    // false then.
+    bool reload_config();
     // Replaces the whole map with a fresh copy of the defaults.
     void reset_config();
     // A copy of the whole map, in map order.
@@ -64,6 +68,9 @@ public:
 
 private:
     SettingValue load_config() const;
+    // The defaults with the stored object's values over them; the defaults alone for any other
+    // value.
+    SettingValue over_defaults(const SettingValue& stored) const;
     // A copy of the value under key, or none when the key is absent.
     std::optional<SettingValue> find(std::string_view key) const;
 
