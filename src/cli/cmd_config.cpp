@@ -92,16 +92,16 @@ QString config_mistake(const QStringList& args) {
     const QString& action = args[0];
     if (action == QLatin1String("get")) {
         if (args.size() == 2) return {};
-        return args.size() < 2 ? QStringLiteral("config get needs a KEY")
-                               : QStringLiteral("config get takes one KEY, not %1 words")
-                                     .arg(args.size() - 1);
+        return args.size() < 2
+                   ? QStringLiteral("config get needs a KEY")
+                   : QStringLiteral("config get takes one KEY, not %1 words").arg(args.size() - 1);
     }
     if (action == QLatin1String("set")) {
         if (args.size() == 3) return {};
-        return args.size() < 3
-                   ? QStringLiteral("config set needs a KEY and a VALUE")
-                   : QStringLiteral("config set takes a KEY and one VALUE (a VALUE with blanks "
-                                    "goes in quotes)");
+        return args.size() < 3 ? QStringLiteral("config set needs a KEY and a VALUE")
+                               : QStringLiteral(
+                                     "config set takes a KEY and one VALUE (a VALUE with blanks "
+                                     "goes in quotes)");
     }
     return QStringLiteral("config takes get KEY or set KEY VALUE, not %1").arg(quoted(action));
 }

@@ -44,7 +44,8 @@ std::variant<OnceArguments, QString> parse_arguments(const QStringList& args) {
         } else if (word == QLatin1String("--json")) {
             parsed.json = true;
         } else if (word == QLatin1String("--module")) {
-            if (!has_value) return QStringLiteral("--module needs a module id (%1)").arg(module_ids());
+            if (!has_value)
+                return QStringLiteral("--module needs a module id (%1)").arg(module_ids());
             if (find_module(args[i + 1]) == nullptr)
                 return QStringLiteral("unknown module %1 (the ids: %2)")
                     .arg(quoted(args[i + 1]), module_ids());
@@ -118,8 +119,7 @@ int run_once(const QStringList& args) {
 
     SyncReport report(platform::stderr_is_terminal(),
                       arguments.json ? SyncReport::Lines::none : SyncReport::Lines::statuses);
-    SyncEngine engine(*session->config, *session->logger, nullptr,
-                      chosen_cycle(arguments.modules));
+    SyncEngine engine(*session->config, *session->logger, nullptr, chosen_cycle(arguments.modules));
     engine.set_run_options(report.run_options(arguments.dry_run, arguments.workers));
     // A request to end stops the engine: the company under way is finished and the run's
     // summary logged before the cycle returns.

@@ -38,9 +38,7 @@ int CycleLoop::run() {
 void CycleLoop::stop() {
     stop_requested = true;
     engine.stop();
-    {
-        std::lock_guard lock(wait_lock);
-    }
+    { std::lock_guard lock(wait_lock); }
     wait_changed.notify_all();
 }
 

@@ -22,13 +22,13 @@ struct RunCounts {
 
 // How one module run of a cycle ended.
 struct ModuleOutcome {
-    QString module;                   // the module id
+    QString module;                    // the module id
     std::optional<ModuleState> state;  // Success or Error; none when the module is switched off
-    QString message;                  // the error's
-    QString folder_key;               // for a missing root: the setting that names it
-    QString folder;                   // and the folder it names, as set
-    QString ended;                    // the end's time stamp, as a log entry's
-    std::optional<RunCounts> counts;  // of a run that reached its summary
+    QString message;                   // the error's
+    QString folder_key;                // for a missing root: the setting that names it
+    QString folder;                    // and the folder it names, as set
+    QString ended;                     // the end's time stamp, as a log entry's
+    std::optional<RunCounts> counts;   // of a run that reached its summary
 };
 
 }  // namespace arvesto

@@ -90,8 +90,8 @@ Json outcome_json(const ModuleOutcome& outcome) {
 }
 
 bool record_outcome(const AppPaths& paths, const ModuleOutcome& outcome) {
-    std::map<QString, ModuleOutcome> record = read_run_record(paths).value_or(
-        std::map<QString, ModuleOutcome>{});
+    std::map<QString, ModuleOutcome> record =
+        read_run_record(paths).value_or(std::map<QString, ModuleOutcome>{});
     record[outcome.module] = outcome;
     // The modules in cycle order, then any other id the record holds.
     Json object = Json::object();

@@ -31,7 +31,8 @@ private Q_SLOTS:
         QCOMPARE(result.exit_code, 0);
         QCOMPARE(result.err, QString());
         QVERIFY(result.out.startsWith(QStringLiteral("usage:\n")));
-        for (const char* command : {"config", "once", "run", "status", "match", "stats", "--version"})
+        for (const char* command :
+             {"config", "once", "run", "status", "match", "stats", "--version"})
             QVERIFY2(result.out.contains(QStringLiteral("arvesto-sync ") + command), command);
         QVERIFY(data_folder_untouched());
     }
@@ -119,7 +120,8 @@ private Q_SLOTS:
         QTest::newRow("status, unknown option")
             << QStringList{"status", "--all"} << "status takes no option \"--all\"";
         QTest::newRow("config, unknown action")
-            << QStringList{"config", "show"} << "config takes get KEY or set KEY VALUE, not \"show\"";
+            << QStringList{"config", "show"}
+            << "config takes get KEY or set KEY VALUE, not \"show\"";
         QTest::newRow("config get without key")
             << QStringList{"config", "get"} << "config get needs a KEY";
         QTest::newRow("config set without value")

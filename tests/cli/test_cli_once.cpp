@@ -342,8 +342,8 @@ void TestCliOnce::silentOutcomesExplained() {
     write_small_office(office);
     office.set("sync_spv", false);
     QVERIFY(office.write_settings());
-    const CliOffice::Result off = office.run(
-        {QStringLiteral("once"), QStringLiteral("--module"), QStringLiteral("spv")});
+    const CliOffice::Result off =
+        office.run({QStringLiteral("once"), QStringLiteral("--module"), QStringLiteral("spv")});
     QCOMPARE(off.exit_code, 0);
     QCOMPARE(off.out, QString());
     QCOMPARE(off.err, QStringLiteral("arvesto-sync: spv is switched off (\"arvesto-sync config set "
@@ -355,8 +355,8 @@ void TestCliOnce::silentOutcomesExplained() {
     QCOMPARE(unset.exit_code, 1);
     QCOMPARE(unset.out, QStringLiteral("spv: error: Folder neconfigurat sau inexistent "
                                        "(folder_spv is not set)\n"));
-    QVERIFY2(unset.err.startsWith(QStringLiteral("arvesto-sync: no settings yet (") +
-                                  empty.path() + QStringLiteral("/Arvesto/config.json")),
+    QVERIFY2(unset.err.startsWith(QStringLiteral("arvesto-sync: no settings yet (") + empty.path() +
+                                  QStringLiteral("/Arvesto/config.json")),
              qPrintable(unset.err));
     QVERIFY(unset.err.contains(QStringLiteral("arvesto-sync config set folder_declaratii PATH")));
     QCOMPARE(unset.err.count(QLatin1Char('\n')), 1);

@@ -64,8 +64,9 @@ void TestCliRun::hangupBeginsTheNextCycleWithTheSettingsReadAnew() {
 
     QVERIFY(arvesto::test::write_file(declaratie(office, QStringLiteral("b.pdf")), "%PDF b"));
     const QString missing = dir.path() + QStringLiteral("/no such archive");
-    QCOMPARE(office.run({QStringLiteral("config"), QStringLiteral("set"),
-                         QStringLiteral("folder_etransport"), missing})
+    QCOMPARE(office
+                 .run({QStringLiteral("config"), QStringLiteral("set"),
+                       QStringLiteral("folder_etransport"), missing})
                  .exit_code,
              0);
     QVERIFY(::kill(static_cast<pid_t>(process->processId()), SIGHUP) == 0);

@@ -158,14 +158,14 @@ private Q_SLOTS:
             << QStringList{"--period", "ultima luna"} << QStringList{"--period", "Ultima lună"};
         QTest::newRow("period in capitals, cedilla")
             << QStringList{"--period", "ASTĂZI"} << QStringList{"--period", "Astăzi"};
-        QTest::newRow("period, cedilla form")
-            << QStringList{"--period", "Ultima săptămână"}
-            << QStringList{"--period", "ultima saptamana"};
+        QTest::newRow("period, cedilla form") << QStringList{"--period", "Ultima săptămână"}
+                                              << QStringList{"--period", "ultima saptamana"};
         QTest::newRow("module label without diacritics")
             << QStringList{"--module", "Declaratii"} << QStringList{"--module", "Declarații"};
         QTest::newRow("module label, cedilla form")
             << QStringList{"--module", "Declaraţii"} << QStringList{"--module", "Declarații"};
-        QTest::newRow("module id") << QStringList{"--module", "spv"} << QStringList{"--module", "SPV"};
+        QTest::newRow("module id")
+            << QStringList{"--module", "spv"} << QStringList{"--module", "SPV"};
         QTest::newRow("module label in lower case")
             << QStringList{"--module", "e-transport"} << QStringList{"--module", "e-Transport"};
     }
@@ -175,7 +175,8 @@ private Q_SLOTS:
         QFETCH(QStringList, same_as);
         const QString now = days_ago(0);
         for (const char* module : {"declaratii", "facturi", "spv", "etransport"})
-            write_log(module, entry(now, QStringLiteral("✔️ [ALFA SRL] Copiat: %1.pdf").arg(module)));
+            write_log(module,
+                      entry(now, QStringLiteral("✔️ [ALFA SRL] Copiat: %1.pdf").arg(module)));
         const CliOffice::Result typed = office->run(QStringList{"stats"} + args);
         QCOMPARE(typed.exit_code, 0);
         QCOMPARE(typed.err, QString());

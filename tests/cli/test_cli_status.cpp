@@ -14,7 +14,8 @@ namespace {
 const QString FIRMA = QStringLiteral("ALFA CONSTRUCT SRL 12345678");
 
 Json status_json(const CliOffice& office, int expected_exit) {
-    const CliOffice::Result result = office.run({QStringLiteral("status"), QStringLiteral("--json")});
+    const CliOffice::Result result =
+        office.run({QStringLiteral("status"), QStringLiteral("--json")});
     if (result.exit_code != expected_exit) {
         qWarning("status exited %d: %s", result.exit_code, qPrintable(result.err));
         return nullptr;
@@ -69,10 +70,11 @@ void TestCliStatus::afterACycleAndAfterAnError() {
     const QString missing = dir.path() + QStringLiteral("/gone");
     office.set("folder_declaratii", missing.toStdString());
     QVERIFY(office.write_settings());
-    QCOMPARE(office.run({QStringLiteral("once"), QStringLiteral("--module"),
-                         QStringLiteral("declaratii")})
-                 .exit_code,
-             1);
+    QCOMPARE(
+        office
+            .run({QStringLiteral("once"), QStringLiteral("--module"), QStringLiteral("declaratii")})
+            .exit_code,
+        1);
     const Json after_error = status_json(office, 1);
     QVERIFY(after_error.is_object());
     const Json& failed = after_error["modules"][0]["last_run"];
@@ -86,8 +88,9 @@ void TestCliStatus::afterACycleAndAfterAnError() {
     const CliOffice::Result text = office.run({QStringLiteral("status")});
     QCOMPARE(text.exit_code, 1);
     QVERIFY2(text.out.contains(QStringLiteral("declaratii: error at ")), qPrintable(text.out));
-    QVERIFY(text.out.contains(QStringLiteral(
-        ": Folder neconfigurat sau inexistent (folder_declaratii: %1)\n").arg(missing)));
+    QVERIFY(text.out.contains(
+        QStringLiteral(": Folder neconfigurat sau inexistent (folder_declaratii: %1)\n")
+            .arg(missing)));
     QVERIFY(text.out.contains(QStringLiteral("facturi: success at ")));
     QVERIFY(text.out.contains(QStringLiteral("etransport: switched off; no run yet\n")));
 
