@@ -24,6 +24,11 @@ const QStringList ALL_SUCCESS{QStringLiteral("declaratii: success"),
                               QStringLiteral("facturi: success"), QStringLiteral("spv: success"),
                               QStringLiteral("etransport: success")};
 
+// A JSON value as the test compares it: a text as itself, anything else as its JSON.
+QString shown(const nlohmann::ordered_json& value) {
+    return QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump());
+}
+
 QString month_folder(const CliOffice& office, const QString& module) {
     return office.archive(module) + QLatin1Char('/') + FIRMA + QLatin1Char('/') + MONTH;
 }
@@ -302,7 +307,7 @@ void TestCliOnce::jsonOutcomes() {
     QCOMPARE(plan.exit_code, 1);
     const auto planned = nlohmann::ordered_json::parse(plan.out.toStdString(), nullptr, false);
     QVERIFY2(planned.is_object(), qPrintable(plan.out));
-    QCOMPARE(planned["dry_run"], true);
+    QCOMPARE(shown(planned["dry_run"]), QStringLiteral("true"));
     QCOMPARE(planned["plan"].size(), std::size_t(4));  // D300 pdf and xml, D112.zip, notificare
     QVERIFY(!QFile::exists(office.appdata() + QStringLiteral("/Arvesto/status.json")));
 
@@ -310,28 +315,28 @@ void TestCliOnce::jsonOutcomes() {
     QCOMPARE(result.exit_code, 1);
     const auto json = nlohmann::ordered_json::parse(result.out.toStdString(), nullptr, false);
     QVERIFY2(json.is_object(), qPrintable(result.out));
-    QCOMPARE(json["dry_run"], false);
+    QCOMPARE(shown(json["dry_run"]), QStringLiteral("false"));
     QVERIFY(!json.contains("plan"));
     const auto& runs = json["modules"];
     QCOMPARE(runs.size(), std::size_t(4));
-    QCOMPARE(runs[0]["module"], "declaratii");
-    QCOMPARE(runs[0]["result"], "success");
-    QCOMPARE(runs[0]["copied"], 4);
-    QCOMPARE(runs[0]["companies"], 1);
-    QCOMPARE(runs[0]["companies_processed"], 1);
-    QCOMPARE(runs[0]["companies_without_client_folder"], 0);
+    QCOMPARE(shown(runs[0]["module"]), QStringLiteral("declaratii"));
+    QCOMPARE(shown(runs[0]["result"]), QStringLiteral("success"));
+    QCOMPARE(shown(runs[0]["copied"]), QStringLiteral("4"));
+    QCOMPARE(shown(runs[0]["companies"]), QStringLiteral("1"));
+    QCOMPARE(shown(runs[0]["companies_processed"]), QStringLiteral("1"));
+    QCOMPARE(shown(runs[0]["companies_without_client_folder"]), QStringLiteral("0"));
     QVERIFY(parse_timestamp(QString::fromStdString(runs[0]["ended"].get<std::string>())));
-    QCOMPARE(runs[1]["module"], "facturi");
-    QCOMPARE(runs[1]["result"], "error");
-    QCOMPARE(runs[1]["message"], "Folder neconfigurat sau inexistent");
-    QCOMPARE(runs[1]["folder_key"], "folder_facturi");
-    QCOMPARE(QString::fromStdString(runs[1]["folder"].get<std::string>()), missing);
+    QCOMPARE(shown(runs[1]["module"]), QStringLiteral("facturi"));
+    QCOMPARE(shown(runs[1]["result"]), QStringLiteral("error"));
+    QCOMPARE(shown(runs[1]["message"]), QStringLiteral("Folder neconfigurat sau inexistent"));
+    QCOMPARE(shown(runs[1]["folder_key"]), QStringLiteral("folder_facturi"));
+    QCOMPARE(shown(runs[1]["folder"]), missing);
     QVERIFY(!runs[1].contains("copied"));
-    QCOMPARE(runs[2]["module"], "spv");
-    QCOMPARE(runs[2]["copied"], 1);
-    QCOMPARE(runs[2]["companies"], 2);
-    QCOMPARE(runs[2]["companies_without_client_folder"], 1);
-    QCOMPARE(runs[3], (nlohmann::ordered_json{{"module", "etransport"}, {"result", "off"}}));
+    QCOMPARE(shown(runs[2]["module"]), QStringLiteral("spv"));
+    QCOMPARE(shown(runs[2]["copied"]), QStringLiteral("1"));
+    QCOMPARE(shown(runs[2]["companies"]), QStringLiteral("2"));
+    QCOMPARE(shown(runs[2]["companies_without_client_folder"]), QStringLiteral("1"));
+    QCOMPARE(shown(runs[3]), QStringLiteral(R"({"module":"etransport","result":"off"})"));
 }
 
 // What a cycle's statuses leave unsaid is said on standard error: a module named but switched

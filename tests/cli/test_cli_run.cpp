@@ -44,9 +44,6 @@ private Q_SLOTS:
 // An hour between cycles: only SIGHUP brings the second one. What `config set` changed
 // between them applies to it, and it ends in error, so SIGTERM then ends the run with 1.
 void TestCliRun::hangupBeginsTheNextCycleWithTheSettingsReadAnew() {
-#ifdef Q_OS_WIN
-    QSKIP("SIGHUP is a POSIX signal; a Windows console has no such request");
-#else
     QTemporaryDir dir;
     CliOffice office(dir.path());
     QVERIFY(arvesto::test::write_file(declaratie(office, QStringLiteral("a.pdf")), "%PDF a"));
@@ -81,7 +78,6 @@ void TestCliRun::hangupBeginsTheNextCycleWithTheSettingsReadAnew() {
     QVERIFY(process->waitForFinished(60000));
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 1);
-#endif
 }
 
 QTEST_GUILESS_MAIN(TestCliRun)

@@ -13,6 +13,11 @@ namespace {
 
 const QString FIRMA = QStringLiteral("ALFA CONSTRUCT SRL 12345678");
 
+// A JSON value as the test compares it: a text as itself, anything else as its JSON.
+QString shown(const nlohmann::ordered_json& value) {
+    return QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump());
+}
+
 Json status_json(const CliOffice& office, int expected_exit) {
     const CliOffice::Result result =
         office.run({QStringLiteral("status"), QStringLiteral("--json")});
@@ -51,18 +56,18 @@ void TestCliStatus::afterACycleAndAfterAnError() {
              office.appdata() + QStringLiteral("/Arvesto"));
     QCOMPARE(before["modules"].size(), std::size_t(4));
     for (const Json& module : before["modules"]) QVERIFY(module["last_run"].is_null());
-    QCOMPARE(before["modules"][3]["enabled"], false);
+    QCOMPARE(shown(before["modules"][3]["enabled"]), QStringLiteral("false"));
     QVERIFY(before["lock"].is_null());
 
     QCOMPARE(office.run({QStringLiteral("once")}).exit_code, 0);
     const Json after_cycle = status_json(office, 0);
     QVERIFY(after_cycle.is_object());
     const Json& declaratii = after_cycle["modules"][0]["last_run"];
-    QCOMPARE(declaratii["result"], "success");
-    QCOMPARE(declaratii["copied"], 1);
-    QCOMPARE(declaratii["companies"], 1);
+    QCOMPARE(shown(declaratii["result"]), QStringLiteral("success"));
+    QCOMPARE(shown(declaratii["copied"]), QStringLiteral("1"));
+    QCOMPARE(shown(declaratii["companies"]), QStringLiteral("1"));
     QVERIFY(declaratii.contains("ended"));
-    QCOMPARE(after_cycle["modules"][1]["last_run"]["copied"], 0);
+    QCOMPARE(shown(after_cycle["modules"][1]["last_run"]["copied"]), QStringLiteral("0"));
     QVERIFY(after_cycle["modules"][3]["last_run"].is_null());  // switched off: never ran
 
     // An error of a module that is switched on: the record says where, the exit status 1; the
@@ -78,12 +83,12 @@ void TestCliStatus::afterACycleAndAfterAnError() {
     const Json after_error = status_json(office, 1);
     QVERIFY(after_error.is_object());
     const Json& failed = after_error["modules"][0]["last_run"];
-    QCOMPARE(failed["result"], "error");
-    QCOMPARE(failed["message"], "Folder neconfigurat sau inexistent");
-    QCOMPARE(failed["folder_key"], "folder_declaratii");
-    QCOMPARE(QString::fromStdString(failed["folder"].get<std::string>()), missing);
+    QCOMPARE(shown(failed["result"]), QStringLiteral("error"));
+    QCOMPARE(shown(failed["message"]), QStringLiteral("Folder neconfigurat sau inexistent"));
+    QCOMPARE(shown(failed["folder_key"]), QStringLiteral("folder_declaratii"));
+    QCOMPARE(shown(failed["folder"]), missing);
     QVERIFY(!failed.contains("copied"));
-    QCOMPARE(after_error["modules"][1], after_cycle["modules"][1]);
+    QCOMPARE(shown(after_error["modules"][1]), shown(after_cycle["modules"][1]));
 
     const CliOffice::Result text = office.run({QStringLiteral("status")});
     QCOMPARE(text.exit_code, 1);
