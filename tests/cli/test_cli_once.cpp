@@ -360,8 +360,9 @@ void TestCliOnce::silentOutcomesExplained() {
     QCOMPARE(unset.exit_code, 1);
     QCOMPARE(unset.out, QStringLiteral("spv: error: Folder neconfigurat sau inexistent "
                                        "(folder_spv is not set)\n"));
-    QVERIFY2(unset.err.startsWith(QStringLiteral("arvesto-sync: no settings yet (") + empty.path() +
-                                  QStringLiteral("/Arvesto/config.json")),
+    QVERIFY2(QDir::fromNativeSeparators(unset.err).startsWith(
+                 QStringLiteral("arvesto-sync: no settings yet (") + empty.path() +
+                 QStringLiteral("/Arvesto/config.json")),
              qPrintable(unset.err));
     QVERIFY(unset.err.contains(QStringLiteral("arvesto-sync config set folder_declaratii PATH")));
     QCOMPARE(unset.err.count(QLatin1Char('\n')), 1);

@@ -52,7 +52,7 @@ void TestCliStatus::afterACycleAndAfterAnError() {
     // Before any run: every module, none with a last run.
     const Json before = status_json(office, 0);
     QVERIFY(before.is_object());
-    QCOMPARE(QString::fromStdString(before["data_folder"].get<std::string>()),
+    QCOMPARE(QDir::fromNativeSeparators(shown(before["data_folder"])),
              office.appdata() + QStringLiteral("/Arvesto"));
     QCOMPARE(before["modules"].size(), std::size_t(4));
     for (const Json& module : before["modules"]) QVERIFY(module["last_run"].is_null());
@@ -114,7 +114,9 @@ void TestCliStatus::unreadableRecord() {
     const CliOffice::Result result = office.run({QStringLiteral("status")});
     QCOMPARE(result.exit_code, 1);
     QCOMPARE(result.out, QString());
-    QCOMPARE(result.err, QStringLiteral("arvesto-sync: cannot read %1\n").arg(record));
+    // The path as the data folder names it, with the system's separators.
+    QCOMPARE(QDir::fromNativeSeparators(result.err),
+             QStringLiteral("arvesto-sync: cannot read %1\n").arg(record));
 }
 
 QTEST_GUILESS_MAIN(TestCliStatus)
