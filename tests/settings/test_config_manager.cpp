@@ -438,7 +438,7 @@ private Q_SLOTS:
         QTest::newRow("edited") << true << QByteArray(R"({"folder_dest": "Y:"})") << true << "Y:";
         QTest::newRow("key removed: its default")
             << true << QByteArray(R"({"sync_interval": 60})") << true << "";
-        QTest::newRow("cut short") << true << QByteArray(R"({"folder_dest": "Y)") << false << "Z:";
+        QTest::newRow("cut short") << true << QByteArray("{\"folder_dest\": \"Y") << false << "Z:";
         QTest::newRow("not an object") << true << QByteArray("[1]") << false << "Z:";
         QTest::newRow("removed") << false << QByteArray() << false << "Z:";
     }
