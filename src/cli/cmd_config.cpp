@@ -111,11 +111,31 @@ int store_one(Session& session, const QString& key, const QString& text) {
     return 0;
 }
 
+// Why the words after `config` form no request; empty when they form one.
+QString config_mistake(const QStringList& args) {
+    if (args.isEmpty()) return {};
+    const QString& action = args[0];
+    if (action == QLatin1String("get")) {
+        if (args.size() == 2) return {};
+        return args.size() < 2
+                   ? QStringLiteral("config get needs a KEY")
+                   : QStringLiteral("config get takes one KEY, not %1 words").arg(args.size() - 1);
+    }
+    if (action == QLatin1String("set")) {
+        if (args.size() == 3) return {};
+        return args.size() < 3 ? QStringLiteral("config set needs a KEY and a VALUE")
+                               : QStringLiteral(
+                                     "config set takes a KEY and one VALUE (a VALUE with blanks "
+                                     "goes in quotes)");
+    }
+    return QStringLiteral("config takes get KEY or set KEY VALUE, not %1").arg(quoted(action));
+}
+
 int run_config(const QStringList& args) {
+    if (const QString mistake = config_mistake(args); !mistake.isEmpty())
+        return usage_error(mistake);
     const bool show = args.isEmpty();
-    const bool get = args.size() == 2 && args[0] == QLatin1String("get");
-    const bool put = args.size() == 3 && args[0] == QLatin1String("set");
-    if (!show && !get && !put) return usage_error();
+    const bool get = !show && args[0] == QLatin1String("get");
 
     std::optional<Session> session = open_session();
     if (!session) return 1;

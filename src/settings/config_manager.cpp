@@ -140,13 +140,27 @@ SettingValue ConfigManager::default_config(const AppPaths& paths) {
 }
 
 SettingValue ConfigManager::load_config(bool* unreadable) const {
-    SettingValue map = default_config(paths_);
     const SettingValue stored = read_stored_object(paths_.config_file);
     *unreadable = !stored.is_object() && QFileInfo::exists(paths_.config_file);
+    return over_defaults(stored);
+}
+
+SettingValue ConfigManager::over_defaults(const SettingValue& stored) const {
+    SettingValue map = default_config(paths_);
     if (!stored.is_object()) return map;
     // A table key keeps its table position; any other key is appended in file order.
     for (const auto& [key, value] : stored.items()) map[key] = value;
     return map;
+}
+
+bool ConfigManager::reload_config() {
+    const SettingValue stored = read_stored_object(paths_.config_file);
+    if (!stored.is_object()) return false;
+    SettingValue fresh = over_defaults(stored);
+    const std::lock_guard lock(settings_lock);
+    config.swap(fresh);
+    unreadable_file = false;  // it gives settings now: nothing to keep before a save
+    return true;
 }
 
 SettingValue ConfigManager::get(const std::string& key, const SettingValue& fallback) const {

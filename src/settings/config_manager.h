@@ -60,6 +60,10 @@ public:
     // The copy of an unreadable settings file that the last save kept, once: empty text when
     // that save kept none or the copy was already taken.
     QString take_kept_copy();
+    // Reads the settings file anew, for a program that runs for long beside edits of it.
+    // A file that cannot be read or holds no settings object keeps the settings in use:
+    // false then.
+    bool reload_config();
     // Replaces the whole map with a fresh copy of the defaults.
     void reset_config();
     // A copy of the whole map, in map order.
@@ -73,6 +77,9 @@ private:
     // Keeps the settings file before the first save replaces it, while the load found it
     // unreadable; false when it could not be kept.
     bool keep_unreadable_file();
+    // The defaults with the stored object's values over them; the defaults alone for any other
+    // value.
+    SettingValue over_defaults(const SettingValue& stored) const;
     // A copy of the value under key, or none when the key is absent.
     std::optional<SettingValue> find(std::string_view key) const;
 

@@ -67,6 +67,9 @@ public:
 
 private:
     void run_sync_loop();
+    // Stamps a run's end, names the folder of a missing root, records the end in the data
+    // folder and hands it to the front end.
+    void finish_outcome(ModuleOutcome& outcome, const RunOptions& cycle_options) const;
     int read_sync_interval() const;
     // Waits `seconds`, or less when a stop or a start after `noted_start_count` comes first.
     void wait_between_cycles(int seconds, int noted_start_count);

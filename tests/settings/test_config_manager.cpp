@@ -517,6 +517,37 @@ private Q_SLOTS:
                  json_text(ConfigManager::default_config(paths)));
     }
 
+    // A file edited beside the store is taken whole; one that holds no settings object (an
+    // editor's half-written file, a removed one) leaves the settings in use.
+    void reload_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QByteArray>("edited");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("folder_dest");
+        QTest::newRow("edited") << true << QByteArray(R"({"folder_dest": "Y:"})") << true << "Y:";
+        QTest::newRow("key removed: its default")
+            << true << QByteArray(R"({"sync_interval": 60})") << true << "";
+        QTest::newRow("cut short") << true << QByteArray("{\"folder_dest\": \"Y") << false << "Z:";
+        QTest::newRow("not an object") << true << QByteArray("[1]") << false << "Z:";
+        QTest::newRow("removed") << false << QByteArray() << false << "Z:";
+    }
+
+    void reload() {
+        QFETCH(bool, exists);
+        QFETCH(QByteArray, edited);
+        QFETCH(bool, taken);
+        QFETCH(QString, folder_dest);
+        write_all(paths.config_file, R"({"folder_dest": "Z:"})");
+        ConfigManager store(paths);
+        if (exists)
+            write_all(paths.config_file, edited);
+        else
+            QVERIFY(QFile::remove(paths.config_file));
+        QCOMPARE(store.reload_config(), taken);
+        QCOMPARE(store.get_text("folder_dest"), folder_dest);
+        QCOMPARE(keys_of(store.snapshot()).mid(0, TABLE_KEYS.size()), TABLE_KEYS);
+    }
+
     void failed_save_keeps_old_file_and_map() {
 #ifdef Q_OS_WIN
         QSKIP("a write cannot be made to fail here: Windows has no file-size limit per process");
