@@ -1,10 +1,12 @@
-// Writes a PNG of each tab of the main window, and of the tray menu when the desktop has a
-// tray, into the folder given as the first argument. The window runs on the data folder that
-// APPDATA names, as the program would. Font files given after the folder are added to the
-// fonts the window may draw with, for a system that has them but does not offer them.
+// Writes a PNG of each tab of the main window, of a status card with a long error in the
+// smallest window, of the wizard, of a box refusing a save, and of the tray menu when the
+// desktop has a tray, into the folder given as the first argument. The window runs on the data
+// folder that APPDATA names, as the program would. Font files given after the folder are added
+// to the fonts the window may draw with, for a system that has them but does not offer them.
 
 #include "app/arvesto_app.h"
 #include "app/colors.h"
+#include "app/settings_tab.h"
 #include "app/stats_tab.h"
 #include "app/status_card.h"
 #include "app/tray_icon.h"
@@ -15,13 +17,16 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -114,6 +119,21 @@ int main(int argc, char** argv) {
         bar->setValue(0);
     }
 
+    // A share's error names long paths: the card shortens it, in the smallest window too.
+    window.select_tab(QStringLiteral("📊 Status"));
+    const QRect place = window.geometry();
+    window.resize(window.minimumSize());
+    window.update_module_status(
+        QStringLiteral("facturi"), QStringLiteral("error"),
+        QStringLiteral("Nu s-a putut copia \\\\server-contabilitate\\Kelmora\\ABC SRL\\"
+                       "03. Contabilitate\\03. Acte primare\\2025\\1 - IANUARIE\\1. Intrari"
+                       "\\1. eFacturi\\factura_4412_furnizor_servicii_contabile.pdf: spațiu "
+                       "insuficient pe disc (cod 112)"));
+    wait_events(300);
+    all_saved = save(window.grab(), folder, QStringLiteral("status_eroare_lunga.png")) && all_saved;
+    window.setGeometry(place);
+    wait_events(200);
+
     // The first-run wizard over the window; closed without storing anything.
     window.show_setup_wizard();
     wait_events(500);
@@ -125,6 +145,21 @@ int main(int argc, char** argv) {
         std::printf("FAILED no wizard opened\n");
         all_saved = false;
     }
+
+    // The box that refuses a save with an interval the program could not use; it stores nothing.
+    window.select_tab(QStringLiteral("⚙️ Setări"));
+    const QString interval = window.settings_tab->interval_var->text();
+    window.settings_tab->interval_var->setText(QStringLiteral("20 min"));
+    bool refused = false;
+    QTimer::singleShot(500, &window, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        refused = box != nullptr && save(box->grab(), folder, QStringLiteral("refuzare.png"));
+        if (box != nullptr) box->close();
+    });
+    window.settings_tab->save_button->click();
+    if (!refused) std::printf("FAILED no refusal box\n");
+    all_saved = refused && all_saved;
+    window.settings_tab->interval_var->setText(interval);
     window.tabview->setCurrentIndex(0);
 
     // The tray host may still be claiming the tray when the window is ready.

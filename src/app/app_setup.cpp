@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSystemTrayIcon>
 
 namespace arvesto {
 
@@ -15,6 +16,9 @@ AppSetup AppSetup::standard(AppPaths paths) {
     setup.cycle = standard_cycle();
     setup.parse = [](const ConfigManager& config, LocalDateTime start, const QString& module,
                      const QString& firma) { return parse_logs(config, start, module, firma); };
+    setup.notify = [](QSystemTrayIcon* icon, const QString& title, const QString& text) {
+        if (icon != nullptr) icon->showMessage(title, text, QSystemTrayIcon::Warning);
+    };
     return setup;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/after_first_paint.h"
 #include "app/app_restart.h"
+#include "app/backup_note.h"
 #include "app/colors.h"
 #include "app/folders_tab.h"
 #include "app/header.h"
@@ -68,8 +69,16 @@ ArvestoApp::ArvestoApp(AppSetup app_setup, QWidget* parent)
         *config_manager, *logger,
         [this](const QString& module, ModuleState state, const QString& message) {
             update_module_status(module, module_state_text(state), message);
+            QMetaObject::invokeMethod(
+                this,
+                [this, module, state, message] { notice_module_state(module, state, message); },
+                Qt::QueuedConnection);
         },
-        setup.cycle);
+        setup.cycle,
+        [this](bool completed) {
+            QMetaObject::invokeMethod(
+                this, [this, completed] { notice_cycle_end(completed); }, Qt::QueuedConnection);
+        });
 
     create_ui(set_app_icon());
 
@@ -138,6 +147,7 @@ void ArvestoApp::create_ui(const QImage& icon_picture) {
     tabview->setCurrentIndex(0);
 
     create_status_tab();
+    enter_presses_buttons(central);
     // The first paint needs the header, the tab bar and the status tab only: the other pages
     // are filled in the task right after it, or at the latest OTHER_TABS_LATEST_MS from now.
     after_first_paint(this, [this] { create_other_tabs(); });
@@ -167,6 +177,7 @@ void ArvestoApp::create_status_tab() {
             config_manager->set_bool(key, checked);
             // A failed write is not shown: the value stays in memory for the next save.
             config_manager->save_config();
+            show_backup_note(this, *config_manager);
         });
         const QString id = module.id_text();
         connect(card->log_button, &QPushButton::clicked, this, [this, id] { open_log(id); });
@@ -181,6 +192,7 @@ void ArvestoApp::create_other_tabs() {
     create_stats_tab();
     create_paths_tab();
     create_settings_tab();
+    enter_presses_buttons(tabview);
 }
 
 void ArvestoApp::create_stats_tab() {
@@ -270,7 +282,22 @@ void ArvestoApp::create_tray_icon() {
                                {[this] { show_window(); }, [this] { start_sync(); },
                                 [this] { stop_sync(); }, [this] { quit_app(); }},
                                this, &error);
-    if (tray_icon == nullptr) print_line(QStringLiteral("Tray error: ") + error);
+    if (tray_icon == nullptr)
+        print_line(QStringLiteral("Tray error: ") + error);
+    else
+        tray_icon->setToolTip(tray_tooltip);
+}
+
+void ArvestoApp::notice_module_state(const QString& module, ModuleState state,
+                                     const QString& message) {
+    const std::optional<TrayNotice> notice =
+        notices.module_reported(module, state, message, !isVisible());
+    if (notice && setup.notify) setup.notify(tray_icon, notice->title, notice->text);
+}
+
+void ArvestoApp::notice_cycle_end(bool completed) {
+    tray_tooltip = notices.cycle_ended(QDateTime::currentDateTime(), completed);
+    if (tray_icon != nullptr) tray_icon->setToolTip(tray_tooltip);
 }
 
 void ArvestoApp::show_window() {
@@ -306,11 +333,19 @@ void ArvestoApp::closeEvent(QCloseEvent* event) {
 }
 
 void ArvestoApp::on_closing() {
-    if (MessageBox::ask_yes_no(this, QStringLiteral("Minimizare"),
-                               QStringLiteral("Minimizezi în tray?\n(Da=tray, Nu=închide)")))
-        minimize_to_tray();
-    else
-        quit_app();
+    // Escape or the box's own close takes the close back: the window stays as it was.
+    switch (MessageBox::ask_yes_no_or_back(
+        this, QStringLiteral("Minimizare"),
+        QStringLiteral("Minimizezi în tray?\n(Da=tray, Nu=închide)"))) {
+        case MessageBox::Answer::Yes:
+            minimize_to_tray();
+            break;
+        case MessageBox::Answer::No:
+            quit_app();
+            break;
+        case MessageBox::Answer::TakenBack:
+            break;
+    }
 }
 
 }  // namespace arvesto

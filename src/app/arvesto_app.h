@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_setup.h"
+#include "app/cycle_notices.h"
 
 #include <QIcon>
 #include <QImage>
@@ -69,6 +70,8 @@ public:
     // The entries of the Folders and Settings tabs by setting key.
     std::map<std::string, QLineEdit*> path_vars;
     QSystemTrayIcon* tray_icon = nullptr;
+    // The tray icon's tooltip: the program's name, and once a cycle has ended, how it went.
+    QString tray_tooltip = QString::fromLatin1(APP_NAME);
     QTabWidget* tabview = nullptr;
     QPushButton* btn_start = nullptr;
     QPushButton* btn_stop = nullptr;
@@ -94,10 +97,14 @@ private:
     void create_settings_tab();
     void create_tray_icon();
     void on_closing();
+    // The engine's reports as the tray shows them while the window is hidden; UI thread.
+    void notice_module_state(const QString& module, ModuleState state, const QString& message);
+    void notice_cycle_end(bool completed);
 
     AppSetup setup;
     Header* header = nullptr;
     bool quitting = false;  // quit_app's own close passes without the question
+    CycleNotices notices;
 };
 
 }  // namespace arvesto

@@ -1,5 +1,6 @@
 #include "app/folders_tab.h"
 
+#include "app/backup_note.h"
 #include "app/colors.h"
 #include "app/message_box.h"
 #include "app/widget_style.h"
@@ -102,10 +103,12 @@ FoldersTab::FoldersTab(ConfigManager& config_manager, PathVars& vars, QWidget* t
 }
 
 void FoldersTab::save_config() {
+    if (refuse_unusable(page->window(), month_entries(path_vars))) return;
     store_path_vars(config, path_vars);
     if (config.save_config())
-        MessageBox::information(page->window(), QStringLiteral("OK"),
-                                QStringLiteral("Configurația a fost salvată!"));
+        MessageBox::information(
+            page->window(), QStringLiteral("OK"),
+            with_backup_note(config, QStringLiteral("Configurația a fost salvată!")));
     else
         MessageBox::error(page->window(), QStringLiteral("Eroare"),
                           QStringLiteral("Nu s-a putut salva!"));

@@ -20,7 +20,8 @@ public:
     // Builds the tab's content into `page`, which owns it; adds its ten entries to `path_vars`.
     FoldersTab(ConfigManager& config, PathVars& path_vars, QWidget* page);
 
-    // Stores every entry of `path_vars` and writes the settings file, with a box either way.
+    // Stores every entry of `path_vars` and writes the settings file, with a box either way;
+    // a starting month that cannot be used refuses the whole save with a box.
     void save_config();
 
     QPushButton* save_button = nullptr;

@@ -83,8 +83,13 @@ Header::Header(const QImage& picture, QWidget* parent)
 }
 
 void Header::show_engine_running(bool running) {
-    apply_look(btn_start, start_button_look(running));
-    apply_look(btn_stop, stop_button_look(running));
+    QPushButton* now_on = running ? btn_stop : btn_start;
+    QPushButton* now_off = running ? btn_start : btn_stop;
+    // The button that goes off hands the focus to the one that comes on, which is enabled
+    // first: left to itself the focus would move on to the tab bar.
+    apply_look(now_on, running ? stop_button_look(true) : start_button_look(false));
+    if (window()->focusWidget() == now_off) now_on->setFocus(Qt::OtherFocusReason);
+    apply_look(now_off, running ? start_button_look(true) : stop_button_look(false));
 }
 
 }  // namespace arvesto

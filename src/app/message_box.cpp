@@ -1,5 +1,7 @@
 #include "app/message_box.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QQueue>
 
@@ -21,19 +23,49 @@ struct Button {
     QString text;  // empty: the toolkit's own
 };
 
+enum class EscapeAnswer { LastButton, TakeBack };
+
+// With EscapeAnswer::TakeBack, Escape and the title bar's close answer Cancel, which none of the
+// buttons answers; otherwise they answer the last, negative button.
+class Box : public QMessageBox {
+public:
+    Box(Icon icon, const QString& title, const QString& text, QWidget* parent, EscapeAnswer escape)
+        : QMessageBox(icon, title, text, NoButton, parent), escape_answer(escape) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (escape_answer == EscapeAnswer::TakeBack && event->matches(QKeySequence::Cancel)) {
+            done(Cancel);
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (escape_answer == EscapeAnswer::LastButton) {
+            QMessageBox::closeEvent(event);
+            return;
+        }
+        done(Cancel);
+        event->accept();
+    }
+
+private:
+    EscapeAnswer escape_answer;
+};
+
 QMessageBox::StandardButton run_box(QWidget* parent, const QString& kind, QMessageBox::Icon icon,
                                     const QString& title, const QString& text,
-                                    const QList<Button>& buttons) {
+                                    const QList<Button>& buttons,
+                                    EscapeAnswer escape = EscapeAnswer::LastButton) {
     shown_boxes().append({kind, title, text});
     if (!next_answers().isEmpty()) return next_answers().dequeue();
 
-    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    Box box(icon, title, text, parent, escape);
     for (const Button& b : buttons) {
         QPushButton* added = box.addButton(b.button);
         if (!b.text.isEmpty()) added->setText(b.text);
     }
     box.setDefaultButton(buttons.front().button);
-    // Escape and the title bar's close answer the last, negative button.
     box.setEscapeButton(box.button(buttons.back().button));
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -59,6 +91,17 @@ bool MessageBox::ask_yes_no(QWidget* parent, const QString& title, const QString
     return run_box(parent, QStringLiteral("yes_no"), QMessageBox::Question, title, text,
                    {{QMessageBox::Yes, QStringLiteral("Da")},
                     {QMessageBox::No, QStringLiteral("Nu")}}) == QMessageBox::Yes;
+}
+
+MessageBox::Answer MessageBox::ask_yes_no_or_back(QWidget* parent, const QString& title,
+                                                  const QString& text) {
+    const QMessageBox::StandardButton answer =
+        run_box(parent, QStringLiteral("yes_no"), QMessageBox::Question, title, text,
+                {{QMessageBox::Yes, QStringLiteral("Da")}, {QMessageBox::No, QStringLiteral("Nu")}},
+                EscapeAnswer::TakeBack);
+    if (answer == QMessageBox::Yes) return Answer::Yes;
+    if (answer == QMessageBox::No) return Answer::No;
+    return Answer::TakenBack;
 }
 
 bool MessageBox::ask_ok_cancel(QWidget* parent, const QString& title, const QString& text) {

@@ -15,9 +15,13 @@ public:
     static void information(QWidget* parent, const QString& title, const QString& text);
     static void error(QWidget* parent, const QString& title, const QString& text);
     static void warning(QWidget* parent, const QString& title, const QString& text);
-    // "Da" / "Nu"; true only for "Da".
+    // "Da" / "Nu"; true only for "Da". Escape and the box's close answer "Nu".
     static bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
-    // true only for OK.
+    // "Da" / "Nu", for a question where "Nu" does something: Escape and the box's close take
+    // the question back instead (a queued Cancel, or any answer but Yes and No, stands for them).
+    enum class Answer { Yes, No, TakenBack };
+    static Answer ask_yes_no_or_back(QWidget* parent, const QString& title, const QString& text);
+    // true only for OK; Escape and the box's close answer "Anulare".
     static bool ask_ok_cancel(QWidget* parent, const QString& title, const QString& text);
 
     // Test seam: the answer of the next box, queued behind earlier ones.

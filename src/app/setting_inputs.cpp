@@ -1,9 +1,12 @@
 #include "app/setting_inputs.h"
 
+#include "app/accessible_texts.h"
 #include "app/colors.h"
 #include "app/folder_picker.h"
+#include "app/message_box.h"
 #include "app/widget_style.h"
 #include "settings/config_manager.h"
+#include "settings/modules.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -26,9 +29,12 @@ QFrame* panel(QBoxLayout* area) {
     return frame;
 }
 
+// The entry of `caption`, which a screen reader then reads as its name.
 QLineEdit* entry(ConfigManager& config, PathVars& path_vars, const std::string& key, int points,
-                 QWidget* parent) {
-    auto* line = new QLineEdit(config.get_text(key), parent);
+                 QLabel* caption) {
+    auto* line = new QLineEdit(config.get_text(key), caption->parentWidget());
+    caption->setBuddy(line);
+    line->setAccessibleName(entry_name(caption->text()));
     line->setFont(ui_font(points));
     line->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; border: 1px solid %2;"
                                        " border-radius: 6px; padding: 4px 6px; }")
@@ -61,12 +67,15 @@ QLineEdit* create_path_input(QBoxLayout* area, ConfigManager& config, PathVars& 
     QFrame* frame = panel(area);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(10, 10, 10, 10);
-    column->addWidget(centred_label(label, frame));
+    QLabel* caption = centred_label(label, frame);
+    column->addWidget(caption);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    QLineEdit* line = entry(config, path_vars, key, 12, frame);
+    QLineEdit* line = entry(config, path_vars, key, 12, caption);
     row->addWidget(line, 1);
     QPushButton* pick = small_button(QStringLiteral("📁"), COLORS.secondary, frame);
+    pick->setAccessibleName(picker_name(label));
+    pick->setToolTip(pick->accessibleName());
     QObject::connect(pick, &QPushButton::clicked, line, [line, label] {
         const QString chosen = FolderPicker::choose(line->window(), label, line->text());
         if (!chosen.isEmpty()) line->setText(chosen);
@@ -82,8 +91,9 @@ QLineEdit* create_text_input(QBoxLayout* area, ConfigManager& config, PathVars& 
     QFrame* frame = panel(area);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(10, 10, 10, 10);
-    column->addWidget(centred_label(label, frame));
-    QLineEdit* line = entry(config, path_vars, key, 12, frame);
+    QLabel* caption = centred_label(label, frame);
+    column->addWidget(caption);
+    QLineEdit* line = entry(config, path_vars, key, 12, caption);
     line->setPlaceholderText(placeholder);
     column->addWidget(line);
     return line;
@@ -97,8 +107,9 @@ QLineEdit* create_dest_input(QBoxLayout* area, ConfigManager& config, PathVars& 
     QLabel* title = make_label(label, 13, true, {}, frame);
     title->setStyleSheet(QStringLiteral("background: transparent;"));
     column->addWidget(title);
-    column->addWidget(entry(config, path_vars, key, 11, frame));
-    return path_vars[key];
+    QLineEdit* line = entry(config, path_vars, key, 11, title);
+    column->addWidget(line);
+    return line;
 }
 
 void store_path_vars(ConfigManager& config, const PathVars& path_vars) {
@@ -110,6 +121,24 @@ void reload_ui_values(const ConfigManager& config, const PathVars& path_vars) {
         const QString stored = config.get_text(key);
         if (!stored.isEmpty()) line->setText(stored);
     }
+}
+
+std::vector<CheckedEntry> month_entries(const PathVars& path_vars) {
+    std::vector<CheckedEntry> entries;
+    for (const Module& module : modules()) {
+        const auto found = path_vars.find(std::string(module.luna_minima_key));
+        if (found == path_vars.end()) continue;
+        entries.push_back({QStringLiteral("Luna de pornire (%1)").arg(module.label),
+                           found->second->text(), EntryRule::StartingMonth});
+    }
+    return entries;
+}
+
+bool refuse_unusable(QWidget* window, const std::vector<CheckedEntry>& entries) {
+    const QStringList refused = refused_entries(entries);
+    if (refused.isEmpty()) return false;
+    MessageBox::warning(window, refusal_title(), refusal_text(refused));
+    return true;
 }
 
 QLabel* section_title(const QString& text, int points, QWidget* parent) {

@@ -3,10 +3,13 @@
 // The labelled entries of the Folders and Settings tabs, shared by both: each entry joins
 // `path_vars` under its setting key and starts with the key's stored text.
 
+#include "app/settings_rules.h"
+
 #include <QString>
 
 #include <map>
 #include <string>
+#include <vector>
 
 class QBoxLayout;
 class QLabel;
@@ -35,6 +38,12 @@ QLineEdit* create_dest_input(QBoxLayout* area, ConfigManager& config, PathVars& 
 void store_path_vars(ConfigManager& config, const PathVars& path_vars);
 // Every entry whose setting now holds a non-empty text takes that text; the others keep theirs.
 void reload_ui_values(const ConfigManager& config, const PathVars& path_vars);
+
+// The four starting-month entries of `path_vars`, named by their module.
+std::vector<CheckedEntry> month_entries(const PathVars& path_vars);
+// When any entry holds a text that cannot be stored, shows the box that refuses the save and
+// answers true: the caller then stores nothing.
+bool refuse_unusable(QWidget* window, const std::vector<CheckedEntry>& entries);
 
 // A tab's section title, bold and left-aligned.
 QLabel* section_title(const QString& text, int points, QWidget* parent = nullptr);

@@ -1,5 +1,7 @@
 #include "app/settings_tab.h"
 
+#include "app/accessible_texts.h"
+#include "app/backup_note.h"
 #include "app/colors.h"
 #include "app/message_box.h"
 #include "app/setting_check_box.h"
@@ -17,12 +19,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QUrl>
 
 namespace arvesto {
 namespace {
 
 constexpr int SECTION_POINTS = 15;
+
+const QString INTERVAL_CAPTION = QStringLiteral("Interval (minute)");
+const QString DELAY_CAPTION = QStringLiteral("Întârziere (minute)");
 
 QFrame* panel(QWidget* parent) {
     auto* frame = new QFrame(parent);
@@ -37,8 +43,11 @@ QLabel* panel_label(const QString& text, QWidget* parent) {
     return label;
 }
 
-QLineEdit* number_entry(const QString& text, QWidget* parent) {
-    auto* line = new QLineEdit(text, parent);
+// The entry of `caption`, which a screen reader then reads as its name.
+QLineEdit* number_entry(const QString& text, QLabel* caption) {
+    auto* line = new QLineEdit(text, caption->parentWidget());
+    caption->setBuddy(line);
+    line->setAccessibleName(entry_name(caption->text()));
     line->setFont(ui_font(12));
     line->setFixedWidth(100);
     line->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; border: 1px solid %2;"
@@ -82,8 +91,9 @@ SettingsTab::SettingsTab(ConfigManager& config_manager, PathVars& vars,
     QFrame* interval_panel = panel(content);
     auto* interval_row = new QHBoxLayout(interval_panel);
     interval_row->setContentsMargins(15, 15, 15, 15);
-    interval_row->addWidget(panel_label(QStringLiteral("Interval (minute):"), interval_panel));
-    interval_var = number_entry(interval_text(config), interval_panel);
+    QLabel* interval_caption = panel_label(INTERVAL_CAPTION + QLatin1Char(':'), interval_panel);
+    interval_row->addWidget(interval_caption);
+    interval_var = number_entry(interval_text(config), interval_caption);
     interval_row->addWidget(interval_var);
     interval_row->addStretch(1);
     column->addWidget(interval_panel);
@@ -98,10 +108,12 @@ SettingsTab::SettingsTab(ConfigManager& config_manager, PathVars& vars,
                                       startup_panel);
     startup_var->setFont(ui_font(12));
     startup_var->setChecked(StartupManager::is_startup_enabled());
-    connect(startup_var, &QCheckBox::clicked, this, &SettingsTab::toggle_startup);
+    // However the box is toggled: a click, the keyboard or a screen reader's action.
+    connect(startup_var, &QCheckBox::toggled, this, &SettingsTab::toggle_startup);
     startup_column->addWidget(startup_var);
-    startup_column->addWidget(panel_label(QStringLiteral("Întârziere (minute):"), startup_panel));
-    delay_var = number_entry(delay_text(config), startup_panel);
+    QLabel* delay_caption = panel_label(DELAY_CAPTION + QLatin1Char(':'), startup_panel);
+    startup_column->addWidget(delay_caption);
+    delay_var = number_entry(delay_text(config), delay_caption);
     startup_column->addWidget(delay_var);
     minimized_var = new SettingCheckBox(QStringLiteral("Pornire minimizat în tray"), COLORS.primary,
                                         startup_panel);
@@ -130,28 +142,45 @@ SettingsTab::SettingsTab(ConfigManager& config_manager, PathVars& vars,
 }
 
 void SettingsTab::save_settings() {
-    if (const std::optional<int> seconds = interval_seconds(interval_var->text()))
-        config.set_int("sync_interval", *seconds);
-    if (const std::optional<int> minutes = delay_minutes(delay_var->text()))
-        config.set_int("start_delay_minutes", *minutes);
+    std::vector<CheckedEntry> checked = month_entries(path_vars);
+    checked.push_back({INTERVAL_CAPTION, interval_var->text(), EntryRule::IntervalMinutes});
+    checked.push_back({DELAY_CAPTION, delay_var->text(), EntryRule::DelayMinutes});
+    if (refuse_unusable(page->window(), checked)) return;
+    config.set_int("sync_interval", *interval_seconds(interval_var->text()));
+    config.set_int("start_delay_minutes", *delay_minutes(delay_var->text()));
     config.set_bool("start_minimized", minimized_var->isChecked());
     store_path_vars(config, path_vars);
-    // The launcher's result is not shown: the box keeps what the user chose.
     toggle_startup();
     if (config.save_config())
-        MessageBox::information(page->window(), QStringLiteral("OK"),
-                                QStringLiteral("Setările au fost salvate!"));
+        MessageBox::information(
+            page->window(), QStringLiteral("OK"),
+            with_backup_note(config, QStringLiteral("Setările au fost salvate!")));
 }
 
 void SettingsTab::toggle_startup() {
-    if (startup_var->isChecked())
-        write_launcher();
-    else
+    const bool wanted = startup_var->isChecked();
+    if (wanted) {
+        if (refuse_unusable(page->window(),
+                            {{DELAY_CAPTION, delay_var->text(), EntryRule::DelayMinutes}})) {
+            show_launcher(false);
+            return;
+        }
+        StartupManager::enable_startup(*delay_minutes(delay_var->text()));
+    } else {
         StartupManager::disable_startup();
+    }
+    // The box always shows whether the launcher is there: a failure is said and undone.
+    if (StartupManager::is_startup_enabled() == wanted) return;
+    show_launcher(!wanted);
+    const QString folder = QDir::toNativeSeparators(
+        QString::fromStdString(StartupManager::get_startup_path().string()));
+    MessageBox::error(page->window(), QStringLiteral("Eroare"),
+                      launcher_failure_text(wanted, QFileInfo(folder).isDir(), folder));
 }
 
-void SettingsTab::write_launcher() {
-    StartupManager::enable_startup(launcher_delay(delay_var->text()));
+void SettingsTab::show_launcher(bool present) {
+    const QSignalBlocker quiet(startup_var);
+    startup_var->setChecked(present);
 }
 
 void SettingsTab::open_logs_folder() {
@@ -175,8 +204,9 @@ void SettingsTab::reset_to_defaults() {
     config.set_bool("first_run", true);
     config.save_config();
     MessageBox::information(page->window(), QStringLiteral("✅ Reset complet"),
-                            QStringLiteral("Configurația a fost resetată.\n\nAplicația se va "
-                                           "reporni."));
+                            with_backup_note(config, QStringLiteral("Configurația a fost resetată."
+                                                                    "\n\nAplicația se va "
+                                                                    "reporni.")));
     restart();
 }
 

@@ -27,7 +27,8 @@ public:
                 QWidget* page);
 
     void save_settings();
-    // The start-with-Windows box was clicked: writes or removes the launcher at once.
+    // The start-with-Windows box was toggled: writes or removes the launcher at once; when that
+    // fails, says so and puts the box back.
     void toggle_startup();
     void open_logs_folder();
     void reset_to_defaults();
@@ -41,7 +42,8 @@ public:
     QPushButton* reset_button = nullptr;
 
 private:
-    void write_launcher();
+    // Ticks or unticks the box without acting on it.
+    void show_launcher(bool present);
 
     ConfigManager& config;
     PathVars& path_vars;

@@ -1,5 +1,7 @@
 #include "app/setup_wizard.h"
 
+#include "app/accessible_texts.h"
+#include "app/backup_note.h"
 #include "app/colors.h"
 #include "app/folder_picker.h"
 #include "app/message_box.h"
@@ -39,6 +41,12 @@ QLineEdit* wizard_entry(const QString& text, int points) {
                                        " border-radius: 6px; padding: 4px 6px; }")
                             .arg(COLORS.bg_light, COLORS.border));
     return line;
+}
+
+// A screen reader reads the entry by its caption.
+void tie(QLabel* caption, QLineEdit* line) {
+    caption->setBuddy(line);
+    line->setAccessibleName(entry_name(caption->text()));
 }
 
 QPushButton* button(const QString& text, QLatin1StringView fill, QLatin1StringView hover,
@@ -86,6 +94,8 @@ void SetupWizard::build(QDate today) {
     outer->addSpacing(15);
 
     auto* scroll = new QScrollArea(this);
+    // No stop for the keyboard: it scrolls to whichever entry takes the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setObjectName(QStringLiteral("wizard_scroll"));
@@ -106,12 +116,16 @@ void SetupWizard::build(QDate today) {
         wizard_vars.emplace_back(&field, line);
     };
     const auto path_row = [&](const WizardField& field) {
-        column->addWidget(transparent(make_label(field.label, 11)));
+        QLabel* caption = transparent(make_label(field.label, 11));
+        column->addWidget(caption);
         auto* row = new QHBoxLayout;
         row->setSpacing(5);
         QLineEdit* line = wizard_entry(wizard_initial_text(config, field, today), 11);
+        tie(caption, line);
         row->addWidget(line, 1);
         QPushButton* pick = button(QStringLiteral("📂"), COLORS.bg_light, COLORS.bg_medium, 40);
+        pick->setAccessibleName(picker_name(field.label));
+        pick->setToolTip(pick->accessibleName());
         connect(pick, &QPushButton::clicked, this, [this, line, label = field.label] {
             const QString chosen = FolderPicker::choose(this, label, line->text());
             if (!chosen.isEmpty()) line->setText(chosen);
@@ -145,6 +159,7 @@ void SetupWizard::build(QDate today) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         row->addWidget(label);
         QLineEdit* line = wizard_entry(wizard_initial_text(config, fields[i], today), 10);
+        tie(label, line);
         row->addWidget(line, 1);
         column->addLayout(row);
         add_entry(fields[i], line);
@@ -152,8 +167,10 @@ void SetupWizard::build(QDate today) {
     column->addSpacing(10);
 
     column->addWidget(section(QStringLiteral("📅 LUNA DE PORNIRE")));
-    column->addWidget(transparent(make_label(fields[10].label, 11)));
+    QLabel* month_caption = transparent(make_label(fields[10].label, 11));
+    column->addWidget(month_caption);
     QLineEdit* month = wizard_entry(wizard_initial_text(config, fields[10], today), 11);
+    tie(month_caption, month);
     month->setFixedWidth(150);
     column->addWidget(month);
     add_entry(fields[10], month);
@@ -180,12 +197,21 @@ void SetupWizard::build(QDate today) {
     save_button = button(QStringLiteral("💾 Salvează și Continuă"), COLORS.success,
                          QLatin1StringView("#218838"), 200);
     save_button->setFont(ui_font(save_button->font().pointSize(), true));
+    // Enter in an entry saves: without a default of its own the dialog would hand Enter to its
+    // first button, the first folder picker. A focused button still takes Enter itself.
+    save_button->setDefault(true);
     connect(save_button, &QPushButton::clicked, this, &SetupWizard::save_wizard);
     buttons->addWidget(save_button);
     outer->addLayout(buttons);
 }
 
 void SetupWizard::save_wizard() {
+    for (const auto& [field, line] : wizard_vars) {
+        if (field->key == WIZARD_MONTH_KEY &&
+            refuse_unusable(this, {{QStringLiteral("Luna de pornire"), line->text(),
+                                    EntryRule::StartingMonth}}))
+            return;
+    }
     for (const auto& [field, line] : wizard_vars) {
         const QString text = line->text();
         if (field->key == WIZARD_MONTH_KEY) {
@@ -202,8 +228,9 @@ void SetupWizard::save_wizard() {
     reload_ui_values(config, path_vars);
     close();
     MessageBox::information(parentWidget(), QStringLiteral("✅ Configurare completă"),
-                            QStringLiteral("Setările au fost salvate!\n\nPoți începe "
-                                           "sincronizarea apăsând butonul START."));
+                            with_backup_note(config, QStringLiteral("Setările au fost salvate!\n\n"
+                                                                    "Poți începe sincronizarea "
+                                                                    "apăsând butonul START.")));
     Q_EMIT saved();
 }
 
@@ -211,6 +238,7 @@ void SetupWizard::skip_wizard() {
     config.set_bool("first_run", false);
     config.save_config();
     close();
+    show_backup_note(parentWidget(), config);
 }
 
 }  // namespace arvesto

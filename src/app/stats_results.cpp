@@ -1,5 +1,6 @@
 #include "app/stats_results.h"
 
+#include "app/accessible_texts.h"
 #include "app/colors.h"
 #include "app/stats_rules.h"
 #include "app/widget_style.h"
@@ -35,7 +36,8 @@ QWidget* make_stat_card(const QString& title, qint64 value, const QString& color
     column->setContentsMargins(15, 12, 15, 12);
     column->addWidget(make_label(title, 12, false, COLORS.text_secondary), 0, Qt::AlignHCenter);
     auto* number = make_label(QString::number(value), 32, true, color);
-    number->setAccessibleName(title);
+    // Read as the title with the number: the number alone would say nothing.
+    number->setAccessibleName(stat_figure_name(title, value));
     column->addWidget(number, 0, Qt::AlignHCenter);
     return card;
 }

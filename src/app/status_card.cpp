@@ -1,5 +1,6 @@
 #include "app/status_card.h"
 
+#include "app/accessible_texts.h"
 #include "app/colors.h"
 #include "app/widget_style.h"
 
@@ -45,13 +46,16 @@ StatusCard::StatusCard(const QString& title, const QString& description, bool en
     : QFrame(parent),
       check_box(new CardCheckBox(this)),
       dot(make_label(QStringLiteral("●"), 16, false, {}, this)),
-      state(make_label({}, 12, false, {}, this)),
+      state(new ElidedLabel(this)),
       log_button(new QPushButton(QStringLiteral("📂 Log"), this)) {
     setObjectName(QStringLiteral("card"));
     setStyleSheet(panel_style(objectName(), COLORS.bg_light, 10));
 
     check_box->setChecked(enabled);
     check_box->setAccessibleName(title);
+    // A long error names paths: shortened to the room left beside the title, whole on hover
+    // and for the screen reader.
+    state->setFont(ui_font(12));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(15, 12, 15, 12);
@@ -69,6 +73,7 @@ StatusCard::StatusCard(const QString& title, const QString& description, bool en
 
     column->addWidget(make_label(description, 12, false, COLORS.text_secondary, this));
 
+    log_button->setAccessibleName(log_button_name(title));
     log_button->setFont(ui_font(11));
     log_button->setFixedHeight(28);
     log_button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1;"
@@ -87,11 +92,11 @@ StatusCard::StatusCard(const QString& title, const QString& description, bool en
 void StatusCard::show_status(const StatusDisplay& display) {
     set_text_color(dot, display.color);
     set_text_color(state, display.color);
-    state->setText(display.text);
+    state->set_full_text(display.text);
 }
 
 QString StatusCard::state_text() const {
-    return state->text();
+    return state->full_text();
 }
 
 }  // namespace arvesto

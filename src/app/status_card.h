@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/elided_label.h"
 #include "app/status_display.h"
 
 #include <QCheckBox>
@@ -32,11 +33,12 @@ public:
                QWidget* parent = nullptr);
 
     void show_status(const StatusDisplay& display);
+    // The whole state text, also while the card shows it shortened.
     QString state_text() const;
 
     CardCheckBox* check_box;
     QLabel* dot;
-    QLabel* state;
+    ElidedLabel* state;
     QPushButton* log_button;
 };
 

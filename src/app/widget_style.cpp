@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -42,6 +43,9 @@ QBoxLayout* scrolling_column(QWidget* page, int right_margin) {
     auto* page_layout = new QVBoxLayout(page);
     page_layout->setContentsMargins(10, 10, 10, 10);
     auto* scroll = new QScrollArea(page);
+    // The area itself is no stop for the keyboard: a screen reader would announce it without
+    // a name, and it scrolls to whichever of its entries takes the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
@@ -55,6 +59,11 @@ QBoxLayout* scrolling_column(QWidget* page, int right_margin) {
     column->setSpacing(10);
     page_layout->addWidget(scroll);
     return column;
+}
+
+void enter_presses_buttons(QWidget* root) {
+    // Outside a dialog a push button takes Enter only as an auto-default one.
+    for (QPushButton* button : root->findChildren<QPushButton*>()) button->setAutoDefault(true);
 }
 
 void paint_check_tick(QPainter& painter, const QRectF& box) {

@@ -30,6 +30,9 @@ QString panel_style(const QString& object_name, const QString& fill, int radius)
 // the tab's content from the top.
 QBoxLayout* scrolling_column(QWidget* page, int right_margin);
 
+// Every push button under `root` takes Enter while it has the focus, as Space already does.
+void enter_presses_buttons(QWidget* root);
+
 // The white tick of a painted check box, drawn inside `box`.
 void paint_check_tick(QPainter& painter, const QRectF& box);
 // The dotted ring of a painted check box that has the keyboard focus, just outside `box`.

@@ -1,6 +1,9 @@
 // arvesto-sync config [get KEY | set KEY VALUE]: shows, reads and changes the settings.
 #include "cli/command.h"
 #include "cli/session.h"
+#include "settings/setting_limits.h"
+
+#include <QDir>
 
 #include <limits>
 #include <optional>
@@ -47,6 +50,19 @@ QString expected_kind(const SettingValue& default_value) {
                                       : QStringLiteral("a whole number");
 }
 
+// What a value of a key with limits must be for the program to use it as meant.
+QString usable_kind(const std::string& key) {
+    if (key == "sync_interval")
+        return QStringLiteral("a whole number of seconds from %1 to %2")
+            .arg(INTERVAL_MINUTES.low * 60)
+            .arg(INTERVAL_MINUTES.high * 60);
+    if (key == "start_delay_minutes")
+        return QStringLiteral("a whole number of minutes from %1 to %2")
+            .arg(DELAY_MINUTES.low)
+            .arg(DELAY_MINUTES.high);
+    return QStringLiteral("a month written YYYY.MM such as 2024.07, or empty for every month");
+}
+
 int show_all(const Session& session) {
     QString text = session.paths.config_file + QLatin1Char('\n');
     const SettingValue map = session.config->snapshot();
@@ -77,20 +93,49 @@ int store_one(Session& session, const QString& key, const QString& text) {
                 .arg(key, expected_kind(defaults.at(name)), text));
         return 1;
     }
+    // Stored all the same: scripts may rely on it.
+    if (!within_limits(name, *value))
+        err(QStringLiteral("arvesto-sync: warning: %1 takes %2, not \"%3\"; stored as given\n")
+                .arg(key, usable_kind(name), text));
     session.config->set(name, std::move(*value));
     if (!session.config->save_config()) {
         err(QStringLiteral("arvesto-sync: cannot save the settings to %1\n")
                 .arg(session.paths.config_file));
         return 1;
     }
+    const QString kept = session.config->take_kept_copy();
+    if (!kept.isEmpty())
+        err(QStringLiteral("arvesto-sync: the settings file could not be read; it was kept as %1 "
+                           "before this save\n")
+                .arg(QDir::toNativeSeparators(kept)));
     return 0;
 }
 
+// Why the words after `config` form no request; empty when they form one.
+QString config_mistake(const QStringList& args) {
+    if (args.isEmpty()) return {};
+    const QString& action = args[0];
+    if (action == QLatin1String("get")) {
+        if (args.size() == 2) return {};
+        return args.size() < 2
+                   ? QStringLiteral("config get needs a KEY")
+                   : QStringLiteral("config get takes one KEY, not %1 words").arg(args.size() - 1);
+    }
+    if (action == QLatin1String("set")) {
+        if (args.size() == 3) return {};
+        return args.size() < 3 ? QStringLiteral("config set needs a KEY and a VALUE")
+                               : QStringLiteral(
+                                     "config set takes a KEY and one VALUE (a VALUE with blanks "
+                                     "goes in quotes)");
+    }
+    return QStringLiteral("config takes get KEY or set KEY VALUE, not %1").arg(quoted(action));
+}
+
 int run_config(const QStringList& args) {
+    if (const QString mistake = config_mistake(args); !mistake.isEmpty())
+        return usage_error(mistake);
     const bool show = args.isEmpty();
-    const bool get = args.size() == 2 && args[0] == QLatin1String("get");
-    const bool put = args.size() == 3 && args[0] == QLatin1String("set");
-    if (!show && !get && !put) return usage_error();
+    const bool get = !show && args[0] == QLatin1String("get");
 
     std::optional<Session> session = open_session();
     if (!session) return 1;

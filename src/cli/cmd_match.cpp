@@ -54,7 +54,9 @@ QString describe_choice(const QString& sursa, const QStringList& potriviri) {
 }
 
 int run_match(const QStringList& args) {
-    if (args.size() < 2) return usage_error();
+    if (args.size() < 2)
+        return usage_error(QStringLiteral(
+            "match needs a SOURCE company folder name and at least one DEST client folder name"));
     const QString& sursa = args.first();
     QString text = describe_name(QStringLiteral("source"), sursa);
     QStringList potriviri;

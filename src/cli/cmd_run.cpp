@@ -1,70 +1,62 @@
-// arvesto-sync run [--workers N]: cycles at the sync interval until SIGINT or SIGTERM.
+// arvesto-sync run [--workers N]: cycles at the sync interval until SIGINT or SIGTERM; SIGHUP
+// begins the next cycle at once.
 #include "cli/command.h"
+#include "cli/cycle_loop.h"
+#include "cli/outcome_lines.h"
 #include "cli/session.h"
 #include "cli/sync_report.h"
+#include "cli/watchdog_pinger.h"
 #include "platform/console.h"
-#include "sync/standard_cycle.h"
-#include "sync/sync_engine.h"
+#include "platform/cycle_request.h"
+#include "platform/service_notify.h"
+#include "settings/text_rules.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <utility>
 
 namespace arvesto::cli {
 namespace {
 
-// Set once by the stop-request watch; the command's thread waits for it.
-class StopRequest {
-public:
-    void raise() {
-        {
-            std::lock_guard lock(guard);
-            raised = true;
-        }
-        changed.notify_all();
-    }
-    void wait() {
-        std::unique_lock lock(guard);
-        changed.wait(lock, [this] { return raised; });
-    }
-
-private:
-    std::mutex guard;
-    std::condition_variable changed;
-    bool raised = false;
-};
-
-constexpr int IDLE_POLL_MS = 1000;
+// The service manager's status line after a cycle: when it ended and what each module did.
+std::string cycle_status(const std::vector<ModuleOutcome>& outcomes) {
+    const QString ended = QString::fromLatin1(format_timestamp(local_now()));
+    return QStringLiteral("last cycle %1: %2").arg(ended, cycle_summary(outcomes)).toStdString();
+}
 
 int run_loop(const QStringList& args) {
     int workers = 0;  // automatic
-    if (args.size() == 2 && args[0] == QLatin1String("--workers") && workers_argument(args[1])) {
-        workers = *workers_argument(args[1]);
+    if (!args.isEmpty() && args[0] == QLatin1String("--workers")) {
+        if (args.size() < 2) return usage_error(workers_mistake({}));
+        const std::optional<int> given = workers_argument(args[1]);
+        if (!given) return usage_error(workers_mistake(args[1]));
+        workers = *given;
+        if (args.size() > 2) return usage_error(unknown_argument(QStringLiteral("run"), args[2]));
     } else if (!args.isEmpty()) {
-        return usage_error();
+        return usage_error(unknown_argument(QStringLiteral("run"), args[0]));
     }
 
     std::optional<Session> session = open_session();
     if (!session) return 1;
 
-    SyncReport report(platform::stderr_is_terminal());
-    SyncEngine engine(*session->config, *session->logger, report.status_callback(),
-                      standard_cycle());
-    engine.set_run_options(report.run_options(false, workers));
-    StopRequest stop_request;
-    const platform::StopRequestWatch watch([&stop_request] { stop_request.raise(); });
-
-    engine.start();
-    if (!engine.is_running()) {
-        err(QStringLiteral("arvesto-sync: cannot start the sync worker\n"));
-        return 1;
-    }
-    stop_request.wait();
-    // The company under way is finished and its run's summary logged before the worker ends.
-    engine.stop();
-    while (!engine.wait_until_idle(IDLE_POLL_MS)) {}
-    return 0;
+    SyncReport report(platform::stderr_is_terminal(), SyncReport::Lines::counts);
+    CycleLoop loop(*session, report, workers);
+    bool hinted = false;
+    loop.on_cycle_end([&](const std::vector<ModuleOutcome>& outcomes) {
+        platform::notify_status(cycle_status(outcomes));
+        if (hinted || !any_error(outcomes)) return;
+        if (const std::optional<QString> hint = no_settings_hint(*session)) {
+            err(*hint);
+            hinted = true;
+        }
+    });
+    // The first request to end finishes the company under way; a second ends at once.
+    const platform::StopRequestWatch stop_watch([&loop] {
+        platform::notify_stopping();
+        loop.stop();
+    });
+    const platform::CycleRequestWatch cycle_watch([&loop] { loop.next_cycle_now(); });
+    const WatchdogPinger pinger;
+    platform::notify_ready("the first cycle under way");
+    return loop.run();
 }
 
 const bool registered = register_command({
@@ -72,7 +64,9 @@ const bool registered = register_command({
     31,
     QStringLiteral(
         "  arvesto-sync run [--workers N]         sync cycles at the sync interval until\n"
-        "                                         SIGINT or SIGTERM"),
+        "                                         SIGINT or SIGTERM; SIGHUP begins the next\n"
+        "                                         one at once; each cycle reads the settings\n"
+        "                                         anew and prints what each module copied"),
     run_loop,
 });
 

@@ -1,23 +1,21 @@
 // arvesto-sync service install|uninstall|run: the cycles of `run` as a Windows service, which
 // runs at boot whether or not anyone is logged on.
 #include "cli/command.h"
+#include "cli/cycle_loop.h"
 #include "cli/session.h"
 #include "cli/sync_report.h"
 #include "platform/native_path.h"
 #include "platform/startup_launcher.h"
 #include "platform/system_service.h"
-#include "sync/standard_cycle.h"
-#include "sync/sync_engine.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <optional>
+#include <variant>
 
 namespace arvesto::cli {
 namespace {
-
-constexpr int IDLE_POLL_MS = 1000;
 
 struct ServiceArguments {
     QString appdata;  // the folder whose "Arvesto" holds the service's settings and logs
@@ -26,32 +24,52 @@ struct ServiceArguments {
     int workers = 0;  // automatic
 };
 
-// --appdata DIR [--workers N], and for an install [--account NAME [--password TEXT]].
-std::optional<ServiceArguments> parse_arguments(const QStringList& args, bool install) {
+// --appdata DIR [--workers N], and for an install [--account NAME [--password TEXT]]. The
+// mistake in one line when the words cannot be read.
+std::variant<ServiceArguments, QString> parse_arguments(const QString& command,
+                                                        const QStringList& args, bool install) {
     ServiceArguments parsed;
-    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
+    QStringList given;
+    for (qsizetype i = 0; i < args.size(); i += 2) {
         const QString& option = args[i];
+        const bool known =
+            option == QLatin1String("--appdata") || option == QLatin1String("--workers") ||
+            (install &&
+             (option == QLatin1String("--account") || option == QLatin1String("--password")));
+        if (!known) return unknown_argument(command, option);
+        if (given.contains(option)) return QStringLiteral("%1 given twice").arg(option);
+        given.append(option);
+        if (i + 1 >= args.size()) {
+            if (option == QLatin1String("--workers")) return workers_mistake({});
+            return QStringLiteral("%1 needs a value").arg(option);
+        }
         const QString& value = args[i + 1];
-        if (option == QLatin1String("--appdata") && !value.isEmpty()) {
+        if (option == QLatin1String("--workers")) {
+            const std::optional<int> workers = workers_argument(value);
+            if (!workers) return workers_mistake(value);
+            parsed.workers = *workers;
+        } else if (value.isEmpty()) {
+            return QStringLiteral("%1 needs a value").arg(option);
+        } else if (option == QLatin1String("--appdata")) {
             parsed.appdata = QDir::toNativeSeparators(QFileInfo(value).absoluteFilePath());
-        } else if (option == QLatin1String("--workers") && workers_argument(value)) {
-            parsed.workers = *workers_argument(value);
-        } else if (install && option == QLatin1String("--account") && !value.isEmpty()) {
+        } else if (option == QLatin1String("--account")) {
             parsed.account = value;
-        } else if (install && option == QLatin1String("--password")) {
-            parsed.password = value;
         } else {
-            return std::nullopt;
+            parsed.password = value;
         }
     }
-    if (args.size() % 2 != 0 || parsed.appdata.isEmpty()) return std::nullopt;
-    if (!parsed.password.isEmpty() && parsed.account.isEmpty()) return std::nullopt;
+    if (parsed.appdata.isEmpty())
+        return QStringLiteral("%1 needs --appdata DIR, the folder of the service's data")
+            .arg(command);
+    if (!parsed.password.isEmpty() && parsed.account.isEmpty())
+        return QStringLiteral("--password goes with --account");
     return parsed;
 }
 
 int install(const QStringList& args) {
-    const std::optional<ServiceArguments> parsed = parse_arguments(args, true);
-    if (!parsed) return usage_error();
+    const auto read = parse_arguments(QStringLiteral("service install"), args, true);
+    if (const QString* mistake = std::get_if<QString>(&read)) return usage_error(*mistake);
+    const ServiceArguments* parsed = &std::get<ServiceArguments>(read);
     platform::ServiceInstall setup;
     setup.program = platform::running_executable();
     setup.arguments = {"service", "run", "--appdata", parsed->appdata.toStdString()};
@@ -75,7 +93,8 @@ int install(const QStringList& args) {
 }
 
 int uninstall(const QStringList& args) {
-    if (!args.isEmpty()) return usage_error();
+    if (!args.isEmpty())
+        return usage_error(unknown_argument(QStringLiteral("service uninstall"), args[0]));
     if (const std::optional<std::string> failed = platform::uninstall_service()) {
         err(QStringLiteral("arvesto-sync: %1\n").arg(QString::fromStdString(*failed)));
         return 1;
@@ -86,28 +105,24 @@ int uninstall(const QStringList& args) {
 }
 
 // The cycles of `run` until the manager asks the service to stop or the system shuts down.
+// A stop asked for is a clean end, whatever the last cycle met: the manager restarts a service
+// that ends in error.
 int serve_cycles(const ServiceArguments& arguments, platform::ServiceControl& control) {
     std::optional<Session> session = open_session(AppPaths::under(arguments.appdata));
     if (!session) return 1;
-    SyncReport report(false);
-    SyncEngine engine(*session->config, *session->logger, report.status_callback(),
-                      standard_cycle());
-    engine.set_run_options(report.run_options(false, arguments.workers));
-    engine.start();
-    if (!engine.is_running()) return 1;
-    control.report_running();
-    control.wait_for_stop();
-    // The company under way is finished and its run's summary logged before the service ends.
-    engine.stop();
-    while (!engine.wait_until_idle(IDLE_POLL_MS)) control.report_stopping();
+    SyncReport report(false, SyncReport::Lines::none);
+    CycleLoop loop(*session, report, arguments.workers);
+    control.report_running([&loop] { loop.stop(); });
+    loop.run();
     return 0;
 }
 
 int run_service(const QStringList& args) {
-    const std::optional<ServiceArguments> parsed = parse_arguments(args, false);
-    if (!parsed) return usage_error();
+    const auto read = parse_arguments(QStringLiteral("service run"), args, false);
+    if (const QString* mistake = std::get_if<QString>(&read)) return usage_error(*mistake);
+    const ServiceArguments parsed = std::get<ServiceArguments>(read);
     const std::optional<std::string> failed = platform::serve_as_service(
-        [&parsed](platform::ServiceControl& control) { return serve_cycles(*parsed, control); });
+        [&parsed](platform::ServiceControl& control) { return serve_cycles(parsed, control); });
     if (failed) {
         err(QStringLiteral("arvesto-sync: %1\n").arg(QString::fromStdString(*failed)));
         return 1;
@@ -116,12 +131,14 @@ int run_service(const QStringList& args) {
 }
 
 int service(const QStringList& args) {
-    if (args.isEmpty()) return usage_error();
+    if (args.isEmpty())
+        return usage_error(QStringLiteral("service needs install, uninstall or run"));
     const QStringList rest = args.mid(1);
     if (args[0] == QLatin1String("install")) return install(rest);
     if (args[0] == QLatin1String("uninstall")) return uninstall(rest);
     if (args[0] == QLatin1String("run")) return run_service(rest);
-    return usage_error();
+    return usage_error(
+        QStringLiteral("service takes install, uninstall or run, not %1").arg(quoted(args[0])));
 }
 
 const bool registered = register_command({

@@ -1,5 +1,6 @@
 // arvesto-sync stats: the statistics of the module logs, as the statistics tab counts them.
 #include "cli/command.h"
+#include "cli/labels.h"
 #include "cli/session.h"
 #include "stats/log_stats.h"
 #include "stats/periods.h"
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <variant>
 
 namespace arvesto::cli {
 namespace {
@@ -22,15 +24,26 @@ struct StatsOptions {
     bool json = false;
 };
 
-// The options, or none when they do not form a valid request.
-std::optional<StatsOptions> parse_options(const QStringList& args) {
+QString listed(const QStringList& labels) {
+    return labels.join(QStringLiteral(", "));
+}
+
+// The module label that `word` names: a label, spelled with or without its diacritics and in
+// any letter case, or a module id.
+std::optional<QString> module_label(const QString& word) {
+    if (const Module* module = find_module(word)) return module->label.toString();
+    return label_spelled(module_labels(), word);
+}
+
+// The options, or the mistake that keeps them from forming a valid request.
+std::variant<StatsOptions, QString> parse_options(const QStringList& args) {
     StatsOptions options;
     std::optional<QString> module;
     std::optional<QString> firma;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& option = args[i];
         if (option == QLatin1String("--json")) {
-            if (options.json) return std::nullopt;
+            if (options.json) return QStringLiteral("--json given twice");
             options.json = true;
             continue;
         }
@@ -43,13 +56,27 @@ std::optional<StatsOptions> parse_options(const QStringList& args) {
             target = &module;
         else if (option == QLatin1String("--firma"))
             target = &firma;
-        if (target == nullptr || target->has_value() || i + 1 == args.size()) return std::nullopt;
+        if (target == nullptr) return unknown_argument(QStringLiteral("stats"), option);
+        if (target->has_value()) return option + QStringLiteral(" given twice");
+        if (i + 1 == args.size()) return option + QStringLiteral(" needs a value");
         *target = args[++i];
     }
-    if (options.since && options.period) return std::nullopt;
-    if (options.period && !period_labels().contains(*options.period)) return std::nullopt;
-    if (module && !module_labels().contains(*module)) return std::nullopt;
-    if (module) options.module = *module;
+    if (options.since && options.period)
+        return QStringLiteral("--since and --period cannot both be given");
+    if (options.period) {
+        const std::optional<QString> label = label_spelled(period_labels(), *options.period);
+        if (!label)
+            return QStringLiteral("unknown period %1 (the periods: %2)")
+                .arg(quoted(*options.period), listed(period_labels()));
+        options.period = *label;
+    }
+    if (module) {
+        const std::optional<QString> label = module_label(*module);
+        if (!label)
+            return QStringLiteral("unknown module %1 (the labels: %2)")
+                .arg(quoted(*module), listed(module_labels()));
+        options.module = *label;
+    }
     if (firma) options.firma = *firma;
     return options;
 }
@@ -99,13 +126,17 @@ QString plain_text(const StatisticsRecord& record, const QString& period, const 
 }
 
 int run_stats(const QStringList& args) {
-    const std::optional<StatsOptions> options = parse_options(args);
-    if (!options) return usage_error();
+    const std::variant<StatsOptions, QString> parsed = parse_options(args);
+    if (const QString* mistake = std::get_if<QString>(&parsed)) return usage_error(*mistake);
+    const StatsOptions* options = &std::get<StatsOptions>(parsed);
     LocalDateTime start_date;
     QString period;
     if (options->since) {
         const auto since = parse_timestamp(QStringView(*options->since));
-        if (!since) return usage_error();
+        if (!since)
+            return usage_error(QStringLiteral("--since takes a time as \"YYYY-MM-DD HH:MM:SS\", "
+                                              "not %1")
+                                   .arg(quoted(*options->since)));
         start_date = *since;
         period = *options->since;
     } else {
@@ -135,8 +166,8 @@ const bool registered = register_command({
         "                                         (period: Astăzi, Ultima săptămână, Ultima lună,\n"
         "                                         Ultimele 3 luni, An curent, Toate; module: "
         "Toate,\n"
-        "                                         Declarații, eFacturi, SPV, e-Transport; by "
-        "default\n"
+        "                                         Declarații, eFacturi, SPV, e-Transport, also\n"
+        "                                         without diacritics or by module id; by default\n"
         "                                         Ultima lună, every module, every company)"),
     run_stats,
 });

@@ -25,9 +25,16 @@ void out(const QString& text);
 void err(const QString& text);
 // The usage lines of every command and of the program's own options.
 QString usage_text();
-// The whole usage text on stderr; returns EXIT_USAGE.
-int usage_error();
+// The mistake in one line ("arvesto-sync: <mistake>"), then the whole usage text, on stderr;
+// returns EXIT_USAGE.
+int usage_error(const QString& mistake);
+// The text in double quotes, as a mistake names a word.
+QString quoted(const QString& text);
+// The mistake of a word that `command` does not take.
+QString unknown_argument(const QString& command, const QString& word);
 // The value of --workers: how many companies a module run works on at once, 1 to 64.
 std::optional<int> workers_argument(const QString& text);
+// The mistake of a --workers without a value (`text` null) or with one out of its range.
+QString workers_mistake(const QString& text);
 
 }  // namespace arvesto::cli

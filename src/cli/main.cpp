@@ -56,8 +56,24 @@ std::optional<int> workers_argument(const QString& text) {
     return workers;
 }
 
-int usage_error() {
-    err(usage_text());
+QString workers_mistake(const QString& text) {
+    const QString range = QStringLiteral("a whole number of companies from 1 to 64");
+    if (text.isNull()) return QStringLiteral("--workers needs ") + range;
+    return QStringLiteral("--workers takes %1, not %2").arg(range, quoted(text));
+}
+
+QString quoted(const QString& text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString unknown_argument(const QString& command, const QString& word) {
+    const QString kind =
+        word.startsWith(QLatin1Char('-')) ? QStringLiteral("option") : QStringLiteral("argument");
+    return QStringLiteral("%1 takes no %2 %3").arg(command, kind, quoted(word));
+}
+
+int usage_error(const QString& mistake) {
+    err(QStringLiteral("arvesto-sync: ") + mistake + QLatin1Char('\n') + usage_text());
     return EXIT_USAGE;
 }
 
@@ -65,21 +81,24 @@ int usage_error() {
 
 namespace {
 
+bool is_manners_word(const QString& word) {
+    return word == QLatin1String("--help") || word == QLatin1String("-h") ||
+           word == QLatin1String("help") || word == QLatin1String("--version");
+}
+
 // The answers every command-line program gives: the usage asked for, and the version.
 std::optional<int> answer_manners(const QStringList& args) {
-    if (args.size() != 1) return std::nullopt;
     const QString& word = args.front();
-    if (word == QLatin1String("--help") || word == QLatin1String("-h") ||
-        word == QLatin1String("help")) {
+    if (!is_manners_word(word)) return std::nullopt;
+    if (args.size() > 1)
+        return arvesto::cli::usage_error(
+            QStringLiteral("%1 takes nothing after it").arg(arvesto::cli::quoted(word)));
+    if (word != QLatin1String("--version")) {
         arvesto::cli::out(arvesto::cli::usage_text());
         return 0;
     }
-    if (word == QLatin1String("--version")) {
-        arvesto::cli::out(
-            QStringLiteral("arvesto-sync %1\n").arg(QLatin1String(arvesto::APP_VERSION)));
-        return 0;
-    }
-    return std::nullopt;
+    arvesto::cli::out(QStringLiteral("arvesto-sync %1\n").arg(QLatin1String(arvesto::APP_VERSION)));
+    return 0;
 }
 
 }  // namespace
@@ -89,11 +108,13 @@ int main(int argc, char** argv) {
     const arvesto::platform::ConsoleOutput console;
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    if (args.isEmpty()) return arvesto::cli::usage_error();
+    if (args.isEmpty()) return arvesto::cli::usage_error(QStringLiteral("a command is needed"));
     if (const std::optional<int> answered = answer_manners(args)) return *answered;
     const QString name = args.takeFirst();
     const auto& all = arvesto::cli::commands();
     const auto found = all.find(name);
-    if (found == all.end()) return arvesto::cli::usage_error();
+    if (found == all.end())
+        return arvesto::cli::usage_error(
+            QStringLiteral("unknown command %1").arg(arvesto::cli::quoted(name)));
     return found->second.run(args);
 }

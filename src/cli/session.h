@@ -20,4 +20,8 @@ struct Session {
 // created, says so in one line on stderr and returns none; the command then exits 1.
 std::optional<Session> open_session(const AppPaths& paths = AppPaths::from_environment());
 
+// While the data folder holds no settings file yet, the one line that says so and how to give
+// the paths, for a cycle whose runs found their folders unset; none once there is one.
+std::optional<QString> no_settings_hint(const Session& session);
+
 }  // namespace arvesto::cli

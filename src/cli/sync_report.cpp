@@ -1,6 +1,9 @@
 #include "cli/sync_report.h"
 
 #include "cli/command.h"
+#include "cli/outcome_lines.h"
+
+#include <utility>
 
 namespace arvesto::cli {
 namespace {
@@ -11,17 +14,11 @@ const QString CLEAR_LINE = QStringLiteral("\r\x1b[K");
 
 }  // namespace
 
-SyncReport::SyncReport(bool progress) : show_progress(progress) {}
+SyncReport::SyncReport(bool progress, Lines printed) : show_progress(progress), lines(printed) {}
 
 SyncReport::~SyncReport() {
     std::lock_guard lock(output_lock);
     clear_progress_locked();
-}
-
-StatusCallback SyncReport::status_callback() {
-    return [this](const QString& module, ModuleState status, const QString& message) {
-        print_status(module, status, message);
-    };
 }
 
 RunOptions SyncReport::run_options(bool dry_run, int workers) {
@@ -34,22 +31,36 @@ RunOptions SyncReport::run_options(bool dry_run, int workers) {
                                   int files_copied) {
             draw_progress(module, company_index, company_count, files_copied);
         };
+    options.ended = [this](const ModuleOutcome& outcome) { module_ended(outcome); };
     return options;
 }
 
-// `running` is shown by the progress line and `stopped` is the stop's own echo: neither is
-// an end status of a module run.
-void SyncReport::print_status(const QString& module, ModuleState status, const QString& message) {
-    if (status == ModuleState::Success) {
-        print_line(module + QStringLiteral(": ") + module_state_text(status));
-    } else if (status == ModuleState::Error) {
-        error_seen = true;
-        print_line(module + QStringLiteral(": ") + module_state_text(status) +
-                   QStringLiteral(": ") + message);
+std::vector<ModuleOutcome> SyncReport::take_outcomes() {
+    std::lock_guard lock(output_lock);
+    return std::exchange(outcomes, {});
+}
+
+QStringList SyncReport::take_plan() {
+    std::lock_guard lock(output_lock);
+    return std::exchange(plan, {});
+}
+
+// A switched-off module prints nothing: its silence is the window's too.
+void SyncReport::module_ended(const ModuleOutcome& outcome) {
+    {
+        std::lock_guard lock(output_lock);
+        outcomes.push_back(outcome);
     }
+    if (!outcome.state || lines == Lines::none) return;
+    print_line(lines == Lines::statuses ? status_line(outcome) : count_line(outcome));
 }
 
 void SyncReport::print_plan(const QString& line) {
+    if (lines == Lines::none) {
+        std::lock_guard lock(output_lock);
+        plan.append(line);
+        return;
+    }
     print_line(line);
 }
 

@@ -69,6 +69,22 @@ std::optional<std::vector<char>> read_small_file(const NativePath& path, std::si
 // closed again for this one call: no handle is kept between calls.
 bool append_whole(const NativePath& path, const char* data, std::size_t size);
 
+// What rotate_file did.
+enum class Rotation {
+    not_due,     // the file holds fewer bytes than the limit, or is not there
+    done,        // the file has the rotated name; the next entry makes a new one at the path
+    name_taken,  // something already has the rotated name: nothing was renamed
+    failed,      // the file could not be looked at or renamed now (Windows: another reader)
+};
+
+// Gives the file at `path` the name `rotated` (in the same folder) when it holds `limit` bytes
+// or more, never replacing anything. Its size is read and the rename made on one handle that
+// another rotation of the same file waits for (POSIX: flock) or is refused (Windows: no
+// delete sharing), so two processes that find the file due at once rotate it once: the second
+// then sees a new file at the path. A writer that opened the file before the rename writes its
+// entry, whole, into the renamed file; append_whole opens it so that the rename is allowed.
+Rotation rotate_file(const NativePath& path, std::uint64_t limit, const NativePath& rotated);
+
 enum class Publish {
     done,        // the file has its final name
     name_taken,  // something already had the final name: it was kept, the temporary removed

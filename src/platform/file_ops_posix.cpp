@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -323,6 +324,38 @@ bool append_whole(const NativePath& path, const char* data, std::size_t size) {
     }
     close(fd);
     return code == 0;
+}
+
+Rotation rotate_file(const NativePath& path, std::uint64_t limit, const NativePath& rotated) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? Rotation::not_due : Rotation::failed;
+    }
+    Rotation result = Rotation::failed;
+    struct stat held {};
+    // A rotation that ran while this one waited for the lock has put a new file at the path.
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0) {
+        if (static_cast<std::uint64_t>(held.st_size) < limit || !path_is_open_file(fd, path)) {
+            result = Rotation::not_due;
+        } else if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, rotated.c_str(), RENAME_NOREPLACE) ==
+                   0) {
+            result = Rotation::done;
+        } else if (errno == EEXIST) {
+            result = Rotation::name_taken;
+        } else if ((errno == EINVAL || errno == ENOSYS) &&
+                   link(path.c_str(), rotated.c_str()) == 0) {
+            // No replace-free rename on this file system: a hard link never replaces either.
+            if (unlink(path.c_str()) == 0) {
+                result = Rotation::done;
+            } else {
+                unlink(rotated.c_str());
+            }
+        } else {
+            result = errno == EEXIST ? Rotation::name_taken : Rotation::failed;
+        }
+    }
+    close(fd);
+    return result;
 }
 
 bool StagedFile::open(const NativePath& final_path, FsError& error) {

@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -323,9 +326,8 @@ std::optional<std::vector<char>> read_small_file(const NativePath& path, std::si
 
 bool append_whole(const NativePath& path, const char* data, std::size_t size) {
     if (path.empty()) return false;
-    const HANDLE handle =
-        CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, share_all, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     std::size_t written = 0;
     bool failed = false;
@@ -353,6 +355,44 @@ bool append_whole(const NativePath& path, const char* data, std::size_t size) {
     }
     CloseHandle(handle);
     return !failed;
+}
+
+Rotation rotate_file(const NativePath& path, std::uint64_t limit, const NativePath& rotated) {
+    // Without delete sharing: a second rotation cannot open the file while this one holds it.
+    const HANDLE handle =
+        CreateFileW(system_path(path).c_str(), GENERIC_READ | DELETE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        return code == ERROR_FILE_NOT_FOUND ? Rotation::not_due : Rotation::failed;
+    }
+    Rotation result = Rotation::failed;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(handle, &size)) {
+        if (static_cast<std::uint64_t>(size.QuadPart) < limit) {
+            result = Rotation::not_due;
+        } else {
+            std::error_code unknown;
+            const NativePath full = std::filesystem::absolute(rotated, unknown);
+            const std::wstring target = system_path(unknown ? rotated : full);
+            const std::size_t name_bytes = target.size() * sizeof(wchar_t);
+            std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+            auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+            info->ReplaceIfExists = FALSE;
+            info->RootDirectory = nullptr;
+            info->FileNameLength = static_cast<DWORD>(name_bytes);
+            std::copy(target.begin(), target.end(), info->FileName);
+            if (SetFileInformationByHandle(handle, FileRenameInfo, info,
+                                           static_cast<DWORD>(buffer.size()))) {
+                result = Rotation::done;
+            } else if (GetLastError() == ERROR_ALREADY_EXISTS ||
+                       GetLastError() == ERROR_FILE_EXISTS) {
+                result = Rotation::name_taken;
+            }
+        }
+    }
+    CloseHandle(handle);
+    return result;
 }
 
 bool StagedFile::open(const NativePath& final_path, FsError& error) {

@@ -32,15 +32,13 @@ std::optional<std::string> install_service(const ServiceInstall& install);
 // else the failure in one line.
 std::optional<std::string> uninstall_service();
 
-// What the service's body tells the manager, and waits for.
+// What the service's body tells the manager.
 class ServiceControl {
 public:
-    // Up and working: from now on the manager may ask it to stop.
-    virtual void report_running() = 0;
-    // Returns once the manager has asked the service to stop or the system shuts down.
-    virtual void wait_for_stop() = 0;
-    // One more step of a stop that takes a while, so the manager keeps waiting.
-    virtual void report_stopping() = 0;
+    // Up and working: from now on the manager may ask the service to stop, or tell it of a
+    // shutdown; then `on_stop` is called once, on another thread, and the body is to return
+    // soon. Until it has, the manager is told that the stop is under way.
+    virtual void report_running(std::function<void()> on_stop) = 0;
 
 protected:
     ~ServiceControl() = default;

@@ -179,6 +179,14 @@ public:
         if (status_handle == nullptr) return;
         set_state(SERVICE_START_PENDING, START_WAIT_HINT_MS);
         const int code = body(*this);
+        std::thread ticker;
+        {
+            std::lock_guard lock(guard);
+            stopped = true;
+            ticker = std::move(stop_ticker);
+        }
+        stop_changed.notify_all();
+        if (ticker.joinable()) ticker.join();
         std::lock_guard lock(guard);
         status.dwCurrentState = SERVICE_STOPPED;
         status.dwControlsAccepted = 0;
@@ -189,17 +197,12 @@ public:
         SetServiceStatus(status_handle, &status);
     }
 
-    void report_running() override { set_state(SERVICE_RUNNING, 0); }
-
-    void wait_for_stop() override {
-        std::unique_lock lock(guard);
-        stop_changed.wait(lock, [this] { return stop_asked; });
-    }
-
-    void report_stopping() override {
-        std::lock_guard lock(guard);
-        ++status.dwCheckPoint;
-        SetServiceStatus(status_handle, &status);
+    void report_running(std::function<void()> stop) override {
+        {
+            std::lock_guard lock(guard);
+            on_stop = std::move(stop);
+        }
+        set_state(SERVICE_RUNNING, 0);
     }
 
 private:
@@ -218,18 +221,39 @@ private:
         }
     }
 
+    // On the manager's thread, which must answer at once: the body is asked to stop, and a
+    // ticker tells the manager every second that the stop goes on until the body returns.
     void ask_to_stop() {
+        std::function<void()> stop;
         {
             std::lock_guard lock(guard);
-            if (stop_asked) return;
+            if (stop_asked || stopped || !on_stop) return;
             stop_asked = true;
+            stop = on_stop;
+            set_state_locked(SERVICE_STOP_PENDING, STOP_WAIT_HINT_MS);
+            try {
+                stop_ticker = std::thread([this] { tell_stop_goes_on(); });
+            } catch (const std::system_error&) {
+                // Without the ticker the manager waits one hint's time, which may suffice.
+            }
         }
-        set_state(SERVICE_STOP_PENDING, STOP_WAIT_HINT_MS);
-        stop_changed.notify_all();
+        stop();
+    }
+
+    void tell_stop_goes_on() {
+        std::unique_lock lock(guard);
+        while (!stop_changed.wait_for(lock, std::chrono::seconds(1), [this] { return stopped; })) {
+            ++status.dwCheckPoint;
+            SetServiceStatus(status_handle, &status);
+        }
     }
 
     void set_state(DWORD state, DWORD wait_hint) {
         std::lock_guard lock(guard);
+        set_state_locked(state, wait_hint);
+    }
+
+    void set_state_locked(DWORD state, DWORD wait_hint) {
         // Once a stop is under way, a late "running" must not undo it.
         if (stop_asked && state == SERVICE_RUNNING) return;
         status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
@@ -250,8 +274,11 @@ private:
     SERVICE_STATUS_HANDLE status_handle = nullptr;
     std::mutex guard;
     std::condition_variable stop_changed;
-    SERVICE_STATUS status{};  // guarded by guard
-    bool stop_asked = false;  // guarded by guard
+    SERVICE_STATUS status{};        // guarded by guard
+    std::function<void()> on_stop;  // guarded by guard
+    bool stop_asked = false;        // guarded by guard
+    bool stopped = false;           // guarded by guard
+    std::thread stop_ticker;        // guarded by guard; joined by the service's thread
 };
 
 // The manager calls the service's entry without a context: this is the one being served.

@@ -19,6 +19,9 @@ namespace {
 
 // Levels of nesting a settings file may have: its object and values a hand edit may bring.
 constexpr int MAX_DEPTH = 64;
+// An unreadable settings file is kept whole up to this size, and as one of this many copies.
+constexpr std::size_t MAX_KEPT = 64 * 1024 * 1024;
+constexpr int MAX_BACKUPS = 100;
 
 std::string log_path(const AppPaths& paths, const Module& module) {
     const QString name = QString::fromLatin1(module.log_file_name.data(),
@@ -112,7 +115,8 @@ std::optional<int> setting_whole_number(const SettingValue& value) {
     return std::nullopt;
 }
 
-ConfigManager::ConfigManager(AppPaths paths) : paths_(std::move(paths)), config(load_config()) {}
+ConfigManager::ConfigManager(AppPaths paths)
+    : paths_(std::move(paths)), config(load_config(&unreadable_file)) {}
 
 SettingValue ConfigManager::default_config(const AppPaths& paths) {
     SettingValue defaults = SettingValue::object();
@@ -135,13 +139,28 @@ SettingValue ConfigManager::default_config(const AppPaths& paths) {
     return defaults;
 }
 
-SettingValue ConfigManager::load_config() const {
-    SettingValue map = default_config(paths_);
+SettingValue ConfigManager::load_config(bool* unreadable) const {
     const SettingValue stored = read_stored_object(paths_.config_file);
+    *unreadable = !stored.is_object() && QFileInfo::exists(paths_.config_file);
+    return over_defaults(stored);
+}
+
+SettingValue ConfigManager::over_defaults(const SettingValue& stored) const {
+    SettingValue map = default_config(paths_);
     if (!stored.is_object()) return map;
     // A table key keeps its table position; any other key is appended in file order.
     for (const auto& [key, value] : stored.items()) map[key] = value;
     return map;
+}
+
+bool ConfigManager::reload_config() {
+    const SettingValue stored = read_stored_object(paths_.config_file);
+    if (!stored.is_object()) return false;
+    SettingValue fresh = over_defaults(stored);
+    const std::lock_guard lock(settings_lock);
+    config.swap(fresh);
+    unreadable_file = false;  // it gives settings now: nothing to keep before a save
+    return true;
 }
 
 SettingValue ConfigManager::get(const std::string& key, const SettingValue& fallback) const {
@@ -197,6 +216,7 @@ void ConfigManager::set_int(std::string_view key, std::int64_t value) {
 bool ConfigManager::save_config() {
     QByteArray bytes;
     if (!serialize(snapshot(), &bytes)) return false;
+    if (!keep_unreadable_file()) return false;
     // Every write, the flush and the close are checked: a full disk shows at any of them, and
     // the old file must then stay as it was.
     platform::StagedFile file;
@@ -204,6 +224,49 @@ bool ConfigManager::save_config() {
     if (!file.open(to_native(paths_.config_file), error)) return false;
     if (!file.write(bytes.constData(), static_cast<std::size_t>(bytes.size()), error)) return false;
     return file.publish_replacing(error);
+}
+
+bool ConfigManager::keep_unreadable_file() {
+    if (!unreadable_file) return true;
+    const platform::NativePath source = to_native(paths_.config_file);
+    platform::FsError error;
+    if (!platform::path_exists(source)) {
+        unreadable_file = false;  // gone meanwhile: nothing left to replace
+        return true;
+    }
+    const std::optional<std::vector<char>> bytes = platform::read_small_file(source, MAX_KEPT);
+    if (!bytes) return false;
+    if (bytes->empty()) {
+        unreadable_file = false;  // holds nothing to keep
+        return true;
+    }
+    for (int n = 1; n <= MAX_BACKUPS; ++n) {
+        const QString name = backup_name(paths_.config_file, n);
+        const platform::NativePath target = to_native(name);
+        // An earlier copy of the same file serves again; any other copy is never replaced.
+        if (platform::read_small_file(target, MAX_KEPT) == bytes) {
+            kept_copy = name;
+            unreadable_file = false;
+            return true;
+        }
+        if (platform::path_exists(target)) continue;
+        const platform::Publish kept = platform::copy_file_staged(source, target, error);
+        if (kept == platform::Publish::name_taken) continue;
+        if (kept == platform::Publish::failed) return false;
+        kept_copy = name;
+        unreadable_file = false;
+        return true;
+    }
+    return false;
+}
+
+QString ConfigManager::take_kept_copy() {
+    return std::exchange(kept_copy, QString());
+}
+
+QString backup_name(const QString& config_file, int n) {
+    const QString first = config_file + QStringLiteral(".bak");
+    return n <= 1 ? first : first + QString::number(n);
 }
 
 void ConfigManager::reset_config() {

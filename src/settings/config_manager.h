@@ -53,8 +53,17 @@ public:
     void set_text(std::string_view key, const QString& value);
     void set_bool(std::string_view key, bool value);
     void set_int(std::string_view key, std::int64_t value);
-    // Writes the whole map to the settings file in one step; false on any failure.
+    // Writes the whole map to the settings file in one step; false on any failure. A settings
+    // file that the load could not read is first kept as a copy beside it (backup_name);
+    // when the copy fails, nothing is written.
     bool save_config();
+    // The copy of an unreadable settings file that the last save kept, once: empty text when
+    // that save kept none or the copy was already taken.
+    QString take_kept_copy();
+    // Reads the settings file anew, for a program that runs for long beside edits of it.
+    // A file that cannot be read or holds no settings object keeps the settings in use:
+    // false then.
+    bool reload_config();
     // Replaces the whole map with a fresh copy of the defaults.
     void reset_config();
     // A copy of the whole map, in map order.
@@ -63,13 +72,27 @@ public:
     const AppPaths& paths() const { return paths_; }
 
 private:
-    SettingValue load_config() const;
+    // `*unreadable`: a settings file is there but gives no settings.
+    SettingValue load_config(bool* unreadable) const;
+    // Keeps the settings file before the first save replaces it, while the load found it
+    // unreadable; false when it could not be kept.
+    bool keep_unreadable_file();
+    // The defaults with the stored object's values over them; the defaults alone for any other
+    // value.
+    SettingValue over_defaults(const SettingValue& stored) const;
     // A copy of the value under key, or none when the key is absent.
     std::optional<SettingValue> find(std::string_view key) const;
 
     AppPaths paths_;
     mutable std::mutex settings_lock;
+    // Before `config`, whose load sets it. Both are touched on the saving thread only.
+    bool unreadable_file = false;
+    QString kept_copy;
     SettingValue config;
 };
+
+// The name of the n-th copy of an unreadable settings file (n from 1): "config.json.bak",
+// then "config.json.bak2", "config.json.bak3" and so on.
+QString backup_name(const QString& config_file, int n);
 
 }  // namespace arvesto

@@ -61,6 +61,8 @@ void Logger::log(const QString& msg, const QString& log_type) const {
         path = QString::fromStdString(setting.get_ref<const std::string&>());
     if (path.isEmpty()) return;
 
+    // Before the time stamp: every entry of a rotated log is then stamped before its rotation.
+    rotate_log_if_due(path, limit);
     const QString timestamp = QString::fromLatin1(format_timestamp(local_now()));
     const QString entry = QLatin1Char('[') + timestamp + QStringLiteral("] ") +
                           with_crlf_line_ends(with_bad_units_replaced(msg)) +

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "settings/log_rotation.h"
 #include "settings/modules.h"
 
 #include <QString>
+
+#include <cstdint>
 
 namespace arvesto {
 
@@ -17,9 +20,13 @@ class ConfigManager;
 QString one_log_line(const QString& text);
 
 // Appends framed, time-stamped entries to the module logs. Never fails towards its caller.
+// A log that holds `rotation_limit` bytes or more is first given a rotated name (log_rotation.h),
+// and the entry begins a new log.
 class Logger {
 public:
-    explicit Logger(const ConfigManager& settings) : config(settings) {}
+    explicit Logger(const ConfigManager& settings,
+                    std::uint64_t rotation_limit = log_rotation_limit())
+        : config(settings), limit(rotation_limit) {}
 
     // One entry "[YYYY-MM-DD HH:MM:SS] msg" with CR LF line ends, appended to log_<log_type>;
     // the first module's log when no type is given.
@@ -27,6 +34,7 @@ public:
 
 private:
     const ConfigManager& config;
+    std::uint64_t limit;
 };
 
 }  // namespace arvesto

@@ -1,6 +1,7 @@
 #include "stats/log_stats.h"
 
 #include "settings/config_manager.h"
+#include "settings/log_rotation.h"
 #include "stats/entry_patterns.h"
 #include "stats/log_text.h"
 #include "stats/recent_lines.h"
@@ -317,6 +318,51 @@ void read_log(QByteArrayView bytes, const Module& module, const Filter& filter, 
     tally.resolve_recent();
 }
 
+// Whether a rotated log may hold entries from `start_date` on. A day's margin for a clock put
+// back meanwhile (the change from summer time among them).
+bool may_hold_period(const RotatedLog& log, LocalDateTime start_date) {
+    return log.rotated + std::chrono::days(1) >= start_date;
+}
+
+struct LogFile {
+    const Module* module;
+    QString path;
+
+    bool operator==(const LogFile&) const = default;
+};
+
+constexpr int MAX_READINGS = 3;
+
+// The files to read for the modules, each log after its rotated copies that may hold the period.
+std::vector<LogFile> logs_to_read(const ConfigManager& config,
+                                  const std::vector<const Module*>& modules,
+                                  LocalDateTime start_date) {
+    std::vector<LogFile> logs;
+    for (const Module* module : modules) {
+        const QString path = log_path(config, *module);
+        if (path.isEmpty()) continue;
+        for (RotatedLog& rotated : rotated_logs(path))
+            if (may_hold_period(rotated, start_date))
+                logs.push_back({module, std::move(rotated.path)});
+        logs.push_back({module, path});
+    }
+    return logs;
+}
+
+StatisticsRecord count_logs(const std::vector<LogFile>& logs, LocalDateTime start_date,
+                            const QString& selected_firma) {
+    // One buffer for the logs one after the other, as large as the largest.
+    qint64 largest = 0;
+    for (const LogFile& log : logs) largest = std::max(largest, QFileInfo(log.path).size());
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(largest));
+    const Filter filter(start_date, selected_firma);
+    Tally tally;
+    for (const LogFile& log : logs)
+        if (read_log_bytes(log.path, bytes)) read_log(bytes, *log.module, filter, tally);
+    return std::move(tally).finish();
+}
+
 }  // namespace
 
 QStringList module_labels() {
@@ -329,22 +375,16 @@ std::optional<StatisticsRecord> parse_logs(const ConfigManager& config, LocalDat
                                            const QString& module_filter,
                                            const QString& selected_firma) {
     try {
-        std::vector<std::pair<const Module*, QString>> logs;
-        qint64 largest = 0;
-        for (const Module* module : selected_modules(module_filter)) {
-            QString path = log_path(config, *module);
-            if (path.isEmpty()) continue;
-            largest = std::max(largest, QFileInfo(path).size());
-            logs.emplace_back(module, std::move(path));
+        const std::vector<const Module*> modules = selected_modules(module_filter);
+        std::vector<LogFile> logs = logs_to_read(config, modules, start_date);
+        for (int reading = 1;; ++reading) {
+            StatisticsRecord record = count_logs(logs, start_date, selected_firma);
+            // What a log held when it was rotated between the listing and its reading is in a
+            // file not read: read again, which a rotation every few days makes rare.
+            std::vector<LogFile> now = logs_to_read(config, modules, start_date);
+            if (now == logs || reading == MAX_READINGS) return record;
+            logs = std::move(now);
         }
-        // One buffer for the logs one after the other, as large as the largest.
-        QByteArray bytes;
-        bytes.reserve(static_cast<qsizetype>(largest));
-        const Filter filter(start_date, selected_firma);
-        Tally tally;
-        for (const auto& [module, path] : logs)
-            if (read_log_bytes(path, bytes)) read_log(bytes, *module, filter, tally);
-        return std::move(tally).finish();
     } catch (const std::exception&) {
         return std::nullopt;
     }

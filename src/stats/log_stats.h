@@ -31,7 +31,8 @@ struct StatisticsRecord {
 // The module labels of the statistics, "Toate" (all four modules) first.
 QStringList module_labels();
 
-// Reads the module logs named by the settings log_<id> and counts the files copied or
+// Reads the module logs named by the settings log_<id>, each after its rotated copies (oldest
+// first, those rotated before the period left out), and counts the files copied or
 // extracted from `start_date` on, for the module of `module_filter` (a module label, "Toate"
 // or a module id) and the company `selected_firma` ("Toate" for every company, otherwise
 // compared exactly). A module without a readable log counts 0. None when the reading fails

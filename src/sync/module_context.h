@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/modules.h"
+#include "sync/module_outcome.h"
 
 #include <QString>
 
@@ -24,6 +25,8 @@ struct RunOptions {
         progress;
     // How many companies a module run works on at once; 0 for the automatic count.
     int workers = 0;
+    // How each module run of the cycle ended, a switched-off module's too, once it has.
+    std::function<void(const ModuleOutcome& outcome)> ended;
 };
 
 // Everything one module run needs from the engine that runs it.
@@ -34,6 +37,8 @@ struct ModuleContext {
     const std::atomic<bool>& running;  // read before each company
     std::function<void(ModuleState status, const QString& message)> report;
     const RunOptions& options;
+    // What the run counted, handed over before its `success`.
+    std::function<void(const RunCounts& counts)> counted;
 
     void log(const QString& msg) const;
 };

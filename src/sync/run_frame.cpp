@@ -284,6 +284,9 @@ std::optional<Failure> run_companies(Run& run, const RunCompany& company) {
     }
     run.totals.total_copiate = run.counters.total_copiate;
     log_summary(out, label, run.start.luna_minima, run.totals);
+    out.counted(RunCounts{run.totals.total_copiate, static_cast<int>(run.totals.firme),
+                          run.totals.firme_procesate,
+                          static_cast<int>(run.totals.firme_fara_dest.size())});
     out.report(ModuleState::Success);
     return std::nullopt;
 }

@@ -100,6 +100,12 @@ void RunOutput::report(ModuleState status, const QString& message) const {
     }
 }
 
+void RunOutput::counted(const RunCounts& counts) const {
+    if (ctx.counted) {
+        ctx.counted(counts);
+    }
+}
+
 void RunOutput::progress(int company_index, int company_count, int files_copied) const {
     if (ctx.options.progress) {
         ctx.options.progress(ctx.module_id, company_index, company_count, files_copied);
@@ -152,7 +158,7 @@ RootsOutcome list_roots(RunOutput& out, const QString& folder_src, const QString
                         Roots& roots, Failure& failure) {
     if (folder_src.isEmpty() || !source_exists(folder_src)) {
         out.log(QStringLiteral("❌ Folder sursă nu există: ") + folder_src);
-        out.report(ModuleState::Error, QStringLiteral("Folder neconfigurat sau inexistent"));
+        out.report(ModuleState::Error, NO_SOURCE_MESSAGE.toString());
         return RootsOutcome::run_ended;
     }
 
@@ -178,7 +184,7 @@ RootsOutcome list_roots(RunOutput& out, const QString& folder_src, const QString
     if (folder_dest.isEmpty() ||
         !platform::list_directory(to_native(folder_dest), entries, error)) {
         out.log(QStringLiteral("❌ Nu pot accesa destinația: ") + describe(error));
-        out.report(ModuleState::Error, QStringLiteral("Eroare acces destinație"));
+        out.report(ModuleState::Error, NO_DEST_MESSAGE.toString());
         return RootsOutcome::run_ended;
     }
     for (const platform::DirEntry& entry : entries) {

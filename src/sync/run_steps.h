@@ -62,6 +62,7 @@ public:
     void hold_copies(CopyBatch* copies) { batch = copies; }
     void plan(const QString& line) const;
     void report(ModuleState status, const QString& message = {}) const;
+    void counted(const RunCounts& counts) const;
     void progress(int company_index, int company_count, int files_copied) const;
     // In a dry run: whether `target` (a copy's file, an archive's folder) is planned for the
     // first time in this run. A later plan for the same target is one that the real run would

@@ -1,6 +1,8 @@
 #include "sync/sync_engine.h"
 
 #include "settings/config_manager.h"
+#include "settings/text_rules.h"
+#include "sync/run_record.h"
 
 #include <chrono>
 #include <exception>
@@ -10,11 +12,12 @@
 namespace arvesto {
 
 SyncEngine::SyncEngine(ConfigManager& settings, Logger& module_logger, StatusCallback callback,
-                       std::vector<ModuleRun> module_runs)
+                       std::vector<ModuleRun> module_runs, CycleCallback cycle_ended)
     : config(settings),
       logger(module_logger),
       status_callback(std::move(callback)),
-      cycle(std::move(module_runs)) {}
+      cycle(std::move(module_runs)),
+      cycle_callback(std::move(cycle_ended)) {}
 
 SyncEngine::~SyncEngine() {
     running = false;
@@ -58,22 +61,53 @@ void SyncEngine::sync_all() {
         cycle_options = options;
     }
     for (const ModuleRun& module : cycle) {
+        ModuleOutcome outcome;
+        outcome.module = module.id;
+        const auto report = [this, &module, &outcome](ModuleState status, const QString& message) {
+            if (status == ModuleState::Success || status == ModuleState::Error) {
+                outcome.state = status;
+                outcome.message = message;
+            }
+            update_status(module.id, status, message);
+        };
         ModuleContext context{module.id,
                               config,
                               logger,
                               running,
-                              [this, &module](ModuleState status, const QString& message) {
-                                  update_status(module.id, status, message);
-                              },
-                              cycle_options};
+                              report,
+                              cycle_options,
+                              [&outcome](const RunCounts& counts) { outcome.counts = counts; }};
         try {
             module.run(context);
         } catch (const std::exception& failure) {
-            update_status(module.id, ModuleState::Error, QString::fromUtf8(failure.what()));
+            report(ModuleState::Error, QString::fromUtf8(failure.what()));
         } catch (...) {
-            update_status(module.id, ModuleState::Error, QStringLiteral("Eroare necunoscută"));
+            report(ModuleState::Error, QStringLiteral("Eroare necunoscută"));
         }
+        finish_outcome(outcome, cycle_options);
     }
+    if (cycle_callback) cycle_callback(running.load());
+}
+
+void SyncEngine::finish_outcome(ModuleOutcome& outcome, const RunOptions& cycle_options) const {
+    if (outcome.state) {
+        outcome.ended = QString::fromLatin1(format_timestamp(local_now()));
+        const Module* module = find_module(outcome.module);
+        if (module != nullptr && outcome.state == ModuleState::Error) {
+            if (outcome.message == NO_SOURCE_MESSAGE) {
+                outcome.folder_key = QString::fromLatin1(module->folder_key.data(),
+                                                         qsizetype(module->folder_key.size()));
+            } else if (outcome.message == NO_DEST_MESSAGE) {
+                outcome.folder_key = QStringLiteral("folder_dest");
+            }
+            if (!outcome.folder_key.isEmpty())
+                outcome.folder = config.get_text(outcome.folder_key.toStdString());
+        }
+        // A dry run changes nothing on disk, this record neither; a record that cannot be
+        // written leaves the runs as they are.
+        if (!cycle_options.dry_run) record_outcome(config.paths(), outcome);
+    }
+    if (cycle_options.ended) cycle_options.ended(outcome);
 }
 
 void SyncEngine::run_one_cycle(const std::atomic<bool>* stop_requested) {

@@ -23,6 +23,10 @@ inline constexpr int DEFAULT_SYNC_INTERVAL = 900;
 using StatusCallback =
     std::function<void(const QString& module, ModuleState status, const QString& message)>;
 
+// Told on the worker's thread when a pass over the cycle has ended: `completed` when the engine
+// was still running at its end, false when a stop cut it short.
+using CycleCallback = std::function<void(bool completed)>;
+
 // Runs the cycle over the modules on one background worker until stopped. At most one worker
 // exists; it is a detached thread that the destructor waits for. Between cycles the worker
 // sleeps until the interval has passed or stop() or start() wakes it.
@@ -30,7 +34,7 @@ class SyncEngine {
 public:
     // `cycle` is the table of module runs walked in order; standard_cycle() gives the real one.
     SyncEngine(ConfigManager& config, Logger& logger, StatusCallback status_callback,
-               std::vector<ModuleRun> cycle);
+               std::vector<ModuleRun> cycle, CycleCallback cycle_callback = {});
     // Stops without reporting and waits until the worker has ended.
     ~SyncEngine();
 
@@ -44,7 +48,8 @@ public:
     // Clears `running` and reports `stopped` for the four modules in cycle order; waits for
     // nothing. Safe on any thread.
     void stop();
-    // One pass over the cycle table when running; a run that throws is reported as `error`.
+    // One pass over the cycle table when running, then the cycle callback; a run that throws
+    // is reported as `error`.
     void sync_all();
 
     // One cycle on the calling thread, as the worker would run it, without `stopped` reports;
@@ -62,6 +67,9 @@ public:
 
 private:
     void run_sync_loop();
+    // Stamps a run's end, names the folder of a missing root, records the end in the data
+    // folder and hands it to the front end.
+    void finish_outcome(ModuleOutcome& outcome, const RunOptions& cycle_options) const;
     int read_sync_interval() const;
     // Waits `seconds`, or less when a stop or a start after `noted_start_count` comes first.
     void wait_between_cycles(int seconds, int noted_start_count);
@@ -72,6 +80,7 @@ private:
     Logger& logger;
     StatusCallback status_callback;
     std::vector<ModuleRun> cycle;
+    CycleCallback cycle_callback;
     RunOptions options;  // guarded by engine_lock; each cycle works on its own copy
 
     std::atomic<bool> running{false};

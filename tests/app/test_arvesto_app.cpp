@@ -171,6 +171,55 @@ private Q_SLOTS:
         app.stop_sync();
     }
 
+    // An error reaches a user whose window is hidden: one notification a module a cycle, the
+    // module and the error named; none while the window is shown or for a success. The tooltip
+    // says when the cycle ended and how it went, either way.
+    void errors_notified_while_hidden_data() {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("hidden") << true;
+        QTest::newRow("shown") << false;
+    }
+    void errors_notified_while_hidden() {
+        QFETCH(bool, hidden);
+        AppFixture office;
+        arvesto::AppSetup setup = office.setup();
+        setup.cycle[0].run = [](arvesto::ModuleContext& context) {
+            context.report(arvesto::ModuleState::Success, {});
+        };
+        setup.cycle[1].run = [](arvesto::ModuleContext& context) {
+            context.report(arvesto::ModuleState::Error, QStringLiteral("Folder inexistent"));
+            context.report(arvesto::ModuleState::Error, QStringLiteral("a doua oară"));
+        };
+        setup.cycle[2].run = [](arvesto::ModuleContext& context) {
+            context.report(arvesto::ModuleState::Error, QStringLiteral("disc plin"));
+        };
+        QList<QStringList> notified;
+        setup.notify = [&notified](QSystemTrayIcon*, const QString& title, const QString& text) {
+            notified.append({title, text});
+        };
+        ArvestoApp app(setup);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        if (hidden) app.hide();
+        QCOMPARE(app.tray_tooltip, QStringLiteral("Arvesto"));
+
+        app.start_sync();
+        QTRY_VERIFY(app.tray_tooltip != QStringLiteral("Arvesto"));
+        app.stop_sync();
+        QTest::qWait(20);
+        QVERIFY2(app.tray_tooltip.startsWith("Arvesto\nUltimul ciclu s-a încheiat la "),
+                 qPrintable(app.tray_tooltip));
+        QVERIFY2(app.tray_tooltip.endsWith(": erori la eFacturi, SPV"),
+                 qPrintable(app.tray_tooltip));
+        if (hidden) {
+            QCOMPARE(notified,
+                     (QList<QStringList>{{"Arvesto: eroare la eFacturi", "Folder inexistent"},
+                                         {"Arvesto: eroare la SPV", "disc plin"}}));
+        } else {
+            QVERIFY(notified.isEmpty());
+        }
+    }
+
     void report_for_a_module_without_card_changes_nothing() {
         AppFixture office;
         ArvestoApp app(office.setup());
@@ -226,6 +275,27 @@ private Q_SLOTS:
         ArvestoApp app(office.setup());
         QVERIFY(!app.status_labels.at(QStringLiteral("declaratii"))->check_box->isChecked());
         QVERIFY(app.status_labels.at(QStringLiteral("spv"))->check_box->isChecked());
+    }
+
+    // The card's box saves without a box of its own: when that save keeps an unreadable
+    // settings file, a box says where, once.
+    void card_box_save_tells_of_a_kept_file() {
+        AppFixture office;
+        QFile file(office.paths().config_file);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{\"first_run\": false,}");
+        file.close();
+        ArvestoApp app(office.setup());
+        MessageBox::set_next_answer(QMessageBox::Ok);
+        app.status_labels.at(QStringLiteral("spv"))->check_box->setChecked(false);
+        app.status_labels.at(QStringLiteral("spv"))->check_box->setChecked(true);
+        const QString kept = office.paths().config_file + ".bak";
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().front().title, QStringLiteral("Info"));
+        QCOMPARE(MessageBox::shown().front().text,
+                 "Fișierul de setări anterior nu putea fi citit; a fost păstrat ca " +
+                     QDir::toNativeSeparators(kept) + ".");
+        QVERIFY(QFile::exists(kept));
     }
 
     void card_box_kept_in_memory_when_the_file_cannot_be_written() {
@@ -302,14 +372,8 @@ private Q_SLOTS:
         app.stop_sync();
     }
 
-    void close_answered_no_ends_the_program_data() {
-        QTest::addColumn<QMessageBox::StandardButton>("answer");
-        QTest::newRow("Nu") << QMessageBox::No;
-        QTest::newRow("box closed another way") << QMessageBox::Cancel;
-    }
-
-    void close_answered_no_ends_the_program() {
-        QFETCH(QMessageBox::StandardButton, answer);
+    // Escape or the box's own close: the close is taken back, nothing stops.
+    void close_taken_back_leaves_everything_as_it_was() {
         AppFixture office;
         ArvestoApp app(office.setup());
         QSignalSpy ended(&app, &ArvestoApp::ended);
@@ -317,7 +381,27 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         app.start_sync();
 
-        MessageBox::set_next_answer(answer);
+        MessageBox::set_next_answer(QMessageBox::Cancel);
+        QVERIFY(!app.close());
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(app.sync_engine->is_running());
+        QVERIFY(app.isVisible());
+        QVERIFY(!app.isMinimized());
+        QVERIFY(app.tray_icon == nullptr);
+        QVERIFY(!app.btn_start->isEnabled());
+        app.stop_sync();
+    }
+
+    void close_answered_no_ends_the_program() {
+        AppFixture office;
+        ArvestoApp app(office.setup());
+        QSignalSpy ended(&app, &ArvestoApp::ended);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.start_sync();
+
+        MessageBox::set_next_answer(QMessageBox::No);
         app.close();
         QCOMPARE(ended.count(), 1);
         QVERIFY(!app.sync_engine->is_running());

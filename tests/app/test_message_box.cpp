@@ -7,6 +7,8 @@
 
 using arvesto::MessageBox;
 
+Q_DECLARE_METATYPE(arvesto::MessageBox::Answer)
+
 class TestMessageBox : public QObject {
     Q_OBJECT
 
@@ -47,18 +49,70 @@ private Q_SLOTS:
         QCOMPARE(MessageBox::shown().front().kind, QStringLiteral("information"));
     }
 
-    // A real box, closed by Escape: neither Yes nor OK.
-    void shown_box_buttons_and_escape() {
-        QStringList buttons;
-        QTimer::singleShot(0, this, [&buttons] {
+    // Real boxes: the buttons shown, and what Escape or the box's own close answers.
+    void shown_box_escape_and_close_data() {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("by_escape");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("buttons");
+        const QStringList yes_no{"Da", "Nu"};
+        const QStringList ok_cancel{"Anulare", "OK"};
+        QTest::newRow("yes/no, Escape") << "yes_no" << true << "no" << yes_no;
+        QTest::newRow("yes/no, closed") << "yes_no" << false << "no" << yes_no;
+        QTest::newRow("take back, Escape") << "or_back" << true << "back" << yes_no;
+        QTest::newRow("take back, closed") << "or_back" << false << "back" << yes_no;
+        QTest::newRow("ok/cancel, Escape") << "ok_cancel" << true << "no" << ok_cancel;
+        QTest::newRow("ok/cancel, closed") << "ok_cancel" << false << "no" << ok_cancel;
+    }
+
+    void shown_box_escape_and_close() {
+        QFETCH(QString, question);
+        QFETCH(bool, by_escape);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, buttons);
+        QStringList shown_buttons;
+        QTimer::singleShot(0, this, [&shown_buttons, by_escape] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
-            for (const QAbstractButton* button : box->buttons()) buttons.append(button->text());
-            QTest::keyClick(box, Qt::Key_Escape);
+            for (const QAbstractButton* button : box->buttons()) {
+                if (button->isVisible()) shown_buttons.append(button->text());
+            }
+            if (by_escape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->close();  // as the title bar's close does
         });
-        QVERIFY(!MessageBox::ask_yes_no(nullptr, "Minimizare", "Minimizezi?"));
-        buttons.sort();
-        QCOMPARE(buttons, QStringList({"Da", "Nu"}));
+        QString got;
+        if (question == QLatin1String("yes_no")) {
+            got = MessageBox::ask_yes_no(nullptr, "Reset", "Sigur?") ? "yes" : "no";
+        } else if (question == QLatin1String("ok_cancel")) {
+            got = MessageBox::ask_ok_cancel(nullptr, "Instalare", "Continui?") ? "yes" : "no";
+        } else {
+            const MessageBox::Answer taken =
+                MessageBox::ask_yes_no_or_back(nullptr, "Minimizare", "Minimizezi?");
+            got = taken == MessageBox::Answer::Yes  ? "yes"
+                  : taken == MessageBox::Answer::No ? "no"
+                                                    : "back";
+        }
+        QCOMPARE(got, answer);
+        shown_buttons.sort();
+        QCOMPARE(shown_buttons, buttons);
+    }
+
+    void take_back_answers_in_advance_data() {
+        QTest::addColumn<QMessageBox::StandardButton>("queued");
+        QTest::addColumn<MessageBox::Answer>("answer");
+        QTest::newRow("Yes") << QMessageBox::Yes << MessageBox::Answer::Yes;
+        QTest::newRow("No") << QMessageBox::No << MessageBox::Answer::No;
+        QTest::newRow("Escape or close") << QMessageBox::Cancel << MessageBox::Answer::TakenBack;
+    }
+
+    void take_back_answers_in_advance() {
+        QFETCH(QMessageBox::StandardButton, queued);
+        QFETCH(MessageBox::Answer, answer);
+        MessageBox::set_next_answer(queued);
+        QCOMPARE(MessageBox::ask_yes_no_or_back(nullptr, "Minimizare", "Minimizezi?"), answer);
+        QCOMPARE(MessageBox::shown().front().kind, QStringLiteral("yes_no"));
     }
 };
 

@@ -1,10 +1,13 @@
 #include "app/folder_picker.h"
 #include "app/folders_tab.h"
 #include "app/message_box.h"
+#include "app/settings_rules.h"
 #include "app/settings_tab.h"
 #include "platform/startup_manager.h"
 #include "settings/config_manager.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -170,6 +173,29 @@ private Q_SLOTS:
                  (QList<QStringList>{{"information", "OK", "Configurația a fost salvată!"}}));
     }
 
+    // A settings file that gave no settings is kept before the save replaces it, and the
+    // save's box says where; the next save keeps nothing more.
+    void save_keeps_an_unreadable_file_and_says_so() {
+        const QByteArray broken = "{\"folder_dest\": \"K:\\\\\" \"first_run\": false}";
+        Tabs tabs(broken);
+        tabs.path_vars.at("folder_dest")->setText("Z:\\");
+        MessageBox::set_next_answer(QMessageBox::Ok);
+        MessageBox::set_next_answer(QMessageBox::Ok);
+        QTest::mouseClick(tabs.folders->save_button, Qt::LeftButton);
+        QTest::mouseClick(tabs.settings->save_button, Qt::LeftButton);
+        const QString kept = tabs.paths.config_file + ".bak";
+        QFile copy(kept);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), broken);
+        QCOMPARE(tabs.saved_text("folder_dest"), "Z:\\");
+        QCOMPARE(shown_boxes(),
+                 (QList<QStringList>{{"information", "OK",
+                                      "Configurația a fost salvată!\n\nFișierul de setări "
+                                      "anterior nu putea fi citit; a fost păstrat ca " +
+                                          QDir::toNativeSeparators(kept) + "."},
+                                     {"information", "OK", "Setările au fost salvate!"}}));
+    }
+
     void folders_save_failure_keeps_values_in_memory() {
         Tabs tabs;
         tabs.block_settings_file();
@@ -188,20 +214,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("stored_delay");
         QTest::addColumn<std::optional<int>>("launcher");
         // Stored before: interval 900 seconds, delay 7 minutes, a launcher of 7 minutes.
-        QTest::newRow("10 and empty delay") << "10"
-                                            << "" << true << 600 << 7 << std::optional(300);
-        QTest::newRow("blanks and abc") << " 20 "
-                                        << "abc" << true << 1200 << 7 << std::optional(300);
-        QTest::newRow("zero delay") << "abc"
+        QTest::newRow("10 and 2") << "10"
+                                  << "2" << true << 600 << 2 << std::optional(120);
+        QTest::newRow("blanks around") << " 20 "
+                                       << " 4 " << true << 1200 << 4 << std::optional(240);
+        QTest::newRow("zero delay") << "15"
                                     << "0" << true << 900 << 0 << std::optional(0);
         QTest::newRow("zero interval") << "0"
                                        << "3" << true << 0 << 3 << std::optional(180);
-        QTest::newRow("box unticked removes") << ""
+        QTest::newRow("box unticked removes") << "15"
                                               << "3" << false << 900 << 3 << std::optional<int>();
-        QTest::newRow("beyond the store") << "35791395"
-                                          << "2147483648" << true << 900 << 7 << std::optional(300);
-        QTest::newRow("largest interval") << "35791394"
-                                          << "-1" << true << 2147483640 << -1 << std::optional(-60);
+        QTest::newRow("longest") << "10080"
+                                 << "1666" << true << 604800 << 1666 << std::optional(99960);
     }
     void settings_save() {
         QFETCH(QString, interval);
@@ -231,6 +255,103 @@ private Q_SLOTS:
                  (QList<QStringList>{{"information", "OK", "Setările au fost salvate!"}}));
     }
 
+    // A text the program could not use refuses the whole save with a box naming the field and
+    // what it expects: nothing is stored, in memory or on disk, and the launcher stays.
+    void settings_save_refused_data() {
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<QString>("delay");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QStringList>("lines");
+        const QString month =
+            "nu este o lună de forma YYYY.MM, de exemplu 2024.07 (goală pentru "
+            "toate lunile).";
+        QTest::newRow("interval with its unit")
+            << "20 min"
+            << "5"
+            << ""
+            << QStringList{
+                   "Interval (minute): „20 min” nu este un număr întreg de minute "
+                   "de la 0 la 10080."};
+        QTest::newRow("empty interval")
+            << ""
+            << "5"
+            << ""
+            << QStringList{
+                   "Interval (minute): câmpul este gol; se așteaptă un număr întreg "
+                   "de minute de la 0 la 10080."};
+        QTest::newRow("negative delay")
+            << "15"
+            << "-3"
+            << ""
+            << QStringList{
+                   "Întârziere (minute): „-3” nu este un număr întreg de minute de "
+                   "la 0 la 1666."};
+        QTest::newRow("empty delay")
+            << "15"
+            << ""
+            << ""
+            << QStringList{
+                   "Întârziere (minute): câmpul este gol; se așteaptă un număr "
+                   "întreg de minute de la 0 la 1666."};
+        QTest::newRow("month in words")
+            << "15"
+            << "5"
+            << "iulie 2024" << QStringList{"Luna de pornire (SPV): „iulie 2024” " + month};
+        QTest::newRow("all three, in the tab's order")
+            << "abc"
+            << "99999"
+            << "07.2024"
+            << QStringList{"Luna de pornire (SPV): „07.2024” " + month,
+                           "Interval (minute): „abc” nu este un număr întreg de minute de la 0 la "
+                           "10080.",
+                           "Întârziere (minute): „99999” nu este un număr întreg de minute de la "
+                           "0 la 1666."};
+    }
+    void settings_save_refused() {
+        QFETCH(QString, interval);
+        QFETCH(QString, delay);
+        QFETCH(QString, month);
+        QFETCH(QStringList, lines);
+        QVERIFY(StartupManager::enable_startup(7));
+        const QByteArray stored = "{\"start_delay_minutes\": 7, \"luna_minima_spv\": \"2024.01\"}";
+        Tabs tabs(stored);
+        tabs.settings->interval_var->setText(interval);
+        tabs.settings->delay_var->setText(delay);
+        tabs.path_vars.at("luna_minima_spv")->setText(month);
+        tabs.path_vars.at("folder_spv")->setText("X:\\SPV");
+        tabs.settings->minimized_var->setChecked(true);
+
+        MessageBox::set_next_answer(QMessageBox::Ok);
+        QTest::mouseClick(tabs.settings->save_button, Qt::LeftButton);
+        QCOMPARE(shown_boxes(),
+                 (QList<QStringList>{{"warning", "Valoare nevalidă",
+                                      lines.join('\n') + "\n\nNimic nu a fost salvat."}}));
+        QFile file(tabs.paths.config_file);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), stored);
+        QCOMPARE(tabs.config->get_int("sync_interval"), 900);
+        QCOMPARE(tabs.config->get_int("start_delay_minutes"), 7);
+        QCOMPARE(tabs.config->get_text("luna_minima_spv"), "2024.01");
+        QCOMPARE(tabs.config->get_text("folder_spv"), "");
+        QVERIFY(!tabs.config->get_bool("start_minimized"));
+        QCOMPARE(launcher_seconds(), std::optional(420));
+    }
+
+    void folders_save_refuses_an_unusable_month() {
+        Tabs tabs;
+        tabs.path_vars.at("folder_dest")->setText("Z:\\");
+        tabs.path_vars.at("luna_minima_declaratii")->setText("2024.7");
+        MessageBox::set_next_answer(QMessageBox::Ok);
+        QTest::mouseClick(tabs.folders->save_button, Qt::LeftButton);
+        QCOMPARE(shown_boxes(),
+                 (QList<QStringList>{{"warning", "Valoare nevalidă",
+                                      "Luna de pornire (Declarații): „2024.7” nu este o lună de "
+                                      "forma YYYY.MM, de exemplu 2024.07 (goală pentru toate "
+                                      "lunile).\n\nNimic nu a fost salvat."}}));
+        QVERIFY(!QFile::exists(tabs.paths.config_file));
+        QCOMPARE(tabs.config->get_text("folder_dest"), "");
+    }
+
     void settings_save_failure_shows_nothing() {
         Tabs tabs;
         tabs.block_settings_file();
@@ -240,30 +361,71 @@ private Q_SLOTS:
         QCOMPARE(tabs.config->get_int("sync_interval"), 1800);
     }
 
-    // Each click writes or removes the launcher at once with the delay in the entry, and stores
-    // nothing; a launcher that cannot be written leaves the box as the user set it.
-    void start_box_acts_at_each_click() {
+    // However the box is toggled, it writes or removes the launcher at once with the delay in
+    // the entry, and stores nothing.
+    void start_box_acts_however_toggled_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("mouse click") << "click";
+        QTest::newRow("space key") << "space";
+        QTest::newRow("toggle()") << "toggle";
+        QTest::newRow("screen reader's action") << "accessibility";
+    }
+    void start_box_acts_however_toggled() {
+        QFETCH(QString, how);
         Tabs tabs;
+        QCheckBox* box = tabs.settings->startup_var;
+        const auto toggle = [&] {
+            if (how == "click") {
+                QTest::mouseClick(box, Qt::LeftButton);
+            } else if (how == "space") {
+                QTest::keyClick(box, Qt::Key_Space);
+            } else if (how == "toggle") {
+                box->toggle();
+            } else {
+                QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+                QVERIFY(face && face->actionInterface());
+                face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            }
+        };
         tabs.settings->delay_var->setText("2");
-        QTest::mouseClick(tabs.settings->startup_var, Qt::LeftButton);
-        QVERIFY(tabs.settings->startup_var->isChecked());
+        toggle();
+        QVERIFY(box->isChecked());
         QCOMPARE(launcher_seconds(), std::optional(120));
         QVERIFY(!QFile::exists(tabs.paths.config_file));
         QCOMPARE(tabs.config->get_int("start_delay_minutes"), 5);
 
-        QTest::mouseClick(tabs.settings->startup_var, Qt::LeftButton);
+        toggle();
+        QVERIFY(!box->isChecked());
+        QVERIFY(!QFile::exists(launcher_file()));
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    // The system's autostart folder is never created: ticking without it says so and unticks.
+    void start_box_without_its_folder_says_so_and_unticks() {
+        Tabs tabs;
+        const QString folder = QString::fromStdString(StartupManager::get_startup_path().string());
+        QVERIFY(QDir(folder).removeRecursively());
+        MessageBox::set_next_answer(QMessageBox::Ok);
+        tabs.settings->startup_var->toggle();
+        QVERIFY(!tabs.settings->startup_var->isChecked());
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(shown_boxes(),
+                 (QList<QStringList>{
+                     {"error", "Eroare",
+                      launcher_failure_text(true, false, QDir::toNativeSeparators(folder))}}));
+    }
+
+    // A delay the launcher could not use is refused before anything is written.
+    void start_box_with_an_unusable_delay_is_refused() {
+        Tabs tabs;
+        tabs.settings->delay_var->setText("-3");
+        MessageBox::set_next_answer(QMessageBox::Ok);
+        tabs.settings->startup_var->toggle();
         QVERIFY(!tabs.settings->startup_var->isChecked());
         QVERIFY(!QFile::exists(launcher_file()));
-
-        QVERIFY(QDir(QString::fromStdString(StartupManager::get_startup_path().string()))
-                    .removeRecursively());
-        QTest::mouseClick(tabs.settings->startup_var, Qt::LeftButton);
-        QVERIFY(tabs.settings->startup_var->isChecked());
-        QVERIFY(!QFile::exists(launcher_file()));
-        QVERIFY(!StartupManager::get_startup_path().empty());
-        QVERIFY(!QFileInfo::exists(
-            QString::fromStdString(StartupManager::get_startup_path().string())));
-        QVERIFY(MessageBox::shown().isEmpty());
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().front().title, "Valoare nevalidă");
+        QVERIFY(MessageBox::shown().front().text.startsWith("Întârziere (minute): „-3”"));
     }
 
     void folder_picker_replaces_or_keeps() {

@@ -138,6 +138,83 @@ private Q_SLOTS:
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
+    // A month the month rule could not use refuses the save: the wizard stays open with what
+    // was typed, and nothing is stored.
+    void save_refuses_an_unusable_month_data() {
+        QTest::addColumn<QString>("month");
+        QTest::newRow("in words") << "iulie 2024";
+        QTest::newRow("month first") << "07.2024";
+        QTest::newRow("month 13") << "2024.13";
+    }
+    void save_refuses_an_unusable_month() {
+        QFETCH(QString, month);
+        AppFixture office(true);
+        ArvestoApp app(office.setup());
+        app.show();
+        SetupWizard* wizard = opened_wizard();
+        QVERIFY(wizard);
+        wizard->wizard_vars.front().second->setText("W:\\Arhiva Birou");
+        wizard->wizard_vars.back().second->setText(month);
+        MessageBox::set_next_answer(QMessageBox::Ok);
+        QTest::mouseClick(wizard->save_button, Qt::LeftButton);
+
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().front().kind, "warning");
+        QCOMPARE(MessageBox::shown().front().title, "Valoare nevalidă");
+        QCOMPARE(MessageBox::shown().front().text,
+                 "Luna de pornire: „" + month +
+                     "” nu este o lună de forma YYYY.MM, de exemplu 2024.07 (goală pentru toate "
+                     "lunile).\n\nNimic nu a fost salvat.");
+        QVERIFY(!QFile::exists(office.paths().config_file));
+        QCOMPARE(app.config_manager->get_text("folder_declaratii"), "");
+        QCOMPARE(app.config_manager->get_text("luna_minima_spv"), "");
+        QVERIFY(app.config_manager->get_bool("first_run"));
+        QCOMPARE(app.path_vars.at("folder_declaratii")->text(), "");
+        QCOMPARE(QApplication::activeModalWidget(), wizard);
+        QCOMPARE(wizard->wizard_vars.back().second->text(), month);
+        wizard->close();
+    }
+
+    // An empty month admits every month: it is stored as typed.
+    void save_takes_an_empty_month() {
+        AppFixture office(true);
+        ArvestoApp app(office.setup());
+        app.show();
+        SetupWizard* wizard = opened_wizard();
+        QVERIFY(wizard);
+        wizard->wizard_vars.back().second->setText("");
+        MessageBox::set_next_answer(QMessageBox::Ok);
+        QTest::mouseClick(wizard->save_button, Qt::LeftButton);
+        QCOMPARE(MessageBox::shown().front().title, "✅ Configurare completă");
+        QVERIFY(office.saved_settings()["luna_minima_facturi"] == SettingValue(""));
+    }
+
+    // A hand-edited settings file with a comma missing gives the defaults and the wizard; its
+    // save keeps the unreadable file first and says where.
+    void save_over_an_unreadable_file_keeps_it() {
+        AppFixture office(true);
+        const QByteArray unreadable = "{\"folder_dest\": \"K:\\\\\" \"first_run\": false}";
+        write_settings(office, unreadable);
+        ArvestoApp app(office.setup());
+        app.show();
+        SetupWizard* wizard = opened_wizard();
+        QVERIFY(wizard);
+        QCOMPARE(entry_texts(*wizard), DEFAULT_TEXTS + QStringList{current_month()});
+        MessageBox::set_next_answer(QMessageBox::Ok);
+        QTest::mouseClick(wizard->save_button, Qt::LeftButton);
+
+        const QString kept = office.paths().config_file + ".bak";
+        QFile copy(kept);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), unreadable);
+        QVERIFY(office.saved_settings()["folder_dest"] == SettingValue("Z:\\"));
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().front().text,
+                 "Setările au fost salvate!\n\nPoți începe sincronizarea apăsând butonul START."
+                 "\n\nFișierul de setări anterior nu putea fi citit; a fost păstrat ca " +
+                     QDir::toNativeSeparators(kept) + ".");
+    }
+
     void stored_value_shows_instead_of_the_default() {
         AppFixture office(true);
         write_settings(office, "{\"folder_facturi\": \"D:\\\\Facturi Birou\"}");

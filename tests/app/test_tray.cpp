@@ -113,6 +113,30 @@ private Q_SLOTS:
         QTRY_COMPARE(icon_count(), 0);
     }
 
+    // The notification of an error goes out through the window's own icon, which also shows
+    // how the last cycle went.
+    void error_notified_through_the_icon() {
+        AppFixture office;
+        arvesto::AppSetup setup = office.setup();
+        setup.cycle[3].run = [](arvesto::ModuleContext& context) {
+            context.report(arvesto::ModuleState::Error, QStringLiteral("disc plin"));
+        };
+        QList<QSystemTrayIcon*> icons;
+        setup.notify = [&icons](QSystemTrayIcon* icon, const QString&, const QString&) {
+            icons.append(icon);
+        };
+        ArvestoApp app(setup);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.minimize_to_tray();
+        QTRY_COMPARE(icon_count(), 1);
+        app.start_sync();
+        QTRY_COMPARE(icons.size(), 1);
+        QCOMPARE(icons.front(), app.tray_icon);
+        QTRY_VERIFY(app.tray_icon->toolTip().endsWith(": erori la e-Transport"));
+        app.quit_app();
+    }
+
     void click_on_the_icon_brings_the_window_back() {
         AppFixture office;
         ArvestoApp app(office.setup());

@@ -144,6 +144,83 @@ private Q_SLOTS:
         QCOMPARE(read_all(config_file()), before);
     }
 
+    // A value the program could not use as meant is stored all the same, with one line of
+    // warning; a usable one says nothing.
+    void limits_warn_but_store_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("month in words") << "luna_minima_spv"
+                                        << "iulie 2024"
+                                        << "\"iulie 2024\"" << true;
+        QTest::newRow("month first") << "luna_minima_facturi"
+                                     << "07.2024"
+                                     << "\"07.2024\"" << true;
+        QTest::newRow("negative interval") << "sync_interval"
+                                           << "-60"
+                                           << "-60" << true;
+        QTest::newRow("interval beyond a week") << "sync_interval"
+                                                << "604801"
+                                                << "604801" << true;
+        QTest::newRow("negative delay") << "start_delay_minutes"
+                                        << "-3"
+                                        << "-3" << true;
+        QTest::newRow("delay beyond timeout's") << "start_delay_minutes"
+                                                << "1667"
+                                                << "1667" << true;
+        QTest::newRow("month") << "luna_minima_spv"
+                               << "2024.07"
+                               << "\"2024.07\"" << false;
+        QTest::newRow("every month") << "luna_minima_spv"
+                                     << ""
+                                     << "\"\"" << false;
+        QTest::newRow("a week") << "sync_interval"
+                                << "604800"
+                                << "604800" << false;
+        QTest::newRow("no delay") << "start_delay_minutes"
+                                  << "0"
+                                  << "0" << false;
+    }
+    void limits_warn_but_store() {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        QFETCH(bool, warned);
+        const CliResult set = run_config(appdata.path(), {"set", key, value});
+        QCOMPARE(set.exit_code, 0);
+        if (warned) {
+            QVERIFY2(is_one_line(set.err), qPrintable(set.err));
+            QVERIFY2(set.err.contains(QStringLiteral("warning: ") + key), qPrintable(set.err));
+        } else {
+            QCOMPARE(set.err, QString());
+        }
+        QCOMPARE(run_config(appdata.path(), {"get", key}).out, stored + QLatin1Char('\n'));
+    }
+
+    // A hand-edited file with a comma missing gives the defaults; the save keeps it first and
+    // says so.
+    void unreadable_file_is_kept_before_the_save() {
+        QVERIFY(QDir().mkpath(appdata.filePath(QStringLiteral("Arvesto"))));
+        const QByteArray broken = "{\"folder_dest\": \"K:\\\\\" \"first_run\": false}";
+        QFile file(config_file());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(broken);
+        file.close();
+
+        const CliResult set = run_config(appdata.path(), {"set", "folder_spv", "S:\\"});
+        QCOMPARE(set.exit_code, 0);
+        QVERIFY2(is_one_line(set.err), qPrintable(set.err));
+        const QString kept = config_file() + QStringLiteral(".bak");
+        QVERIFY2(set.err.contains(QDir::toNativeSeparators(kept)), qPrintable(set.err));
+        QCOMPARE(read_all(kept), broken);
+        QCOMPARE(run_config(appdata.path(), {"get", "folder_dest"}).out, "\"\"\n");
+
+        const CliResult again = run_config(appdata.path(), {"set", "folder_spv", "T:\\"});
+        QCOMPARE(again.err, QString());
+        QCOMPARE(read_all(kept), broken);
+    }
+
     void failed_save_is_reported() {
         QVERIFY(QDir().mkpath(config_file()));  // a folder where the file should be
         const CliResult outcome = run_config(appdata.path(), {"set", "folder_dest", "Z:\\"});

@@ -1,4 +1,5 @@
 // arvesto-sync once and run, end to end through the binary over a small office.
+#include "settings/text_rules.h"
 #include "support/sync_cli.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <csignal>
 
+using arvesto::parse_timestamp;
 using arvesto::test::CliOffice;
 
 namespace {
@@ -21,6 +23,11 @@ const QString MONTH = QStringLiteral("2025.01");
 const QStringList ALL_SUCCESS{QStringLiteral("declaratii: success"),
                               QStringLiteral("facturi: success"), QStringLiteral("spv: success"),
                               QStringLiteral("etransport: success")};
+
+// A JSON value as the test compares it: a text as itself, anything else as its JSON.
+QString shown(const nlohmann::ordered_json& value) {
+    return QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump());
+}
 
 QString month_folder(const CliOffice& office, const QString& module) {
     return office.archive(module) + QLatin1Char('/') + FIRMA + QLatin1Char('/') + MONTH;
@@ -123,8 +130,8 @@ private Q_SLOTS:
     void failingModuleExitsOne();
     void dryRunPlansAndTouchesNothing();
     void dryRunPlansEachTargetOnce();
-    void usageErrorsExitTwo_data();
-    void usageErrorsExitTwo();
+    void jsonOutcomes();
+    void silentOutcomesExplained();
     void stopRequestFinishesTheCompany_data();
     void stopRequestFinishesTheCompany();
 };
@@ -198,14 +205,17 @@ void TestCliOnce::failingModuleExitsOne() {
     QTemporaryDir dir;
     CliOffice office(dir.path());
     write_small_office(office);
-    office.set("folder_facturi", (dir.path() + QStringLiteral("/no such archive")).toStdString());
+    const QString missing = dir.path() + QStringLiteral("/no such archive");
+    office.set("folder_facturi", missing.toStdString());
     QVERIFY(office.write_settings());
 
     const CliOffice::Result result = office.run({QStringLiteral("once")});
     QCOMPARE(result.exit_code, 1);
     QCOMPARE(lines_of(result.out),
              (QStringList{QStringLiteral("declaratii: success"),
-                          QStringLiteral("facturi: error: Folder neconfigurat sau inexistent"),
+                          QStringLiteral("facturi: error: Folder neconfigurat sau inexistent "
+                                         "(folder_facturi: ") +
+                              missing + QLatin1Char(')'),
                           QStringLiteral("spv: success"), QStringLiteral("etransport: success")}));
 }
 
@@ -280,42 +290,82 @@ void TestCliOnce::dryRunPlansEachTargetOnce() {
     QCOMPARE(last_total(read_text(office.log_file(QStringLiteral("spv")))), 1);
 }
 
-void TestCliOnce::usageErrorsExitTwo_data() {
-    QTest::addColumn<QStringList>("args");
-    QTest::newRow("unknown module")
-        << QStringList{QStringLiteral("once"), QStringLiteral("--module"), QStringLiteral("toate")};
-    QTest::newRow("module id in capitals")
-        << QStringList{QStringLiteral("once"), QStringLiteral("--module"), QStringLiteral("SPV")};
-    QTest::newRow("module without id")
-        << QStringList{QStringLiteral("once"), QStringLiteral("--module")};
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("once"), QStringLiteral("--dry")};
-    QTest::newRow("bare argument") << QStringList{QStringLiteral("once"), QStringLiteral("spv")};
-    QTest::newRow("run with an argument")
-        << QStringList{QStringLiteral("run"), QStringLiteral("--dry-run")};
-    QTest::newRow("no workers") << QStringList{QStringLiteral("once"), QStringLiteral("--workers"),
-                                               QStringLiteral("0")};
-    QTest::newRow("too many workers")
-        << QStringList{QStringLiteral("once"), QStringLiteral("--workers"), QStringLiteral("65")};
-    QTest::newRow("workers not a whole number")
-        << QStringList{QStringLiteral("once"), QStringLiteral("--workers"), QStringLiteral("+4")};
-    QTest::newRow("workers without a count")
-        << QStringList{QStringLiteral("once"), QStringLiteral("--workers")};
-    QTest::newRow("run, workers without a count")
-        << QStringList{QStringLiteral("run"), QStringLiteral("--workers")};
-}
-
-void TestCliOnce::usageErrorsExitTwo() {
-    QFETCH(QStringList, args);
+// The JSON of a cycle: every module of it in cycle order, a switched-off one as "off", the
+// counts of the runs that reached their summaries, the error with its folder; in a dry run the
+// plan lines too, and nothing else on standard output.
+void TestCliOnce::jsonOutcomes() {
     QTemporaryDir dir;
     CliOffice office(dir.path());
     write_small_office(office);
+    const QString missing = dir.path() + QStringLiteral("/no such archive");
+    office.set("folder_facturi", missing.toStdString());
+    office.set("sync_etransport", false);
     QVERIFY(office.write_settings());
 
-    const CliOffice::Result result = office.run(args);
-    QCOMPARE(result.exit_code, 2);
-    QCOMPARE(result.out, QString());
-    QVERIFY(result.err.startsWith(QStringLiteral("usage:")));
-    QVERIFY(!QFile::exists(office.log_file(QStringLiteral("declaratii"))));
+    const CliOffice::Result plan =
+        office.run({QStringLiteral("once"), QStringLiteral("--json"), QStringLiteral("--dry-run")});
+    QCOMPARE(plan.exit_code, 1);
+    const auto planned = nlohmann::ordered_json::parse(plan.out.toStdString(), nullptr, false);
+    QVERIFY2(planned.is_object(), qPrintable(plan.out));
+    QCOMPARE(shown(planned["dry_run"]), QStringLiteral("true"));
+    QCOMPARE(planned["plan"].size(), std::size_t(4));  // D300 pdf and xml, D112.zip, notificare
+    QVERIFY(!QFile::exists(office.appdata() + QStringLiteral("/Arvesto/status.json")));
+
+    const CliOffice::Result result = office.run({QStringLiteral("once"), QStringLiteral("--json")});
+    QCOMPARE(result.exit_code, 1);
+    const auto json = nlohmann::ordered_json::parse(result.out.toStdString(), nullptr, false);
+    QVERIFY2(json.is_object(), qPrintable(result.out));
+    QCOMPARE(shown(json["dry_run"]), QStringLiteral("false"));
+    QVERIFY(!json.contains("plan"));
+    const auto& runs = json["modules"];
+    QCOMPARE(runs.size(), std::size_t(4));
+    QCOMPARE(shown(runs[0]["module"]), QStringLiteral("declaratii"));
+    QCOMPARE(shown(runs[0]["result"]), QStringLiteral("success"));
+    QCOMPARE(shown(runs[0]["copied"]), QStringLiteral("4"));
+    QCOMPARE(shown(runs[0]["companies"]), QStringLiteral("1"));
+    QCOMPARE(shown(runs[0]["companies_processed"]), QStringLiteral("1"));
+    QCOMPARE(shown(runs[0]["companies_without_client_folder"]), QStringLiteral("0"));
+    QVERIFY(parse_timestamp(QString::fromStdString(runs[0]["ended"].get<std::string>())));
+    QCOMPARE(shown(runs[1]["module"]), QStringLiteral("facturi"));
+    QCOMPARE(shown(runs[1]["result"]), QStringLiteral("error"));
+    QCOMPARE(shown(runs[1]["message"]), QStringLiteral("Folder neconfigurat sau inexistent"));
+    QCOMPARE(shown(runs[1]["folder_key"]), QStringLiteral("folder_facturi"));
+    QCOMPARE(shown(runs[1]["folder"]), missing);
+    QVERIFY(!runs[1].contains("copied"));
+    QCOMPARE(shown(runs[2]["module"]), QStringLiteral("spv"));
+    QCOMPARE(shown(runs[2]["copied"]), QStringLiteral("1"));
+    QCOMPARE(shown(runs[2]["companies"]), QStringLiteral("2"));
+    QCOMPARE(shown(runs[2]["companies_without_client_folder"]), QStringLiteral("1"));
+    QCOMPARE(shown(runs[3]), QStringLiteral(R"({"module":"etransport","result":"off"})"));
+}
+
+// What a cycle's statuses leave unsaid is said on standard error: a module named but switched
+// off, and, while there is no settings file, how to give the folders.
+void TestCliOnce::silentOutcomesExplained() {
+    QTemporaryDir dir;
+    CliOffice office(dir.path());
+    write_small_office(office);
+    office.set("sync_spv", false);
+    QVERIFY(office.write_settings());
+    const CliOffice::Result off =
+        office.run({QStringLiteral("once"), QStringLiteral("--module"), QStringLiteral("spv")});
+    QCOMPARE(off.exit_code, 0);
+    QCOMPARE(off.out, QString());
+    QCOMPARE(off.err, QStringLiteral("arvesto-sync: spv is switched off (\"arvesto-sync config set "
+                                     "sync_spv true\" switches it on)\n"));
+
+    QTemporaryDir empty;
+    const arvesto::test::CliResult unset = arvesto::test::run_cli(
+        empty.path(), {QStringLiteral("once"), QStringLiteral("--module"), QStringLiteral("spv")});
+    QCOMPARE(unset.exit_code, 1);
+    QCOMPARE(unset.out, QStringLiteral("spv: error: Folder neconfigurat sau inexistent "
+                                       "(folder_spv is not set)\n"));
+    QVERIFY2(QDir::fromNativeSeparators(unset.err).startsWith(
+                 QStringLiteral("arvesto-sync: no settings yet (") + empty.path() +
+                 QStringLiteral("/Arvesto/config.json")),
+             qPrintable(unset.err));
+    QVERIFY(unset.err.contains(QStringLiteral("arvesto-sync config set folder_declaratii PATH")));
+    QCOMPARE(unset.err.count(QLatin1Char('\n')), 1);
 }
 
 void TestCliOnce::stopRequestFinishesTheCompany_data() {
@@ -362,11 +412,14 @@ void TestCliOnce::stopRequestFinishesTheCompany() {
 
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 0);
-    QCOMPARE(lines_of(QString::fromUtf8(process->readAllStandardOutput())),
-             QStringList{QStringLiteral("declaratii: success")});
     const QString entries = read_text(log);
     QVERIFY(entries.contains(QStringLiteral("⚠️ Sincronizare oprită")));
     const int copied = last_total(entries);
+    // once says how the run ended, run what it copied.
+    const QString line = command == QLatin1String("once")
+                             ? QStringLiteral("declaratii: success")
+                             : QStringLiteral("declaratii: %1 copied").arg(copied);
+    QCOMPARE(lines_of(QString::fromUtf8(process->readAllStandardOutput())), QStringList{line});
     QVERIFY2(copied > 0 && copied < 2 * COMPANIES, qPrintable(QString::number(copied)));
     QCOMPARE(copied % 2, 0);
     QCOMPARE(arvesto::test::files_under(office.dest()).size(), copied);

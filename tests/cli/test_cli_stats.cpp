@@ -150,25 +150,37 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), recent + 22);  // the last line ends with a line break
     }
 
-    void usage_errors_data() {
+    // The labels as a keyboard without Romanian letters types them, and the module ids.
+    void labels_spelled_without_diacritics_data() {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("unknown period") << QStringList{"--period", "Luna trecută"};
-        QTest::newRow("module id instead of label") << QStringList{"--module", "spv"};
-        QTest::newRow("since not a date") << QStringList{"--since", "2024-05-01"};
-        QTest::newRow("since month 13") << QStringList{"--since", "2024-13-01 00:00:00"};
-        QTest::newRow("since and period")
-            << QStringList{"--since", "2024-05-01 00:00:00", "--period", "Toate"};
-        QTest::newRow("option twice") << QStringList{"--firma", "A", "--firma", "B"};
-        QTest::newRow("value missing") << QStringList{"--firma"};
-        QTest::newRow("unknown option") << QStringList{"--all"};
+        QTest::addColumn<QStringList>("same_as");
+        QTest::newRow("period without diacritics")
+            << QStringList{"--period", "ultima luna"} << QStringList{"--period", "Ultima lună"};
+        QTest::newRow("period in capitals, cedilla")
+            << QStringList{"--period", "ASTĂZI"} << QStringList{"--period", "Astăzi"};
+        QTest::newRow("period, cedilla form") << QStringList{"--period", "Ultima săptămână"}
+                                              << QStringList{"--period", "ultima saptamana"};
+        QTest::newRow("module label without diacritics")
+            << QStringList{"--module", "Declaratii"} << QStringList{"--module", "Declarații"};
+        QTest::newRow("module label, cedilla form")
+            << QStringList{"--module", "Declaraţii"} << QStringList{"--module", "Declarații"};
+        QTest::newRow("module id")
+            << QStringList{"--module", "spv"} << QStringList{"--module", "SPV"};
+        QTest::newRow("module label in lower case")
+            << QStringList{"--module", "e-transport"} << QStringList{"--module", "e-Transport"};
     }
 
-    void usage_errors() {
+    void labels_spelled_without_diacritics() {
         QFETCH(QStringList, args);
-        const CliOffice::Result result = office->run(QStringList{"stats"} + args);
-        QCOMPARE(result.exit_code, 2);
-        QCOMPARE(result.out, QString());
-        QVERIFY(result.err.startsWith("usage:"));
+        QFETCH(QStringList, same_as);
+        const QString now = days_ago(0);
+        for (const char* module : {"declaratii", "facturi", "spv", "etransport"})
+            write_log(module,
+                      entry(now, QStringLiteral("✔️ [ALFA SRL] Copiat: %1.pdf").arg(module)));
+        const CliOffice::Result typed = office->run(QStringList{"stats"} + args);
+        QCOMPARE(typed.exit_code, 0);
+        QCOMPARE(typed.err, QString());
+        QCOMPARE(typed.out, office->run(QStringList{"stats"} + same_as).out);
     }
 };
 

@@ -275,6 +275,95 @@ private Q_SLOTS:
                  json_text(ConfigManager::default_config(paths)));
     }
 
+    // A file that gives no settings is kept as config.json.bak before the first save replaces
+    // it, once; the store tells it once.
+    void unreadable_file_kept_before_the_first_save_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("comma missing")
+            << QByteArray("{\r\n    \"folder_dest\": \"Z:\\\\\"\r\n    \"first_run\": false\r\n}");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"folder_dest\": \"Z:\"}");
+        QTest::newRow("array at top level") << QByteArray(R"([{"folder_dest": "Z:"}])");
+    }
+    void unreadable_file_kept_before_the_first_save() {
+        QFETCH(QByteArray, file);
+        write_all(paths.config_file, file);
+        ConfigManager store(paths);
+        QCOMPARE(store.take_kept_copy(), QString());
+        QCOMPARE(read_all(paths.config_file), file);
+
+        store.set("folder_spv", "S:\\");
+        QVERIFY(store.save_config());
+        const QString kept = paths.config_file + QStringLiteral(".bak");
+        QCOMPARE(read_all(kept), file);
+        QCOMPARE(store.take_kept_copy(), kept);
+        QCOMPARE(store.take_kept_copy(), QString());
+        QCOMPARE(ConfigManager(paths).get_text("folder_spv"), QStringLiteral("S:\\"));
+
+        QVERIFY(store.save_config());
+        QCOMPARE(store.take_kept_copy(), QString());
+        QCOMPARE(QDir(paths.appdata_dir).entryList(QDir::Files),
+                 QStringList({"config.json", "config.json.bak"}));
+    }
+
+    // Nothing to keep: no file, an empty one, or one that reads.
+    void nothing_kept_data() {
+        QTest::addColumn<QByteArray>("file");  // null: no file
+        QTest::newRow("no file") << QByteArray();
+        QTest::newRow("empty file") << QByteArray("");
+        QTest::newRow("readable file") << QByteArray(R"({"folder_dest": "Z:"})");
+    }
+    void nothing_kept() {
+        QFETCH(QByteArray, file);
+        if (!file.isNull()) write_all(paths.config_file, file);
+        ConfigManager store(paths);
+        QVERIFY(store.save_config());
+        QCOMPARE(store.take_kept_copy(), QString());
+        QCOMPARE(QDir(paths.appdata_dir).entryList(QDir::Files), QStringList{"config.json"});
+    }
+
+    // An earlier copy is never replaced: the next free name takes a different file, and a copy
+    // that holds the same bytes serves again.
+    void earlier_copies_stay() {
+        const QString first = paths.config_file + QStringLiteral(".bak");
+        const QString second = paths.config_file + QStringLiteral(".bak2");
+        QCOMPARE(arvesto::backup_name(paths.config_file, 1), first);
+        QCOMPARE(arvesto::backup_name(paths.config_file, 2), second);
+        write_all(first, "{ earlier");
+        write_all(paths.config_file, "{ broken");
+        ConfigManager store(paths);
+        QVERIFY(store.save_config());
+        QCOMPARE(store.take_kept_copy(), second);
+        QCOMPARE(read_all(first), QByteArray("{ earlier"));
+        QCOMPARE(read_all(second), QByteArray("{ broken"));
+
+        write_all(paths.config_file, "{ earlier");
+        ConfigManager again(paths);
+        QVERIFY(again.save_config());
+        QCOMPARE(again.take_kept_copy(), first);
+        QCOMPARE(QDir(paths.appdata_dir).entryList(QDir::Files),
+                 QStringList({"config.json", "config.json.bak", "config.json.bak2"}));
+    }
+
+    // When the copy cannot be made, the unreadable file is not replaced either.
+    void no_copy_no_save() {
+#ifdef Q_OS_WIN
+        QSKIP("a write cannot be made to fail here: Windows has no file-size limit per process");
+#else
+        const QByteArray broken = "{" + QByteArray(64 * 1024, 'x');
+        write_all(paths.config_file, broken);
+        ConfigManager store(paths);
+        {
+            const FileSizeLimit limit(16 * 1024);
+            QVERIFY(!store.save_config());
+        }
+        QCOMPARE(read_all(paths.config_file), broken);
+        QCOMPARE(store.take_kept_copy(), QString());
+        QCOMPARE(QDir(paths.appdata_dir).entryList(QDir::Files), QStringList{"config.json"});
+        QVERIFY(store.save_config());
+        QCOMPARE(read_all(paths.config_file + QStringLiteral(".bak")), broken);
+#endif
+    }
+
     void defaults_use_the_log_folder() {
         const SettingValue defaults = ConfigManager::default_config(paths);
         QCOMPARE(keys_of(defaults), TABLE_KEYS);
@@ -426,6 +515,37 @@ private Q_SLOTS:
         QVERIFY(store.save_config());
         QCOMPARE(json_text(ConfigManager(paths).snapshot()),
                  json_text(ConfigManager::default_config(paths)));
+    }
+
+    // A file edited beside the store is taken whole; one that holds no settings object (an
+    // editor's half-written file, a removed one) leaves the settings in use.
+    void reload_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QByteArray>("edited");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("folder_dest");
+        QTest::newRow("edited") << true << QByteArray(R"({"folder_dest": "Y:"})") << true << "Y:";
+        QTest::newRow("key removed: its default")
+            << true << QByteArray(R"({"sync_interval": 60})") << true << "";
+        QTest::newRow("cut short") << true << QByteArray("{\"folder_dest\": \"Y") << false << "Z:";
+        QTest::newRow("not an object") << true << QByteArray("[1]") << false << "Z:";
+        QTest::newRow("removed") << false << QByteArray() << false << "Z:";
+    }
+
+    void reload() {
+        QFETCH(bool, exists);
+        QFETCH(QByteArray, edited);
+        QFETCH(bool, taken);
+        QFETCH(QString, folder_dest);
+        write_all(paths.config_file, R"({"folder_dest": "Z:"})");
+        ConfigManager store(paths);
+        if (exists)
+            write_all(paths.config_file, edited);
+        else
+            QVERIFY(QFile::remove(paths.config_file));
+        QCOMPARE(store.reload_config(), taken);
+        QCOMPARE(store.get_text("folder_dest"), folder_dest);
+        QCOMPARE(keys_of(store.snapshot()).mid(0, TABLE_KEYS.size()), TABLE_KEYS);
     }
 
     void failed_save_keeps_old_file_and_map() {

@@ -1,4 +1,5 @@
 #include "settings/config_manager.h"
+#include "settings/log_rotation.h"
 #include "settings/logger.h"
 #include "support/small_disk.h"
 
@@ -8,6 +9,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <thread>
+#include <vector>
 
 using arvesto::AppPaths;
 using arvesto::ConfigManager;
@@ -20,6 +24,15 @@ QByteArray read_all(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
+}
+
+// The rotated copies of a log, oldest first, then the log itself: each file's bytes.
+QList<QByteArray> log_and_rotated(const QString& path) {
+    QList<QByteArray> files;
+    for (const arvesto::RotatedLog& rotated : arvesto::rotated_logs(path))
+        files.append(read_all(rotated.path));
+    files.append(read_all(path));
+    return files;
 }
 
 }  // namespace
@@ -191,6 +204,83 @@ private Q_SLOTS:
         Logger(store).log(msg);
         QVERIFY(read_all(log_file(QStringLiteral("declaratii")))
                     .endsWith("] Copiat: inv_\xEF\xBF\xBD.pdf\r\n"));
+    }
+
+    // Every entry lands whole in exactly one file, in order: the files one after the other are
+    // the log that no rotation would have given.
+    void rotation_keeps_every_entry_whole() {
+        ConfigManager store(paths);
+        constexpr std::uint64_t limit = 400;
+        const Logger logger(store, limit);
+        QByteArrayList messages;
+        for (int i = 0; i < 60; ++i) {
+            const QByteArray msg = "✔️ [FIRMA " + QByteArray::number(i) +
+                                   "] Copiat: " + QByteArray(i % 7 * 10, 'x') + ".pdf";
+            // Some entries of several lines: they stay together.
+            messages.append(i % 9 == 0 ? msg + "\nTraceback: line two" : msg);
+            logger.log(QString::fromUtf8(messages.back()), QStringLiteral("facturi"));
+        }
+
+        const QString path = log_file(QStringLiteral("facturi"));
+        const QList<QByteArray> files = log_and_rotated(path);
+        QVERIFY(files.size() > 5);
+        QByteArray joined;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            QVERIFY2(files[i].startsWith('[') && files[i].endsWith("\r\n"),
+                     qPrintable(QStringLiteral("file %1 begins or ends inside an entry").arg(i)));
+            // A file is rotated only once it holds the limit, and grows past it by one entry.
+            if (i + 1 < files.size()) QVERIFY(std::uint64_t(files[i].size()) >= limit);
+            joined += files[i];
+        }
+        static const QRegularExpression frame(
+            QStringLiteral("\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\] "));
+        QByteArray expected;
+        for (const QByteArray& msg : messages)
+            expected += QByteArray(msg).replace("\n", "\r\n") + "\r\n";
+        QCOMPARE(QString::fromUtf8(joined).remove(frame).toUtf8(), expected);
+
+        for (const arvesto::RotatedLog& rotated : arvesto::rotated_logs(path))
+            QVERIFY2(
+                QRegularExpression(
+                    QStringLiteral(
+                        "/log_facturi\\.\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d(_\\d)?\\.txt$"))
+                    .match(rotated.path)
+                    .hasMatch(),
+                qPrintable(rotated.path));
+    }
+
+    // Writers of their own (as two processes are) that find the log due at once rotate it once:
+    // no entry is lost, doubled or cut, and each writer's entries stay in its order.
+    void writers_racing_a_rotation_lose_nothing() {
+        ConfigManager store(paths);
+        constexpr int writers = 4;
+        constexpr int entries = 400;
+        std::vector<std::thread> threads;
+        for (int w = 0; w < writers; ++w)
+            threads.emplace_back([&store, w] {
+                const Logger logger(store, 4096);
+                for (int k = 0; k < entries; ++k)
+                    logger.log(QStringLiteral("writer %1 entry %2").arg(w).arg(k));
+            });
+        for (std::thread& thread : threads) thread.join();
+
+        static const QRegularExpression line(QStringLiteral(
+            "^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\] writer (\\d) entry (\\d+)$"));
+        std::vector<int> next(writers, 0);
+        const QList<QByteArray> files = log_and_rotated(log_file(QStringLiteral("declaratii")));
+        QVERIFY(files.size() > 2);
+        for (const QByteArray& file : files) {
+            QVERIFY(file.endsWith("\r\n"));
+            for (const QByteArray& text : file.chopped(2).split('\n')) {
+                const QRegularExpressionMatch match =
+                    line.match(QString::fromUtf8(text.endsWith('\r') ? text.chopped(1) : text));
+                QVERIFY2(match.hasMatch(), text.constData());
+                const int w = match.captured(1).toInt();
+                QCOMPARE(match.captured(2).toInt(), next[w]);
+                ++next[w];
+            }
+        }
+        QCOMPARE(next, std::vector<int>(writers, entries));
     }
 
     void missing_log_folder_is_not_created() {

@@ -1,4 +1,6 @@
 #include "settings/config_manager.h"
+#include "settings/log_rotation.h"
+#include "settings/logger.h"
 #include "stats/log_stats.h"
 
 #include <QDir>
@@ -84,7 +86,9 @@ class TestLogStats : public QObject {
 private Q_SLOTS:
     void init() {
         QVERIFY(root.isValid());
-        for (const QString& id : MODULE_IDS) QFile::remove(log_file(id));
+        // The logs and their rotated copies.
+        for (const QString& name : QDir(root.path()).entryList({"log_*"}, QDir::Files))
+            QFile::remove(root.filePath(name));
         init_config();
     }
 
@@ -272,6 +276,65 @@ private Q_SLOTS:
         QCOMPARE(record.recent.last(), "[2024-05-03 10:00:00] ✔️ [AB] Copiat: e.pdf");
         QCOMPARE(arvesto::sorted_firme(record.all_firme),
                  QStringList({"ALFA SRL", "beta SRL", "ȘERBAN SRL"}));
+    }
+
+    // A log rotated into many copies counts as the one log that no rotation would have left.
+    void rotated_copies_count_as_one_log() {
+        const arvesto::Logger logger(*config, 2000);
+        for (int i = 0; i < 300; ++i) {
+            const QString firma = QStringLiteral("FIRMA %1 SRL").arg(i % 13);
+            logger.log(QStringLiteral("✔️ [%1] Copiat: doc_%2.pdf").arg(firma).arg(i),
+                       MODULE_IDS[i % 4]);
+            if (i % 5 == 0)
+                logger.log(
+                    QStringLiteral("✔️ [%1] Extras: a.zip → m_%2.pdf").arg(firma).arg(i),
+                    QStringLiteral("declaratii"));
+        }
+        const StatisticsRecord rotated = parse();
+        QCOMPARE(rotated.total, qint64{360});
+
+        for (const QString& id : MODULE_IDS) {
+            QByteArray joined;
+            for (const arvesto::RotatedLog& copy : arvesto::rotated_logs(log_file(id))) {
+                QFile file(copy.path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                joined += file.readAll();
+                file.close();
+                QVERIFY(file.remove());
+            }
+            QVERIFY2(!joined.isEmpty(), qPrintable(id + " was never rotated"));
+            QFile log(log_file(id));
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            joined += log.readAll();
+            log.close();
+            QVERIFY(write(log_file(id), joined));
+        }
+        const StatisticsRecord one = parse();
+        QCOMPARE(rotated.total, one.total);
+        QCOMPARE(per_module(rotated), per_module(one));
+        QCOMPARE(rotated.per_firma, one.per_firma);
+        QCOMPARE(rotated.all_firme, one.all_firme);
+        QCOMPARE(rotated.recent, one.recent);
+    }
+
+    // A copy rotated before the period holds none of it, give or take a day for a clock put back.
+    void rotated_before_the_period_is_not_read_data() {
+        QTest::addColumn<LocalDateTime>("rotated");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("rotated two days before") << at(2024, 4, 29) << qint64{1};
+        QTest::newRow("rotated within the day before") << at(2024, 4, 30, 1) << qint64{2};
+        QTest::newRow("rotated within the period") << at(2024, 5, 2) << qint64{2};
+    }
+
+    void rotated_before_the_period_is_not_read() {
+        QFETCH(LocalDateTime, rotated);
+        QFETCH(qint64, total);
+        // The entry stands for one the clock stamped later than it should have.
+        QVERIFY(write(arvesto::rotated_log_path(log_file("spv"), rotated, 1),
+                      entry("2024-05-01 10:00:00", "✔️ [ALFA SRL] Copiat: a.pdf")));
+        QVERIFY(write(log_file("spv"),
+                      entry("2024-05-02 10:00:00", "✔️ [ALFA SRL] Copiat: b.pdf")));
+        QCOMPARE(parse(at(2024, 5, 1)).total, total);
     }
 
     void recent_holds_the_newest_500_of_all_logs() {

@@ -89,7 +89,8 @@ void Office::with_context(const QString& module, const std::function<void(Module
             const QString status = module_state_text(state);
             statuses.append(message.isEmpty() ? status : status + QStringLiteral(": ") + message);
         },
-        options};
+        options,
+        {}};
     body(ctx);
 }
 

@@ -120,6 +120,7 @@ private Q_SLOTS:
     void no_wait_runs_cycles_back_to_back();
     void a_changed_interval_applies_from_the_next_wait();
     void a_run_that_throws_is_reported_and_the_cycle_goes_on();
+    void the_end_of_each_cycle_follows_its_statuses();
     void run_one_cycle_runs_the_table_on_the_calling_thread();
     void stop_requested_before_the_cycle_begins_is_heard();
     void works_without_a_status_callback();
@@ -341,6 +342,35 @@ void TestSyncEngine::a_run_that_throws_is_reported_and_the_cycle_goes_on() {
 
     QCOMPARE(statuses.entries(), (QStringList{"declaratii error: disc plin",
                                               "facturi error: Eroare necunoscută", "spv success"}));
+}
+
+void TestSyncEngine::the_end_of_each_cycle_follows_its_statuses() {
+    Settings settings(3600);
+    StatusLog statuses;
+    const StatusCallback report = statuses.callback();
+    SyncEngine* stopping = nullptr;
+    SyncEngine engine(
+        settings.config, settings.logger, report,
+        {{"declaratii", [](ModuleContext& context) { context.report(ModuleState::Success, {}); }},
+         {"spv",
+          [&stopping](ModuleContext& context) {
+              context.report(ModuleState::Error, QStringLiteral("disc plin"));
+              if (stopping) stopping->stop();
+          }}},
+        [&report](bool completed) {
+            report(QStringLiteral("cycle"), completed ? ModuleState::Success : ModuleState::Stopped,
+                   {});
+        });
+
+    engine.run_one_cycle();
+    QCOMPARE(statuses.entries(),
+             (QStringList{"declaratii success", "spv error: disc plin", "cycle success"}));
+
+    statuses.clear();
+    stopping = &engine;
+    engine.run_one_cycle();
+    QCOMPARE(statuses.entries(), QStringList({"declaratii success", "spv error: disc plin"}) +
+                                     four_stopped() + QStringList{"cycle stopped"});
 }
 
 void TestSyncEngine::run_one_cycle_runs_the_table_on_the_calling_thread() {
