@@ -51,7 +51,14 @@ std::optional<ManifestValue> member(const ManifestValue& manifest, const char* n
 }  // namespace
 
 QUrl version_check_url() {
+    const QString named = qEnvironmentVariable("ARVESTO_UPDATE_URL");
+    if (!named.isEmpty()) return QUrl(named);
     return QUrl(QStringLiteral(ARVESTO_UPDATE_ENDPOINT) + QLatin1String(VERSION_PATH));
+}
+
+bool update_check_wanted() {
+    const QByteArray off = qgetenv("ARVESTO_NO_UPDATE_CHECK");
+    return off.isEmpty() || off == "0";
 }
 
 UpdateChecker::UpdateChecker(QString version, QString cache_path, QUrl address, ServerTrust roots)
@@ -90,6 +97,15 @@ bool UpdateChecker::fetch(int timeout_seconds, QByteArray* body, QString* error)
     QNetworkAccessManager network;
     QNetworkReply* reply = network.get(https_get_request(
         endpoint, QStringLiteral("Arvesto/") + current_version, timeout_seconds * 1000, trust));
+    // A body past the bound is refused as it arrives, never read whole.
+    bool oversized = false;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, &oversized](qint64 received, qint64 announced) {
+                         if (received <= MAX_MANIFEST_BYTES && announced <= MAX_MANIFEST_BYTES)
+                             return;
+                         oversized = true;
+                         reply->abort();
+                     });
     QEventLoop wait;
     QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
     if (!reply->isFinished()) wait.exec(QEventLoop::ExcludeUserInputEvents);
@@ -97,6 +113,8 @@ bool UpdateChecker::fetch(int timeout_seconds, QByteArray* body, QString* error)
     bool ok = false;
     if (status >= 400)
         *error = QStringLiteral("HTTP status %1").arg(status);
+    else if (oversized)
+        *error = QStringLiteral("the manifest is larger than %1 bytes").arg(MAX_MANIFEST_BYTES);
     else if (reply->error() == QNetworkReply::OperationCanceledError)
         *error = QStringLiteral("no answer within %1 s").arg(timeout_seconds);
     else if (reply->error() != QNetworkReply::NoError)

@@ -12,8 +12,14 @@
 
 namespace arvesto {
 
-// The vendor's manifest address, fixed at build time (ARVESTO_UPDATE_ENDPOINT).
+// The manifest's address: the one ARVESTO_UPDATE_URL names when set (a developer's run
+// against a server of their own), else the vendor's, fixed at build time
+// (ARVESTO_UPDATE_ENDPOINT).
 QUrl version_check_url();
+
+// False when ARVESTO_NO_UPDATE_CHECK is set to anything but "" or "0": a developer's or a
+// test's run of the program asks nobody.
+bool update_check_wanted();
 
 // One check of the vendor's manifest: the fields are filled by check_for_updates.
 class UpdateChecker {
