@@ -112,8 +112,8 @@ bool parse_manifest_body(const QByteArray& body, ManifestValue* value, QString* 
         return false;
     }
     if (nesting_depth(body) > MAX_MANIFEST_DEPTH) {
-        *error = QStringLiteral("the manifest is nested deeper than %1 levels")
-                     .arg(MAX_MANIFEST_DEPTH);
+        *error =
+            QStringLiteral("the manifest is nested deeper than %1 levels").arg(MAX_MANIFEST_DEPTH);
         return false;
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -128,11 +128,11 @@ void TestUpdateChecker::manifest_answers_data() {
     QTest::newRow("a suffix does not compare")
         << QByteArray(R"({"latest_version": "2.1.8-hotfix"})") << false << "2.1.8-hotfix" << false;
     const QByteArray prefix = R"({"latest_version": "2.1.8", "message": ")";
-    QTest::newRow("exactly 64 KiB") << prefix + QByteArray(65536 - prefix.size() - 2, 'x') + "\"}"
-                                    << false << "2.1.8" << false;
-    QTest::newRow("32 levels deep") << "{\"message\": " + QByteArray(31, '[') +
-                                           QByteArray(31, ']') + "}"
-                                    << false << "2.1.8" << false;
+    QTest::newRow("exactly 64 KiB")
+        << prefix + QByteArray(65536 - prefix.size() - 2, 'x') + "\"}" << false << "2.1.8" << false;
+    QTest::newRow("32 levels deep")
+        << "{\"message\": " + QByteArray(31, '[') + QByteArray(31, ']') + "}" << false << "2.1.8"
+        << false;
     QTest::newRow("null stays null") << QByteArray(R"({"latest_version": null, "force_update": "")"
                                                    R"(, "changelog": null})")
                                      << false << QString() << false;
