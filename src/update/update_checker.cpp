@@ -86,6 +86,7 @@ std::pair<bool, std::optional<ManifestValue>> UpdateChecker::check_for_updates(
     download_url = member(manifest, "download_url").value_or(ManifestValue(""));
     changelog = member(manifest, "changelog").value_or(ManifestValue::array());
     force_update = manifest_truth(member(manifest, "force_update").value_or(false));
+    installer_sha256 = member(manifest, "sha256");
     return {_compare_versions(current_version, *latest_version), std::move(manifest)};
 }
 
@@ -152,6 +153,19 @@ bool UpdateChecker::_save_cache(const ManifestValue& manifest) const {
     return file.commit();
 }
 
+bool same_version(const QString& a, const QString& b) {
+    std::optional<std::vector<WholeNumber>> first = version_numbers(a);
+    std::optional<std::vector<WholeNumber>> second = version_numbers(b);
+    if (!first || !second) return false;
+    const std::size_t length = std::max(first->size(), second->size());
+    first->resize(length, WholeNumber{false, "0"});
+    second->resize(length, WholeNumber{false, "0"});
+    for (std::size_t i = 0; i < length; ++i) {
+        if (compare((*first)[i], (*second)[i]) != std::strong_ordering::equal) return false;
+    }
+    return true;
+}
+
 UpdateInfo UpdateChecker::update_info() const {
     UpdateInfo info;
     info.current_version = current_version;
@@ -163,6 +177,8 @@ UpdateInfo UpdateChecker::update_info() const {
         for (const ManifestValue& item : changelog) info.changelog.append(item_text(item));
     }
     info.force_update = force_update;
+    if (installer_sha256 && !installer_sha256->is_null())
+        info.installer_sha256 = item_text(*installer_sha256);
     return info;
 }
 

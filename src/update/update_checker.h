@@ -47,6 +47,8 @@ public:
     std::optional<ManifestValue> download_url;
     ManifestValue changelog = ManifestValue::array();
     bool force_update = false;
+    // Optional: the installer's SHA-256, which the download must then match.
+    std::optional<ManifestValue> installer_sha256;
 
 private:
     bool fetch(int timeout_seconds, QByteArray* body, QString* error) const;
@@ -55,6 +57,10 @@ private:
     QUrl endpoint;
     ServerTrust trust;
 };
+
+// True when both are texts of whole numbers that name the same version ("2.2.0" and
+// "2.2.0.0").
+bool same_version(const QString& a, const QString& b);
 
 // The one line a failed update check leaves on standard output.
 void report_update_check_failure(const QString& error);

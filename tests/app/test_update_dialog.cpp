@@ -116,7 +116,6 @@ private:
 void TestUpdateDialog::initTestCase() {
     QVERIFY2(pki.make(dir.filePath("pki")), qPrintable(pki.error()));
     QVERIFY(server.start(pki.server_certificate(), pki.server_key()));
-    qputenv("SSL_CERT_FILE", pki.ca_bundle().toLocal8Bit());
     qputenv("TEMP", temp.path().toLocal8Bit());
 
     QByteArray program = minimal_pe_file();
@@ -157,6 +156,7 @@ UpdateInfo TestUpdateDialog::info(const QString& path, bool force) const {
 arvesto::UpdateDialogSetup TestUpdateDialog::dialog_setup() const {
     arvesto::UpdateDialogSetup setup;
     setup.trust.ca_certificates = pki.trusted_roots();
+    setup.signature = pki.policy();
     setup.timeout_seconds = 5;
     setup.end_process = [] {};
     return setup;
