@@ -441,6 +441,8 @@ void TestUpdateDialog::startup_check_switched_by_environment() {
     QFETCH(QByteArray, printed);
     const arvesto::test::AppFixture fixture;
     arvesto::ArvestoApp app(fixture.setup());
+    const QByteArray off = qgetenv("ARVESTO_NO_UPDATE_CHECK");
+    qunsetenv("ARVESTO_NO_UPDATE_CHECK");
     qputenv(variable.constData(), value);
     QByteArray output_lines;
     {
@@ -449,6 +451,7 @@ void TestUpdateDialog::startup_check_switched_by_environment() {
         output_lines = program_lines(output.text());
     }
     qunsetenv(variable.constData());
+    if (!off.isNull()) qputenv("ARVESTO_NO_UPDATE_CHECK", off);
     QCOMPARE(output_lines, printed);
 }
 
