@@ -37,6 +37,22 @@ std::strong_ordering compare(const WholeNumber& a, const WholeNumber& b) {
     return a.negative ? 0 <=> magnitude : magnitude;
 }
 
+// The order of two versions of whole numbers, the shorter extended with zeros; nothing when
+// either is not such a version.
+std::optional<std::strong_ordering> version_order(const QString& a, const QString& b) {
+    std::optional<std::vector<WholeNumber>> first = version_numbers(a);
+    std::optional<std::vector<WholeNumber>> second = version_numbers(b);
+    if (!first || !second) return std::nullopt;
+    const std::size_t length = std::max(first->size(), second->size());
+    first->resize(length, WholeNumber{false, "0"});
+    second->resize(length, WholeNumber{false, "0"});
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::strong_ordering order = compare((*first)[i], (*second)[i]);
+        if (order != std::strong_ordering::equal) return order;
+    }
+    return std::strong_ordering::equal;
+}
+
 QString item_text(const ManifestValue& item) {
     if (item.is_string()) return QString::fromStdString(item.get<std::string>());
     return QString::fromUtf8(manifest_line(item));
@@ -129,18 +145,8 @@ bool UpdateChecker::fetch(int timeout_seconds, QByteArray* body, QString* error)
 
 bool UpdateChecker::_compare_versions(const QString& current, const ManifestValue& latest) {
     if (!latest.is_string()) return false;
-    std::optional<std::vector<WholeNumber>> mine = version_numbers(current);
-    std::optional<std::vector<WholeNumber>> theirs =
-        version_numbers(QString::fromStdString(latest.get<std::string>()));
-    if (!mine || !theirs) return false;
-    const std::size_t length = std::max(mine->size(), theirs->size());
-    mine->resize(length, WholeNumber{false, "0"});
-    theirs->resize(length, WholeNumber{false, "0"});
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::strong_ordering order = compare((*theirs)[i], (*mine)[i]);
-        if (order != std::strong_ordering::equal) return order == std::strong_ordering::greater;
-    }
-    return false;
+    return version_order(QString::fromStdString(latest.get<std::string>()), current) ==
+           std::strong_ordering::greater;
 }
 
 bool UpdateChecker::_save_cache(const ManifestValue& manifest) const {
@@ -154,16 +160,7 @@ bool UpdateChecker::_save_cache(const ManifestValue& manifest) const {
 }
 
 bool same_version(const QString& a, const QString& b) {
-    std::optional<std::vector<WholeNumber>> first = version_numbers(a);
-    std::optional<std::vector<WholeNumber>> second = version_numbers(b);
-    if (!first || !second) return false;
-    const std::size_t length = std::max(first->size(), second->size());
-    first->resize(length, WholeNumber{false, "0"});
-    second->resize(length, WholeNumber{false, "0"});
-    for (std::size_t i = 0; i < length; ++i) {
-        if (compare((*first)[i], (*second)[i]) != std::strong_ordering::equal) return false;
-    }
-    return true;
+    return version_order(a, b) == std::strong_ordering::equal;
 }
 
 UpdateInfo UpdateChecker::update_info() const {
