@@ -10,6 +10,7 @@
 namespace arvesto {
 
 class ConfigManager;
+class CycleLock;
 class Logger;
 
 // What a front end may ask of a cycle besides the real work.
@@ -34,6 +35,8 @@ struct ModuleContext {
     const std::atomic<bool>& running;  // read before each company
     std::function<void(ModuleState status, const QString& message)> report;
     const RunOptions& options;
+    // The cycle's lock of the destination root; none where nothing else can run (tests).
+    CycleLock* destination = nullptr;
 
     void log(const QString& msg) const;
 };

@@ -264,6 +264,14 @@ std::optional<Failure> run_companies(Run& run, const RunCompany& company) {
     log_header(out, QStringLiteral("🚀 SINCRONIZARE ") + label, run.start.folder_src,
                run.start.folder_dest, run.start.luna_minima);
 
+    // Nothing is touched at the destination while another run holds it.
+    run.site.pas = QStringLiteral("locking the destination root");
+    if (const std::optional<QString> busy = out.hold_destination(run.start.folder_dest)) {
+        out.log(QStringLiteral("❌ ") + *busy);
+        out.report(ModuleState::Error, *busy);
+        return std::nullopt;
+    }
+
     run.site.pas = QStringLiteral("listing the source and destination roots");
     Failure failure;
     switch (list_roots(out, run.start.folder_src, run.start.folder_dest, run.roots, failure)) {

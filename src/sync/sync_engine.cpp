@@ -1,6 +1,7 @@
 #include "sync/sync_engine.h"
 
 #include "settings/config_manager.h"
+#include "sync/destination_lock.h"
 
 #include <chrono>
 #include <exception>
@@ -57,6 +58,9 @@ void SyncEngine::sync_all() {
         std::lock_guard lock(engine_lock);
         cycle_options = options;
     }
+    // Held from the first module run that reaches the destination to the end of the cycle; a
+    // dry run changes nothing there and takes nothing.
+    CycleLock destination(!cycle_options.dry_run, running);
     for (const ModuleRun& module : cycle) {
         ModuleContext context{module.id,
                               config,
@@ -65,7 +69,8 @@ void SyncEngine::sync_all() {
                               [this, &module](ModuleState status, const QString& message) {
                                   update_status(module.id, status, message);
                               },
-                              cycle_options};
+                              cycle_options,
+                              &destination};
         try {
             module.run(context);
         } catch (const std::exception& failure) {
