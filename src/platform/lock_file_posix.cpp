@@ -20,9 +20,8 @@ FsError error_for(int code, const NativePath& path) {
 bool write_whole(int fd, std::string_view content, int& code) {
     std::size_t written = 0;
     while (written < content.size()) {
-        const ssize_t got =
-            pwrite(fd, content.data() + written, content.size() - written,
-                   static_cast<off_t>(written));
+        const ssize_t got = pwrite(fd, content.data() + written, content.size() - written,
+                                   static_cast<off_t>(written));
         if (got < 0) {
             if (errno == EINTR) continue;
             code = errno;
@@ -75,8 +74,7 @@ bool rewrite_in_place(const NativePath& path, std::string_view content, FsError&
         return false;
     }
     int code = 0;
-    if (write_whole(fd, content, code) &&
-        ftruncate(fd, static_cast<off_t>(content.size())) != 0) {
+    if (write_whole(fd, content, code) && ftruncate(fd, static_cast<off_t>(content.size())) != 0) {
         code = errno;
     }
     // On NFS the close sends what was written: others see it from their next open.

@@ -81,9 +81,8 @@ bool process_alive(std::int64_t pid) {
 
 Created create_exclusive(const NativePath& path, std::string_view content, FsError& error) {
     // DELETE access lets a content that could not be written take the file with it.
-    const HANDLE handle =
-        CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return Created::exists;
@@ -94,8 +93,7 @@ Created create_exclusive(const NativePath& path, std::string_view content, FsErr
         error = last_error_for(path);
         FILE_DISPOSITION_INFO disposition{};
         disposition.DeleteFile = TRUE;
-        SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
-                                   sizeof(disposition));
+        SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition));
         CloseHandle(handle);
         return Created::failed;
     }
@@ -104,9 +102,9 @@ Created create_exclusive(const NativePath& path, std::string_view content, FsErr
 }
 
 bool rewrite_in_place(const NativePath& path, std::string_view content, FsError& error) {
-    const HANDLE handle =
-        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = last_error_for(path);
         return false;

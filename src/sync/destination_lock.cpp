@@ -140,7 +140,8 @@ bool abandoned(const platform::NativePath& file, const std::vector<char>& seen,
 bool set_aside(const platform::NativePath& file, const std::vector<char>& seen,
                const std::string& token) {
     const platform::NativePath aside =
-        file.parent_path() / to_native(LOCK_FILE_NAME + QLatin1Char('.') + QString::fromStdString(token));
+        file.parent_path() /
+        to_native(LOCK_FILE_NAME + QLatin1Char('.') + QString::fromStdString(token));
     std::error_code error;
     std::filesystem::rename(file, aside, error);
     if (error) return true;  // released or taken meanwhile: the next creation tells
@@ -179,12 +180,14 @@ std::optional<LockHolder> read_destination_lock(const QString& folder_dest) {
 
 QString lock_busy_text(const LockHolder& holder) {
     if (holder.host.isEmpty()) {
-        return QStringLiteral("Destinația este folosită de o altă sincronizare (%1 nu poate fi "
-                              "citit)")
+        return QStringLiteral(
+                   "Destinația este folosită de o altă sincronizare (%1 nu poate fi "
+                   "citit)")
             .arg(LOCK_FILE_NAME);
     }
-    return QStringLiteral("Destinația este folosită de sincronizarea de pe %1 (proces %2), "
-                          "pornită la %3")
+    return QStringLiteral(
+               "Destinația este folosită de sincronizarea de pe %1 (proces %2), "
+               "pornită la %3")
         .arg(holder.host, QString::number(holder.pid),
              holder.since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }

@@ -88,8 +88,8 @@ public:
     const QString& folder() const { return folder_dest; }
 
 private:
-    DestinationLock(QString folder, platform::NativePath file, std::string host,
-                    std::string token, qint64 started);
+    DestinationLock(QString folder, platform::NativePath file, std::string host, std::string token,
+                    qint64 started);
     void beat();
 
     QString folder_dest;

@@ -123,8 +123,9 @@ struct Roots {
 };
 enum class RootsOutcome { listed, run_ended, failed };
 // Checks and lists the source root, lists the destination root (the lock's files left out),
-// logs their counts and the hyphen line. A missing source or an unlistable destination is logged and reported here
-// (run_ended); a source that exists but cannot be listed gives `failure` (failed).
+// logs their counts and the hyphen line. A missing source or an unlistable destination is logged
+// and reported here (run_ended); a source that exists but cannot be listed gives `failure`
+// (failed).
 RootsOutcome list_roots(RunOutput& out, const QString& folder_src, const QString& folder_dest,
                         Roots& roots, Failure& failure);
 
@@ -144,20 +145,21 @@ std::optional<Failure> for_each_company(RunOutput& out, const QStringList& firme
 bool is_folder_entry(const platform::DirEntry& entry);
 
 // The top-down, depth-first walk of a month folder: each folder's own document files (every
-// file: a source holds no temporaries of the program) in listing order, then each sub-folder completely, in listing
-// order. Links to folders are not followed; a folder that cannot be listed is passed over.
-// `relative` is the folder's path below the month folder, empty for the month folder itself.
+// file: a source holds no temporaries of the program) in listing order, then each sub-folder
+// completely, in listing order. Links to folders are not followed; a folder that cannot be listed
+// is passed over. `relative` is the folder's path below the month folder, empty for the month
+// folder itself.
 using WalkVisit =
     std::function<void(const QString& folder, const QString& relative, const QStringList& files)>;
 void walk_month(const QString& month_folder, const WalkVisit& visit);
 
 // A destination folder made ready: listed when it is there, else created with its missing
 // parents (not in a dry run). `present` holds the names present in it, the program's own
-// temporaries left out; these are removed first by a run that may (may_remove_leftovers). Empty when the folder was
-// made here (`made`: it was not there) or cannot be listed. With `parent_made` (its parent
-// was made by this run, so it is most likely missing) it is created first and listed only
-// when it was there after all. None, with the failure's description in `error`, when it is
-// not there and cannot be created.
+// temporaries left out; these are removed first by a run that may (may_remove_leftovers). Empty
+// when the folder was made here (`made`: it was not there) or cannot be listed. With `parent_made`
+// (its parent was made by this run, so it is most likely missing) it is created first and listed
+// only when it was there after all. None, with the failure's description in `error`, when it is not
+// there and cannot be created.
 struct DestFolder {
     PresenceSet present;
     bool made = false;

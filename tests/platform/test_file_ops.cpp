@@ -438,8 +438,8 @@ private Q_SLOTS:
     void temporary_names_data() {
         QTest::addColumn<std::string>("final_name");
         QTest::addColumn<std::string>("kept");
-        QTest::newRow("long name") << std::string("Declaratie_D112_07.pdf")
-                                   << std::string("12_07.pdf");
+        QTest::newRow("long name")
+            << std::string("Declaratie_D112_07.pdf") << std::string("12_07.pdf");
         QTest::newRow("thirteen characters") << std::string("D112_07_x.pdf") << std::string();
         QTest::newRow("one character") << std::string("x") << std::string();
         QTest::newRow("diacritics at the start")
@@ -479,8 +479,7 @@ private Q_SLOTS:
         wrong_check[5] = wrong_check[5] == 'a' ? 'b' : 'a';
         QTest::newRow("a check that does not fit") << wrong_check << false;
         QTest::newRow("marker alone") << std::string(".~arv") << false;
-        QTest::newRow("document beginning with the marker")
-            << std::string(".~arv~mixed") << false;
+        QTest::newRow("document beginning with the marker") << std::string(".~arv~mixed") << false;
         QTest::newRow("ordinary document") << std::string("factura.pdf") << false;
         QTest::newRow("office lock file") << std::string(".~lock.doc#") << false;
         QTest::newRow("empty") << std::string() << false;

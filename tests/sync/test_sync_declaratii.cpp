@@ -379,9 +379,9 @@ QTEST_GUILESS_MAIN(TestSyncDeclaratii)
 void TestSyncDeclaratii::names_like_temporaries_are_documents() {
     Office office;
     const QString month = office.archive("declaratii") + "/ABC SRL/2024.07";
-    QVERIFY(put(month + "/D112.zip", zip_bytes({{"real.pdf", "real"},
-                                                {".~arv~mixed/x.pdf", "x"},
-                                                {".~arv~other/y.pdf", "y"}})));
+    QVERIFY(put(
+        month + "/D112.zip",
+        zip_bytes({{"real.pdf", "real"}, {".~arv~mixed/x.pdf", "x"}, {".~arv~other/y.pdf", "y"}})));
     QVERIFY(put(month + "/D300.zip", zip_bytes({{".~arv~only/z.pdf", "z"}})));
     QVERIFY(put(month + "/.~arvdoc.pdf", "a document"));
     QVERIFY(put(month + "/D394/.~arv~sub/w.pdf", "w"));
