@@ -1,7 +1,11 @@
 // One run at a time per client drive: the lock of the destination root between processes,
 // with a holder that is killed and one on another computer.
+#include "settings/logger.h"
+#include "support/office_fixture.h"
 #include "support/sync_cli.h"
 #include "sync/destination_lock.h"
+#include "sync/standard_cycle.h"
+#include "sync/sync_engine.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -44,7 +48,7 @@ QString lock_path(const CliOffice& office) {
 }
 
 // A lock file as a run of another computer leaves it, its heartbeat `age` seconds old.
-void write_foreign_lock(const CliOffice& office, qint64 age) {
+void write_foreign_lock(const QString& folder_dest, qint64 age) {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QByteArray text = QStringLiteral(
                                 "arvesto-lock\nhost=ALT-PC\npid=%1\ntoken=00000000000000aa\n"
@@ -53,7 +57,8 @@ void write_foreign_lock(const CliOffice& office, qint64 age) {
                                      QString::number(now - age - 60).rightJustified(20, '0'),
                                      QString::number(now - age).rightJustified(20, '0'))
                                 .toUtf8();
-    QVERIFY(arvesto::test::write_file(lock_path(office), text));
+    QVERIFY(
+        arvesto::test::write_file(folder_dest + QLatin1Char('/') + arvesto::LOCK_FILE_NAME, text));
 }
 
 // A process holding the lock of `folder_dest` until killed.
@@ -81,6 +86,7 @@ private Q_SLOTS:
     void a_holder_of_another_computer_data();
     void a_holder_of_another_computer();
     void the_lock_is_released_at_the_end_of_the_cycle();
+    void every_module_of_the_cycle_reports_the_lock();
 
 private:
     QTemporaryDir dir;
@@ -162,7 +168,7 @@ void TestDestinationLock::a_holder_of_another_computer() {
     QFETCH(bool, taken_over);
     CliOffice office(dir.path() + "/other-" + QString::number(age));
     write_office(office);
-    write_foreign_lock(office, age);
+    write_foreign_lock(office.dest(), age);
     const std::optional<arvesto::LockHolder> read = arvesto::read_destination_lock(office.dest());
     QVERIFY(read);
     QCOMPARE(read->host, QStringLiteral("ALT-PC"));
@@ -185,7 +191,7 @@ void TestDestinationLock::a_holder_of_another_computer() {
 void TestDestinationLock::the_lock_is_released_at_the_end_of_the_cycle() {
     CliOffice office(dir.path() + "/released");
     write_office(office);
-    write_foreign_lock(office, 1);
+    write_foreign_lock(office.dest(), 1);
     const CliOffice::Result dry = office.run({QStringLiteral("once"), QStringLiteral("--dry-run")});
     QCOMPARE(dry.exit_code, 0);
     QVERIFY(QFile::remove(lock_path(office)));
@@ -205,6 +211,34 @@ void TestDestinationLock::the_lock_is_released_at_the_end_of_the_cycle() {
         QVERIFY(!other.held());
     }
     QVERIFY(!arvesto::read_destination_lock(office.dest()));
+}
+
+// The window's engine: each module of the cycle reports the lock as its error, which its card
+// shows, and logs it.
+void TestDestinationLock::every_module_of_the_cycle_reports_the_lock() {
+    arvesto::test::Office office;
+    QVERIFY(arvesto::test::put(office.archive("declaratii") + "/ALFA SRL/2025.01/a.pdf"));
+    QVERIFY(arvesto::test::put_folder(office.dest() + "/ALFA SRL"));
+    write_foreign_lock(office.dest(), 1);
+    arvesto::Logger logger(office.config());
+    QStringList statuses;
+    arvesto::SyncEngine engine(
+        office.config(), logger,
+        [&statuses](const QString& module, arvesto::ModuleState state, const QString& message) {
+            statuses << module + ": " + arvesto::module_state_text(state) + ": " + message;
+        },
+        arvesto::standard_cycle());
+
+    engine.run_one_cycle();
+
+    const QString busy = arvesto::lock_busy_text(*arvesto::read_destination_lock(office.dest()));
+    QVERIFY(busy.contains("ALT-PC"));
+    QCOMPARE(statuses, QStringList({"declaratii: running: ", "declaratii: error: " + busy,
+                                    "facturi: running: ", "facturi: error: " + busy,
+                                    "spv: running: ", "spv: error: " + busy,
+                                    "etransport: running: ", "etransport: error: " + busy}));
+    QCOMPARE(office.log("spv").filter("❌"), QStringList({"❌ " + busy}));
+    QCOMPARE(arvesto::test::tree(office.dest()), QStringList({".arvesto-lock", "ALFA SRL/"}));
 }
 
 QTEST_GUILESS_MAIN(TestDestinationLock)
