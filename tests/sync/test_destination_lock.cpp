@@ -87,6 +87,7 @@ private Q_SLOTS:
     void a_holder_of_another_computer();
     void the_lock_is_released_at_the_end_of_the_cycle();
     void every_module_of_the_cycle_reports_the_lock();
+    void a_lock_taken_over_is_known_lost_and_left_alone();
 
 private:
     QTemporaryDir dir;
@@ -239,6 +240,25 @@ void TestDestinationLock::every_module_of_the_cycle_reports_the_lock() {
                                     "etransport: running: ", "etransport: error: " + busy}));
     QCOMPARE(office.log("spv").filter("❌"), QStringList({"❌ " + busy}));
     QCOMPARE(arvesto::test::tree(office.dest()), QStringList({".arvesto-lock", "ALFA SRL/"}));
+}
+
+// A holder whose lock another run took over (it was judged abandoned while this one stalled)
+// learns so at its next heartbeat: it may then remove no leftovers, and it leaves the other's
+// lock file in place when it ends.
+void TestDestinationLock::a_lock_taken_over_is_known_lost_and_left_alone() {
+    CliOffice office(dir.path() + "/lost");
+    QVERIFY(QDir().mkpath(office.dest()));
+    const std::atomic<bool> go_on{true};
+    {
+        arvesto::CycleLock cycle(true, go_on);
+        QCOMPARE(cycle.hold(office.dest()), std::nullopt);
+        QVERIFY(QFile::remove(lock_path(office)));
+        write_foreign_lock(office.dest(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!cycle.held(), 30000);
+    }
+    const std::optional<arvesto::LockHolder> left = arvesto::read_destination_lock(office.dest());
+    QVERIFY(left);
+    QCOMPARE(left->host, QStringLiteral("ALT-PC"));
 }
 
 QTEST_GUILESS_MAIN(TestDestinationLock)
