@@ -367,6 +367,7 @@ WIN_TEST(stale_temporaries_are_removed_from_a_listing) {
     REQUIRE(write_file(temp / L".~arvur\u0103 1.pdf", "a document"));
     REQUIRE(write_file(temp / L"factur\u0103.pdf", "document"));
     REQUIRE(make_folder(temp / L".~arvdosar"));
+    REQUIRE(make_folder(temp / temporary_folder_for(L"D112_anexe_2025")));
     REQUIRE(make_folder(temp / temporary_folder_for(L"D112_anexe_2025") / L"anexe"));
     std::vector<DirEntry> entries;
     FsError error;
