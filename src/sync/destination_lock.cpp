@@ -279,24 +279,22 @@ DestinationLock::~DestinationLock() {
 CycleLock::CycleLock(bool take_locks, const std::atomic<bool>& running)
     : enabled(take_locks), go_on(running) {}
 
-std::optional<QString> CycleLock::hold(const QString& folder_dest) {
-    if (!enabled) return std::nullopt;
-    if (lock != nullptr && lock->folder() == folder_dest) return std::nullopt;
+LockHold CycleLock::hold(const QString& folder_dest) {
+    if (!enabled) return {};
+    if (lock != nullptr && lock->folder() == folder_dest) return {};
     lock.reset();
-    if (folder_dest.isEmpty() || !platform::is_directory(to_native(folder_dest))) {
-        return std::nullopt;
-    }
+    if (folder_dest.isEmpty() || !platform::is_directory(to_native(folder_dest))) return {};
     DestinationLock::Attempt attempt = DestinationLock::take(folder_dest, go_on);
     switch (attempt.outcome) {
         case DestinationLock::Outcome::taken:
             lock = std::move(attempt.lock);
-            return std::nullopt;
+            return {};
         case DestinationLock::Outcome::busy:
-            return lock_busy_text(attempt.holder);
+            return {LockHold::Kind::refused, lock_busy_text(attempt.holder)};
         case DestinationLock::Outcome::failed:
             break;
     }
-    return QStringLiteral("Nu pot bloca destinația: ") + attempt.error;
+    return {LockHold::Kind::go_on_unlocked, attempt.error};
 }
 
 }  // namespace arvesto

@@ -104,6 +104,17 @@ private:
     std::thread heartbeat;
 };
 
+// What a module run is to do about the destination's lock.
+struct LockHold {
+    enum class Kind {
+        go_on,           // held (or none needed: a dry run, or no folder there)
+        go_on_unlocked,  // no lock can be made there: the run goes on, removing no leftovers
+        refused,         // another run holds it: the run touches nothing there
+    };
+    Kind kind = Kind::go_on;
+    QString text;  // for refused, what the run says; for go_on_unlocked, the failure
+};
+
 // The lock of one cycle: taken by the first module run that reaches its destination and held
 // by the cycle until it ends, for every module run of the cycle that has the same destination.
 class CycleLock {
@@ -111,9 +122,10 @@ public:
     // `enabled` false (a dry run): nothing is taken and nothing is refused.
     CycleLock(bool enabled, const std::atomic<bool>& go_on);
 
-    // Holds the lock of `folder_dest` for the cycle; none when the run may go on (also when
-    // the destination is no folder: the run reports that itself), else what keeps it off.
-    std::optional<QString> hold(const QString& folder_dest);
+    // Holds the lock of `folder_dest` for the cycle. A destination where no lock file can be
+    // made (a root the user may not write to) keeps the run from nothing but the removal of
+    // leftovers, which it leaves to a run that holds the lock.
+    LockHold hold(const QString& folder_dest);
     // Whether the lock is held (and not taken over since): a run may remove leftovers.
     bool held() const { return lock != nullptr && lock->held(); }
 

@@ -6,7 +6,6 @@
 #include "platform/path_join.h"
 #include "settings/logger.h"
 #include "sync/copy_batch.h"
-#include "sync/destination_lock.h"
 #include "sync/months.h"
 
 #include <cerrno>
@@ -108,8 +107,8 @@ void RunOutput::progress(int company_index, int company_count, int files_copied)
     }
 }
 
-std::optional<QString> RunOutput::hold_destination(const QString& folder_dest) const {
-    if (ctx.destination == nullptr) return std::nullopt;
+LockHold RunOutput::hold_destination(const QString& folder_dest) const {
+    if (ctx.destination == nullptr) return {};
     return ctx.destination->hold(folder_dest);
 }
 

@@ -5,6 +5,7 @@
 // the destination listing and the copy of one document.
 
 #include "settings/config_manager.h"
+#include "sync/destination_lock.h"
 #include "sync/failure_report.h"
 #include "sync/module_context.h"
 #include "sync/presence.h"
@@ -63,9 +64,8 @@ public:
     void plan(const QString& line) const;
     void report(ModuleState status, const QString& message = {}) const;
     void progress(int company_index, int company_count, int files_copied) const;
-    // Holds the cycle's lock of the destination root: none when the run may go on, else what
-    // keeps it off (another run holds the lock).
-    std::optional<QString> hold_destination(const QString& folder_dest) const;
+    // Holds the cycle's lock of the destination root (CycleLock::hold).
+    LockHold hold_destination(const QString& folder_dest) const;
     // Whether the run may remove leftovers of earlier runs (temporaries, staging folders): not
     // in a dry run, and only while it holds the destination's lock.
     bool may_remove_leftovers() const;

@@ -200,15 +200,15 @@ void TestDestinationLock::the_lock_is_released_at_the_end_of_the_cycle() {
     const std::atomic<bool> go_on{true};
     {
         arvesto::CycleLock cycle(true, go_on);
-        QCOMPARE(cycle.hold(office.dest()), std::nullopt);
+        QVERIFY(cycle.hold(office.dest()).kind == arvesto::LockHold::Kind::go_on);
         QVERIFY(cycle.held());
         const std::optional<arvesto::LockHolder> read =
             arvesto::read_destination_lock(office.dest());
         QVERIFY(read);
         QCOMPARE(read->pid, QCoreApplication::applicationPid());
-        QVERIFY(cycle.hold(office.dest()) == std::nullopt);
+        QVERIFY(cycle.hold(office.dest()).kind == arvesto::LockHold::Kind::go_on);
         arvesto::CycleLock other(true, go_on);
-        QVERIFY(other.hold(office.dest()).has_value());
+        QVERIFY(other.hold(office.dest()).kind == arvesto::LockHold::Kind::refused);
         QVERIFY(!other.held());
     }
     QVERIFY(!arvesto::read_destination_lock(office.dest()));
@@ -251,7 +251,7 @@ void TestDestinationLock::a_lock_taken_over_is_known_lost_and_left_alone() {
     const std::atomic<bool> go_on{true};
     {
         arvesto::CycleLock cycle(true, go_on);
-        QCOMPARE(cycle.hold(office.dest()), std::nullopt);
+        QVERIFY(cycle.hold(office.dest()).kind == arvesto::LockHold::Kind::go_on);
         QVERIFY(QFile::remove(lock_path(office)));
         write_foreign_lock(office.dest(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!cycle.held(), 30000);
