@@ -128,6 +128,8 @@ public:
     LockHold hold(const QString& folder_dest);
     // Whether the lock is held (and not taken over since): a run may remove leftovers.
     bool held() const { return lock != nullptr && lock->held(); }
+    // Whether the lock was held and then taken over by another run.
+    bool lost() const { return lock != nullptr && !lock->held(); }
 
 private:
     bool enabled;

@@ -113,11 +113,11 @@ LockHold RunOutput::hold_destination(const QString& folder_dest) const {
 }
 
 bool RunOutput::may_remove_leftovers() const {
-    return !ctx.options.dry_run && destination_held();
+    return !ctx.options.dry_run && (ctx.destination == nullptr || ctx.destination->held());
 }
 
-bool RunOutput::destination_held() const {
-    return ctx.destination == nullptr || ctx.destination->held();
+bool RunOutput::destination_lost() const {
+    return ctx.destination != nullptr && ctx.destination->lost();
 }
 
 void log_header(RunOutput& out, const QString& title, const QString& folder_src,

@@ -69,9 +69,9 @@ public:
     // Whether the run may remove leftovers of earlier runs (temporaries, staging folders): not
     // in a dry run, and only while it holds the destination's lock.
     bool may_remove_leftovers() const;
-    // Whether the run still holds the destination's lock (none taken counts as held): a
-    // folder whose parts another run may have removed is not given its name.
-    bool destination_held() const;
+    // Whether the destination's lock, once held, was taken over by another run: a folder whose
+    // parts that run may have removed is not given its name.
+    bool destination_lost() const;
     // In a dry run: whether `target` (a copy's file, an archive's folder) is planned for the
     // first time in this run. A later plan for the same target is one that the real run would
     // find present, since the first one would have put it there.

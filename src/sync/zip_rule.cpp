@@ -373,7 +373,7 @@ std::optional<QString> aplica_regula_zip(RunOutput& out, const QString& arhiva,
     bool staging_made = false;
     if (!platform::create_directories(to_native(staging), fs_error, &staging_made) ||
         !staging_made) {
-        if (!out.may_remove_leftovers()) {
+        if (!out.may_remove_leftovers() && platform::path_exists(to_native(staging))) {
             return QStringLiteral("a staging folder of the archive is there already: '%1'")
                 .arg(target_folder);
         }

@@ -254,7 +254,9 @@ void TestDestinationLock::a_lock_taken_over_is_known_lost_and_left_alone() {
         QVERIFY(cycle.hold(office.dest()).kind == arvesto::LockHold::Kind::go_on);
         QVERIFY(QFile::remove(lock_path(office)));
         write_foreign_lock(office.dest(), 0);
+        QVERIFY(!cycle.lost());
         QTRY_VERIFY_WITH_TIMEOUT(!cycle.held(), 30000);
+        QVERIFY(cycle.lost());
     }
     const std::optional<arvesto::LockHolder> left = arvesto::read_destination_lock(office.dest());
     QVERIFY(left);
