@@ -1,5 +1,6 @@
 // One run at a time per client drive: the lock of the destination root between processes,
 // with a holder that is killed and one on another computer.
+#include "platform/native_path.h"
 #include "settings/logger.h"
 #include "support/office_fixture.h"
 #include "support/sync_cli.h"
@@ -17,6 +18,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
 
 using arvesto::test::CliOffice;
 
@@ -57,8 +61,11 @@ void write_foreign_lock(const QString& folder_dest, qint64 age) {
                                      QString::number(now - age - 60).rightJustified(20, '0'),
                                      QString::number(now - age).rightJustified(20, '0'))
                                 .toUtf8();
-    QVERIFY(
-        arvesto::test::write_file(folder_dest + QLatin1Char('/') + arvesto::LOCK_FILE_NAME, text));
+    // Written beside and renamed over, so that a run reading it meanwhile sees it whole.
+    const QString lock = folder_dest + QLatin1Char('/') + arvesto::LOCK_FILE_NAME;
+    QVERIFY(arvesto::test::write_file(lock + ".new", text));
+    std::error_code error;
+    std::filesystem::rename(arvesto::to_native(lock + ".new"), arvesto::to_native(lock), error);
 }
 
 // A process holding the lock of `folder_dest` until killed.
@@ -158,24 +165,37 @@ void TestDestinationLock::a_killed_holder_is_taken_over_at_once() {
 
 // Another computer's process cannot be looked for: its lock holds while its heartbeat is
 // fresh, and is taken over once the heartbeat is old and stays unchanged while watched.
+// A holder whose clock runs an hour behind ours still beats: its lock holds too.
 void TestDestinationLock::a_holder_of_another_computer_data() {
     QTest::addColumn<qint64>("age");
+    QTest::addColumn<bool>("beating");
     QTest::addColumn<bool>("taken_over");
-    QTest::newRow("fresh heartbeat") << qint64{1} << false;
-    QTest::newRow("heartbeat an hour old") << qint64{3600} << true;
+    QTest::newRow("fresh heartbeat") << qint64{1} << false << false;
+    QTest::newRow("heartbeat an hour old") << qint64{3600} << false << true;
+    QTest::newRow("an hour old and still beating") << qint64{3600} << true << false;
 }
 void TestDestinationLock::a_holder_of_another_computer() {
     QFETCH(qint64, age);
+    QFETCH(bool, beating);
     QFETCH(bool, taken_over);
-    CliOffice office(dir.path() + "/other-" + QString::number(age));
+    CliOffice office(dir.path() + "/other-" + QString::number(age) + (beating ? "-beating" : ""));
     write_office(office);
     write_foreign_lock(office.dest(), age);
     const std::optional<arvesto::LockHolder> read = arvesto::read_destination_lock(office.dest());
     QVERIFY(read);
     QCOMPARE(read->host, QStringLiteral("ALT-PC"));
-    QCOMPARE(read->abandoned, taken_over);
+    QCOMPARE(read->abandoned, age > 30);
 
+    std::atomic<bool> beat{beating};
+    std::thread heart([&] {
+        for (qint64 later = age - 1; beat.load() && later > 0; --later) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            write_foreign_lock(office.dest(), later);
+        }
+    });
     const CliOffice::Result result = office.run({QStringLiteral("once")});
+    beat = false;
+    heart.join();
     QCOMPARE(result.exit_code, taken_over ? 0 : 1);
     if (taken_over) {
         QCOMPARE(client_files(office), QStringList({"D112/d112.pdf", "D300/D300.pdf"}));
