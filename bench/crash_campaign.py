@@ -223,7 +223,7 @@ def killed_holder(cli, work, office, pristine, reference, workers, rng, first_le
     began = time.monotonic()
     while not os.path.exists(lock) and holder.poll() is None and time.monotonic() - began < 60:
         time.sleep(0.001)
-    time.sleep(rng.uniform(0, first_length / 2))
+    time.sleep(rng.uniform(0, first_length / 4))
     held = os.path.exists(lock) and holder.poll() is None
     holder.send_signal(signal.SIGKILL)
     holder.wait()
