@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Crash campaign: arvesto-sync killed with SIGKILL at random moments must lose nothing.
+"""Crash campaign: arvesto-sync killed with SIGKILL at random moments must lose nothing, and
+two runs on one client drive must not either.
 
     bench/crash_campaign.py [--kills N] [--seed S] [--work DIR] [--companies C] [--months M]
                             [--workers W]
 
-Generates a small office with make_office.py (and a few archives of many entries in
-sub-folders), syncs a copy of its client drive once without
+Generates a small office (tests/office/make_test_office.py, and a few archives of many entries
+in sub-folders), syncs a copy of its client drive once without
 interruption (the reference), then on a second copy starts `arvesto-sync once` again and
 again, each run killed with SIGKILL after a random delay (seeded; the seed is printed), until
 N runs have been killed; a run that ends before its kill is not counted. Every run, the
@@ -13,18 +14,28 @@ reference's too, works on W companies at once (`once --workers W`; default: the 
 count). Then one run goes to
 completion, and the two client drives are compared:
 
-  missing      documents of the reference not there
-  wrong        there with other content
-  truncated    there, shorter, and the start of the reference's content
-  temporaries  temporary files or staging folders left (names beginning with ".~arv")
-  extra        documents there that the reference does not have
+  missing        documents of the reference not there
+  wrong          there with other content
+  truncated      there, shorter, and the start of the reference's content
+  part-unpacked  folders there holding only part of what the reference's hold
+  temporaries    temporary files or staging folders left (names beginning with ".~arv" that
+                 the reference does not have: documents may be named so too)
+  extra          documents there that the reference does not have
 
-All five must be 0; the exit status is 1 otherwise (2 on a usage or setup error). The delay
+Two more of an office's bad days follow, each on a fresh copy and compared the same way:
+
+  together  two runs started at once with two data folders on one client drive, then one run
+            alone: one of the two must say that the other holds the drive's lock
+  holder    a run killed with SIGKILL while it holds the lock (at a seeded moment after the
+            lock appears), then one run that must take the lock over at once (the holder's
+            process is gone from this computer) and complete
+
+Every count must be 0; the exit status is 1 otherwise (2 on a usage or setup error). The delay
 of a kill is drawn between 0 and the length of the last run that ended by itself, so that the
 kills keep falling inside runs as the drive fills up.
 
-Environment: ARVESTO_BUILD (build folder, default build), MAKE_OFFICE (the generator,
-default ../shared/bench/make_office.py beside the repository).
+Environment: ARVESTO_BUILD (build folder, default build), MAKE_OFFICE (another generator with
+the same arguments, such as the shared benchmarks' make_office.py).
 """
 
 import argparse
@@ -41,6 +52,12 @@ import zipfile
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MODULES = ("declaratii", "facturi", "spv", "etransport")
 MARKER = b".~arv"
+LOCK_FILE = ".arvesto-lock"
+LOCK_BUSY = "Destinația este folosită de"
+# The longest a killed holder may keep the office waiting: its process is gone from this
+# computer, so the next run takes the lock at once; this bound only keeps a hang from passing.
+TAKEOVER_BOUND = 42.0
+KINDS = ("missing", "wrong", "truncated", "part-unpacked", "temporaries", "extra")
 
 
 def setup_error(text):
@@ -82,11 +99,10 @@ def add_annex_archives(office, rng_office, count=6, entries=120):
                 archive.writestr("anexe/%02d/anexa_%03d.pdf" % (i % 8, i), body)
 
 
-def start(cli, appdata, workers):
+def start(cli, appdata, workers, output=subprocess.DEVNULL):
     env = dict(os.environ, APPDATA=appdata)
     command = [cli, "once"] + (["--workers", str(workers)] if workers else [])
-    return subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+    return subprocess.Popen(command, env=env, stdout=output, stderr=subprocess.DEVNULL)
 
 
 def run_to_end(cli, appdata, workers):
@@ -100,30 +116,39 @@ def is_temporary(name):
 
 
 def tree(root):
-    """Files under `root` (relative paths as bytes, to their contents), and the temporaries."""
-    files, temporaries = {}, []
+    """Files under `root` (relative paths as bytes, to their contents) and every folder."""
+    files, folders = {}, set()
     root_b = os.fsencode(root)
     for folder, dirs, names in os.walk(root_b):
         relative = os.path.relpath(folder, root_b)
         for name in dirs:
-            if is_temporary(name):
-                temporaries.append(os.path.join(relative, name))
+            folders.add(os.path.normpath(os.path.join(relative, name)))
         for name in names:
-            path = os.path.join(folder, name)
-            key = os.path.normpath(os.path.join(relative, name))
-            if is_temporary(name) or any(is_temporary(p) for p in key.split(b"/")):
-                temporaries.append(key)
+            if name == os.fsencode(LOCK_FILE):
                 continue
-            with open(path, "rb") as f:
-                files[key] = f.read()
-    return files, temporaries
+            with open(os.path.join(folder, name), "rb") as f:
+                files[os.path.normpath(os.path.join(relative, name))] = f.read()
+    return files, folders
+
+
+def temporaries_of(files, folders, ref_files, ref_folders):
+    """Paths with a part named like a temporary that the reference does not have."""
+    found = []
+    for key in list(files) + sorted(folders):
+        if key in ref_files or key in ref_folders:
+            continue
+        if any(is_temporary(p) for p in key.split(b"/")):
+            found.append(key)
+    # A temporary folder's content is the folder's own finding.
+    return [k for k in found if not any(k.startswith(o + b"/") for o in found if o != k)]
 
 
 def compare(reference, crashed):
-    ref_files, _ = tree(reference)
-    got_files, temporaries = tree(crashed)
-    counts = {"missing": [], "wrong": [], "truncated": [], "temporaries": temporaries,
-              "extra": []}
+    ref_files, ref_folders = tree(reference)
+    got_files, got_folders = tree(crashed)
+    temporaries = temporaries_of(got_files, got_folders, ref_files, ref_folders)
+    counts = {kind: [] for kind in KINDS}
+    counts["temporaries"] = temporaries
     for key, content in ref_files.items():
         got = got_files.get(key)
         if got is None:
@@ -131,8 +156,89 @@ def compare(reference, crashed):
         elif got != content:
             short = len(got) < len(content) and content.startswith(got)
             counts["truncated" if short else "wrong"].append(key)
-    counts["extra"] = [key for key in got_files if key not in ref_files]
+    counts["extra"] = [key for key in got_files if key not in ref_files and
+                       not any(key.startswith(t + b"/") or key == t for t in temporaries)]
+    # A folder there that holds some, not all, of the reference's files under it: an archive
+    # left part-unpacked under its own name.
+    missing = set(counts["missing"])
+    for folder in sorted(ref_folders & got_folders):
+        under = [k for k in ref_files if k.startswith(folder + b"/")]
+        lost = [k for k in under if k in missing]
+        if lost and len(lost) < len(under) and os.path.dirname(folder) not in counts[
+                "part-unpacked"]:
+            counts["part-unpacked"].append(folder)
+    counts["part-unpacked"] = [f for f in counts["part-unpacked"] if not any(
+        f.startswith(o + b"/") for o in counts["part-unpacked"] if o != f)]
     return counts
+
+
+def report(name, counts):
+    """Prints the counts; answers whether any is not 0."""
+    failed = False
+    print("crash_campaign: %s" % name)
+    for kind in KINDS:
+        found = counts[kind]
+        print("  %-14s %d" % (kind, len(found)))
+        for key in sorted(found)[:10]:
+            print("      " + os.fsdecode(key))
+        failed = failed or bool(found)
+    return failed
+
+
+def fresh_drive(work, office, pristine, name, data_folders):
+    """A copy of the pristine client drive with one data folder for each name given."""
+    drive = os.path.join(work, name)
+    shutil.copytree(pristine, drive, symlinks=True)
+    appdatas = []
+    for data in data_folders:
+        appdata = os.path.join(work, "appdata-%s-%s" % (name, data))
+        write_settings(office, appdata, drive, os.path.join(work, "logs-%s-%s" % (name, data)))
+        appdatas.append(appdata)
+    return drive, appdatas
+
+
+def two_runs_together(cli, work, office, pristine, reference, workers):
+    """Two runs started at once on one drive, then one alone; answers whether it failed."""
+    drive, (first, second) = fresh_drive(work, office, pristine, "together", ("a", "b"))
+    runs = [start(cli, appdata, workers, subprocess.PIPE) for appdata in (first, second)]
+    outputs = [run.communicate()[0].decode("utf-8", "replace") for run in runs]
+    codes = [run.returncode for run in runs]
+    refused = [LOCK_BUSY in text for text in outputs]
+    alone_code, _ = run_to_end(cli, first, workers)
+    print("crash_campaign: together: exits %d and %d, %d of them reported the lock; "
+          "the run alone exit %d" % (codes[0], codes[1], sum(refused), alone_code))
+    failed = report("together", compare(reference, drive))
+    # The one refused exits 1; the other, like the run alone, 0.
+    if sorted(zip(refused, codes)) != [(False, 0), (True, 1)]:
+        print("crash_campaign: together: one run must report the lock and exit 1, the other 0")
+        failed = True
+    return failed or alone_code != 0
+
+
+def killed_holder(cli, work, office, pristine, reference, workers, rng, first_length):
+    """A holder killed with SIGKILL, then one run that takes over; answers whether it failed."""
+    drive, (appdata,) = fresh_drive(work, office, pristine, "holder", ("a",))
+    lock = os.path.join(drive, LOCK_FILE)
+    holder = start(cli, appdata, workers)
+    began = time.monotonic()
+    while not os.path.exists(lock) and holder.poll() is None and time.monotonic() - began < 60:
+        time.sleep(0.001)
+    time.sleep(rng.uniform(0, first_length / 4))
+    held = os.path.exists(lock) and holder.poll() is None
+    holder.send_signal(signal.SIGKILL)
+    holder.wait()
+    left = os.path.exists(lock)
+    began = time.monotonic()
+    taker = start(cli, appdata, workers, subprocess.PIPE)
+    output = taker.communicate()[0].decode("utf-8", "replace")
+    length = time.monotonic() - began
+    print("crash_campaign: holder: killed while holding the lock: %s, its lock left: %s; the "
+          "next run exit %d after %.2f s (bound %.0f s)%s"
+          % (held, left, taker.returncode, length, TAKEOVER_BOUND,
+             ", reported the lock" if LOCK_BUSY in output else ""))
+    failed = report("holder", compare(reference, drive))
+    return (failed or not held or LOCK_BUSY in output or taker.returncode != 0 or
+            length > TAKEOVER_BOUND)
 
 
 def main():
@@ -149,7 +255,7 @@ def main():
     build = os.environ.get("ARVESTO_BUILD", os.path.join(REPO, "build"))
     cli = os.path.join(build, "bin", "arvesto-sync")
     make_office = os.environ.get("MAKE_OFFICE",
-                                 os.path.join(REPO, "..", "shared", "bench", "make_office.py"))
+                                 os.path.join(REPO, "tests", "office", "make_test_office.py"))
     if not os.access(cli, os.X_OK):
         setup_error(cli + " not built (cmake --preset default && cmake --build --preset default)")
     if not os.path.isfile(make_office):
@@ -196,16 +302,12 @@ def main():
             kills += 1
     final_code, _ = run_to_end(cli, appdata, args.workers)
 
-    counts = compare(reference, crashed)
     print("crash_campaign: reference run %.2f s (exit %d), %d runs killed, %d ended before their "
           "kill, final run exit %d" % (first_length, ref_code, kills, ended, final_code))
-    failed = final_code != ref_code
-    for kind in ("missing", "wrong", "truncated", "temporaries", "extra"):
-        found = counts[kind]
-        print("  %-12s %d" % (kind, len(found)))
-        for key in sorted(found)[:10]:
-            print("      " + os.fsdecode(key))
-        failed = failed or bool(found)
+    failed = report("killed runs", compare(reference, crashed)) or final_code != ref_code
+    failed = two_runs_together(cli, work, office, pristine, reference, args.workers) or failed
+    failed = killed_holder(cli, work, office, pristine, reference, args.workers, rng,
+                           first_length) or failed
     if failed:
         print("crash_campaign: FAILED (seed %d; the drives stay in %s)" % (seed, work))
         return 1

@@ -16,7 +16,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_settings_file fuzz_log_line fuzz_zip_names fuzz_matching fuzz_months)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_settings_file fuzz_log_line fuzz_zip_names fuzz_matching fuzz_months fuzz_manifest)
 jobs="${JOBS:-5}"
 work="${WORK:-/tmp/arvesto-fuzz}"
 

@@ -1,5 +1,6 @@
 #include "app/arvesto_app.h"
 #include "app/colors.h"
+#include "app/single_window.h"
 #include "app/startup_checks.h"
 #include "settings/app_paths.h"
 
@@ -21,7 +22,19 @@ int main(int argc, char** argv) {
         std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
     }
 
+    // A second start on the same data folder shows the running window and ends.
+    arvesto::SingleWindow single(paths.appdata_dir);
+    if (!single.first()) {
+        if (!single.show_running()) {
+            const QByteArray line =
+                QByteArrayLiteral("Arvesto rulează deja pentru acest folder de date.\n");
+            std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+        }
+        return 0;
+    }
+
     arvesto::ArvestoApp window(arvesto::AppSetup::standard(paths));
+    single.on_show_request([&window] { window.show_window(); });
     QObject::connect(&window, &arvesto::ArvestoApp::ended, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     window.show();

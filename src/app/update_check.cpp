@@ -20,4 +20,8 @@ void run_update_check(ArvestoApp& app, const UpdateCheckSetup& setup) {
     if (checker.force_update && dialog.result != QStringLiteral("update")) app.quit_app();
 }
 
+void run_update_check(ArvestoApp& app) {
+    if (update_check_wanted()) run_update_check(app, UpdateCheckSetup{});
+}
+
 }  // namespace arvesto

@@ -209,8 +209,8 @@ void UpdateDialog::start_download() {
     set_downloading();
     link->download_cancelled = false;
 
-    DownloadRequest request{address, update_info.latest_version, setup.timeout_seconds,
-                            setup.trust};
+    DownloadRequest request{address,     update_info.latest_version,   setup.timeout_seconds,
+                            setup.trust, update_info.installer_sha256, setup.signature};
     std::thread([request = std::move(request), shared = link] {
         DownloadEvents events;
         events.progress = [&shared](double fraction, std::int64_t received, std::int64_t size) {

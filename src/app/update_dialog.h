@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/code_signature.h"
 #include "platform/installer_file.h"
 #include "update/https_get.h"
 #include "update/update_info.h"
@@ -21,11 +22,12 @@ class QPushButton;
 
 namespace arvesto {
 
-// How the dialog reaches the outside: the download's server trust and time-out, the start of
-// the installer and the end of the process. Tests put their own server's root and stand-ins
-// for the last two.
+// How the dialog reaches the outside: the download's server trust, signer and time-out, the
+// start of the installer and the end of the process. Tests put their own server's root, their
+// own signer and stand-ins for the last two.
 struct UpdateDialogSetup {
     ServerTrust trust;
+    platform::SignaturePolicy signature;
     int timeout_seconds = 30;
     std::function<bool(platform::InstallerFile&, std::string&)> start_installer =
         platform::start_installer;

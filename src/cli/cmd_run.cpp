@@ -11,6 +11,9 @@
 #include "platform/service_notify.h"
 #include "settings/text_rules.h"
 
+#include <QDir>
+#include <QLockFile>
+
 #include <optional>
 
 namespace arvesto::cli {
@@ -36,6 +39,21 @@ int run_loop(const QStringList& args) {
 
     std::optional<Session> session = open_session();
     if (!session) return 1;
+    // One `run` per data folder: a second would write the same logs beside the first. A lock
+    // is stale only once its process is gone.
+    QLockFile run_lock(
+        QDir(session->paths.appdata_dir).filePath(QStringLiteral("arvesto-sync-run.lock")));
+    run_lock.setStaleLockTime(0);
+    if (!run_lock.tryLock(0) && run_lock.error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        run_lock.getLockInfo(&pid, &host, &application);
+        err(QStringLiteral("arvesto-sync: another arvesto-sync run (process %1 on %2) works on "
+                           "the data folder %3\n")
+                .arg(QString::number(pid), host, session->paths.appdata_dir));
+        return 1;
+    }
 
     SyncReport report(platform::stderr_is_terminal(), SyncReport::Lines::counts);
     CycleLoop loop(*session, report, workers);

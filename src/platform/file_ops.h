@@ -201,26 +201,28 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// The temporary name used beside `final_name`: the marker ".~arv" followed by the final
-// name's characters from the sixth on, so as long as the final name when that has more than
-// five characters (shorter when some of its first five take several units) and the bare
-// marker otherwise, then up to four units longer than the final name. Characters are code points
-// (POSIX: UTF-8 sequences, a stray byte counting as one; Windows: UTF-16 units, a surrogate
-// pair counting as one), so in the system's own units the temporary is never longer than
-// a final name of five characters or more.
+// The temporary name used beside `final_name`: the marker ".~arv", a check of four letters
+// and digits made from what follows it, a spread of four made from the whole final name, and
+// the final name's characters from the fourteenth on. So it is as long as the final name when
+// that has more than thirteen characters (shorter when some of its first thirteen take several
+// units), else the marker and the tags alone. Characters are code points (POSIX: UTF-8
+// sequences, a stray byte counting as one; Windows: UTF-16 units, a surrogate pair counting as
+// one), so in the system's own units the temporary is never longer than a final name of
+// thirteen characters or more. The check is what makes the name the program's own: a document
+// whose name merely begins with the marker is no temporary.
 NativePath temporary_name_for(const NativePath& final_name);
-// A name beginning with the marker, ASCII letter case ignored (Windows compares names so).
-// The module runs never take such a name for a document.
+// A name that temporary_name_for makes (the marker in any ASCII letter case, as Windows
+// compares names, and its tag): the module runs never take such a name for a document.
 bool is_temporary_name(const NativePath& name);
-// The temporary folder beside a folder that appears whole or not at all (an archive's
-// target): the marker, a "~" and the final name, so that it is never a file's temporary of
-// the same folder in practice and always a temporary name.
+// The staging folder beside a folder that appears whole or not at all (an archive's target):
+// made as temporary_name_for makes a file's temporary, with a tag of its own, so that it fits
+// wherever the target's name fits and is never a file's temporary.
 NativePath temporary_folder_for(const NativePath& final_name);
-// A file of a temporary name or a folder named as temporary_folder_for names: what
-// remove_stale_temporaries removes.
+// A file named as temporary_name_for names or a folder named as temporary_folder_for names:
+// what remove_stale_temporaries removes. Any other name is a document.
 bool is_stale_temporary(const DirEntry& entry);
-// Removes the files of `listing` (taken of `folder`) whose names are temporary names and the
-// folders named as temporary_folder_for names: the leftovers of a copy or an unpacking that a
+// Removes the entries of `listing` (taken of `folder`) that are stale temporaries
+// (is_stale_temporary): the leftovers of a copy or an unpacking that a
 // crash cut short. A folder goes with everything in it (links not followed); other folders
 // are left alone; errors are ignored.
 void remove_stale_temporaries(const NativePath& folder, const std::vector<DirEntry>& listing);
@@ -228,7 +230,8 @@ void remove_stale_temporaries(const NativePath& folder, const std::vector<DirEnt
 // remove_stale_temporaries) and then the folder itself if nothing else is left in it; each
 // folder must come after its parent. Files of other names are never touched; errors are ignored.
 void remove_leftovers(const std::vector<NativePath>& folders);
-// Removes a folder with everything in it, links not followed; errors are ignored.
+// Removes a folder with everything in it, links not followed; errors are ignored. Each folder
+// is listed once, so it ends also when entries vanish under it meanwhile.
 void remove_tree(const NativePath& folder);
 
 // Makes what was written and renamed under `folder` durable: on POSIX every file system's

@@ -1,6 +1,7 @@
 #include "platform/file_ops.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
@@ -14,11 +15,16 @@ using NativeChar = NativePath::value_type;
 using NativeString = NativePath::string_type;
 
 constexpr std::string_view temporary_marker = ".~arv";
-constexpr std::size_t replaced_characters = 5;  // the marker's length
+// After the marker a check, made from everything after it, tells the program's own names from
+// documents that happen to begin with the marker; then a spread, made from the whole final
+// name, keeps names that differ only in the characters replaced from sharing a temporary.
+constexpr std::size_t tag_length = 4;
+constexpr std::size_t replaced_characters = temporary_marker.size() + 2 * tag_length;
+constexpr std::string_view tag_alphabet = "abcdefghijklmnopqrstuvwxyz234567";
 
-NativeString marker_string() {
-    return NativeString(temporary_marker.begin(), temporary_marker.end());
-}
+// A file's temporary and a folder's staging name differ in their tags, so that neither is
+// ever taken for the other.
+enum class Made : char { file = 'f', folder = 'd' };
 
 std::uint32_t code_unit(NativeChar c) {
     return static_cast<std::make_unsigned_t<NativeChar>>(c);
@@ -58,20 +64,72 @@ NativeChar ascii_lower(NativeChar c) {
     return c;
 }
 
-}  // namespace
+// The name's bytes in UTF-8, as both systems see a name on a share (a lone surrogate of
+// Windows taken as its own code point), so that a tag made on one is known on the other.
+std::string utf8_of(const NativeString& text) {
+    if constexpr (sizeof(NativeChar) == 1) {
+        return std::string(text.begin(), text.end());
+    } else {
+        std::string bytes;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = next_character(text, at);
+            std::uint32_t point = code_unit(text[at]);
+            if (end - at == 2) {
+                point = 0x10000 + ((point - 0xD800) << 10) + (code_unit(text[at + 1]) - 0xDC00);
+            }
+            at = end;
+            if (point < 0x80) {
+                bytes += static_cast<char>(point);
+            } else if (point < 0x800) {
+                bytes += static_cast<char>(0xC0 | (point >> 6));
+                bytes += static_cast<char>(0x80 | (point & 0x3F));
+            } else if (point < 0x10000) {
+                bytes += static_cast<char>(0xE0 | (point >> 12));
+                bytes += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+                bytes += static_cast<char>(0x80 | (point & 0x3F));
+            } else {
+                bytes += static_cast<char>(0xF0 | (point >> 18));
+                bytes += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+                bytes += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+                bytes += static_cast<char>(0x80 | (point & 0x3F));
+            }
+        }
+        return bytes;
+    }
+}
 
-NativePath temporary_name_for(const NativePath& final_name) {
+// A tag of `text` (FNV-1a over the kind and the text's UTF-8).
+NativeString tag_for(Made kind, const NativeString& text) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    const auto mix = [&hash](unsigned char byte) {
+        hash ^= byte;
+        hash *= 1099511628211ULL;
+    };
+    for (const char c : std::string_view("arvesto")) mix(static_cast<unsigned char>(c));
+    mix(static_cast<unsigned char>(kind));
+    for (const char c : utf8_of(text)) mix(static_cast<unsigned char>(c));
+    NativeString tag;
+    for (std::size_t i = 0; i < tag_length; ++i) {
+        tag += NativeChar(tag_alphabet[hash % tag_alphabet.size()]);
+        hash /= tag_alphabet.size();
+    }
+    return tag;
+}
+
+NativePath made_name(Made kind, const NativePath& final_name) {
     const NativeString& name = final_name.native();
     std::size_t rest = 0;
     for (std::size_t skipped = 0; skipped < replaced_characters && rest < name.size(); ++skipped) {
         rest = next_character(name, rest);
     }
-    return NativePath(marker_string() + name.substr(rest));
+    const NativeString checked = tag_for(kind, name) + name.substr(rest);
+    return NativePath(NativeString(temporary_marker.begin(), temporary_marker.end()) +
+                      tag_for(kind, checked) + checked);
 }
 
-bool is_temporary_name(const NativePath& name) {
+bool is_made(Made kind, const NativePath& name) {
     const NativeString& text = name.native();
-    if (text.size() < temporary_marker.size()) {
+    if (text.size() < replaced_characters) {
         return false;
     }
     for (std::size_t i = 0; i < temporary_marker.size(); ++i) {
@@ -79,24 +137,32 @@ bool is_temporary_name(const NativePath& name) {
             return false;
         }
     }
+    const NativeString tag = tag_for(kind, text.substr(temporary_marker.size() + tag_length));
+    for (std::size_t i = 0; i < tag_length; ++i) {
+        if (ascii_lower(text[temporary_marker.size() + i]) != tag[i]) {
+            return false;
+        }
+    }
     return true;
 }
 
-constexpr NativeChar staging_mark = NativeChar('~');
+}  // namespace
+
+NativePath temporary_name_for(const NativePath& final_name) {
+    return made_name(Made::file, final_name);
+}
+
+bool is_temporary_name(const NativePath& name) {
+    return is_made(Made::file, name);
+}
 
 NativePath temporary_folder_for(const NativePath& final_name) {
-    return NativePath(marker_string() + staging_mark + final_name.native());
+    return made_name(Made::folder, final_name);
 }
 
 bool is_stale_temporary(const DirEntry& entry) {
-    if (!is_temporary_name(entry.name)) {
-        return false;
-    }
-    // Only a staging folder: any other folder of a temporary name is not ours.
-    return entry.type == EntryType::file ||
-           (entry.type == EntryType::directory &&
-            entry.name.native().size() > temporary_marker.size() &&
-            entry.name.native()[temporary_marker.size()] == staging_mark);
+    return (entry.type == EntryType::file && is_made(Made::file, entry.name)) ||
+           (entry.type == EntryType::directory && is_made(Made::folder, entry.name));
 }
 
 void remove_stale_temporaries(const NativePath& folder, const std::vector<DirEntry>& listing) {
@@ -128,8 +194,35 @@ void remove_leftovers(const std::vector<NativePath>& folders) {
 }
 
 void remove_tree(const NativePath& folder) {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    // Each folder is listed once and removed after what it held, deepest first: an entry that
+    // vanishes meanwhile (removed by another) only makes one removal fail, so the walk ends
+    // whatever happens under it. A stack of its own keeps deep trees off the thread's stack.
+    struct Pending {
+        NativePath folder;
+        bool listed = false;
+    };
+    std::vector<Pending> pending{{folder, false}};
+    while (!pending.empty()) {
+        if (pending.back().listed) {
+            std::error_code ignored;
+            std::filesystem::remove(pending.back().folder, ignored);
+            pending.pop_back();
+            continue;
+        }
+        pending.back().listed = true;
+        const NativePath current = pending.back().folder;
+        std::vector<DirEntry> entries;
+        FsError error;
+        if (!list_directory(current, entries, error)) continue;
+        for (const DirEntry& entry : entries) {
+            if (entry.type == EntryType::directory) {
+                pending.push_back({current / entry.name, false});
+            } else {
+                std::error_code ignored;
+                std::filesystem::remove(current / entry.name, ignored);
+            }
+        }
+    }
 }
 
 // The ownership moves of a staged file; discard() is each system's own.

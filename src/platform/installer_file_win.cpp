@@ -80,6 +80,54 @@ void InstallerFile::close() {
     native = -1;
 }
 
+bool InstallerFile::read_all(const std::function<void(const char*, std::size_t)>& sink,
+                             std::string& reason) const {
+    if (native == -1) {
+        reason = "the installer is not open";
+        return false;
+    }
+    char block[65536];
+    ULONGLONG offset = 0;
+    for (;;) {
+        // Read at an offset of our own: the handle's position is nobody's business here.
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset & 0xffffffffULL);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD got = 0;
+        if (!ReadFile(as_handle(native), block, sizeof(block), &got, &at)) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_HANDLE_EOF) return true;
+            reason = error_text(code) + ": " + file_path.string();
+            return false;
+        }
+        if (got == 0) return true;
+        sink(block, got);
+        offset += got;
+    }
+}
+
+bool read_installer_version(const InstallerFile& file, std::optional<std::string>& version,
+                            std::string& reason) {
+    version.reset();
+    const std::wstring path = file.path().wstring();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    std::string info(size, '\0');
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixed_size = 0;
+    if (size == 0 || !GetFileVersionInfoW(path.c_str(), 0, size, info.data()) ||
+        !VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixed_size) ||
+        fixed == nullptr || fixed_size < sizeof(VS_FIXEDFILEINFO)) {
+        reason = "the installer carries no version: " + file.path().string();
+        return false;
+    }
+    version = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+              std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+              std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+              std::to_string(LOWORD(fixed->dwFileVersionLS));
+    return true;
+}
+
 bool start_installer(InstallerFile& file, std::string& reason) {
     if (file.handle() == -1) {
         reason = "the installer is not open";

@@ -11,6 +11,7 @@
 namespace arvesto {
 
 class ConfigManager;
+class CycleLock;
 class Logger;
 
 // What a front end may ask of a cycle besides the real work.
@@ -39,6 +40,8 @@ struct ModuleContext {
     const RunOptions& options;
     // What the run counted, handed over before its `success`.
     std::function<void(const RunCounts& counts)> counted;
+    // The cycle's lock of the destination root; none where nothing else can run (tests).
+    CycleLock* destination = nullptr;
 
     void log(const QString& msg) const;
 };

@@ -264,6 +264,22 @@ std::optional<Failure> run_companies(Run& run, const RunCompany& company) {
     log_header(out, QStringLiteral("🚀 SINCRONIZARE ") + label, run.start.folder_src,
                run.start.folder_dest, run.start.luna_minima);
 
+    // Nothing is touched at the destination while another run holds it.
+    run.site.pas = QStringLiteral("locking the destination root");
+    const LockHold lock = out.hold_destination(run.start.folder_dest);
+    switch (lock.kind) {
+        case LockHold::Kind::go_on:
+            break;
+        case LockHold::Kind::go_on_unlocked:
+            out.log(QStringLiteral("⚠️ Nu pot bloca destinația, nu șterg resturi: ") +
+                    lock.text);
+            break;
+        case LockHold::Kind::refused:
+            out.log(QStringLiteral("❌ ") + lock.text);
+            out.report(ModuleState::Error, lock.text);
+            return std::nullopt;
+    }
+
     run.site.pas = QStringLiteral("listing the source and destination roots");
     Failure failure;
     switch (list_roots(out, run.start.folder_src, run.start.folder_dest, run.roots, failure)) {

@@ -24,7 +24,8 @@ const QString HYPHEN_LINE = QString(40, QLatin1Char('-'));
 QStringList document_files(const std::vector<platform::DirEntry>& entries) {
     QStringList files;
     for (const platform::DirEntry& entry : entries) {
-        if (entry.type == platform::EntryType::file && !platform::is_temporary_name(entry.name)) {
+        // Every name of a source folder is a document, one that begins like a temporary too.
+        if (entry.type == platform::EntryType::file) {
             files.append(from_native(entry.name));
         }
     }
@@ -112,6 +113,19 @@ void RunOutput::progress(int company_index, int company_count, int files_copied)
     }
 }
 
+LockHold RunOutput::hold_destination(const QString& folder_dest) const {
+    if (ctx.destination == nullptr) return {};
+    return ctx.destination->hold(folder_dest);
+}
+
+bool RunOutput::may_remove_leftovers() const {
+    return !ctx.options.dry_run && (ctx.destination == nullptr || ctx.destination->held());
+}
+
+bool RunOutput::destination_lost() const {
+    return ctx.destination != nullptr && ctx.destination->lost();
+}
+
 void log_header(RunOutput& out, const QString& title, const QString& folder_src,
                 const QString& folder_dest, const QString& luna_minima) {
     out.log(EQUALS_LINE);
@@ -189,6 +203,7 @@ RootsOutcome list_roots(RunOutput& out, const QString& folder_src, const QString
     }
     for (const platform::DirEntry& entry : entries) {
         const QString name = from_native(entry.name);
+        if (is_lock_file_name(name)) continue;
         roots.destinatii_z.append(name);
         if (entry.type == platform::EntryType::symlink_to_directory) {
             roots.links.insert(name);
@@ -272,11 +287,11 @@ std::optional<DestFolder> open_destination(RunOutput& out, const QString& folder
     // else, and one that is not is made and known to be empty, without listing it.
     std::vector<platform::DirEntry> entries;
     if (platform::list_directory(native, entries, fs_error)) {
-        if (!out.dry_run()) {
+        if (out.may_remove_leftovers()) {
             platform::remove_stale_temporaries(native, entries);
         }
         for (const platform::DirEntry& entry : entries) {
-            if (!platform::is_temporary_name(entry.name)) {
+            if (!platform::is_stale_temporary(entry)) {
                 dest.present.insert(from_native(entry.name));
             }
         }

@@ -5,6 +5,7 @@
 // the destination listing and the copy of one document.
 
 #include "settings/config_manager.h"
+#include "sync/destination_lock.h"
 #include "sync/failure_report.h"
 #include "sync/module_context.h"
 #include "sync/presence.h"
@@ -64,6 +65,14 @@ public:
     void report(ModuleState status, const QString& message = {}) const;
     void counted(const RunCounts& counts) const;
     void progress(int company_index, int company_count, int files_copied) const;
+    // Holds the cycle's lock of the destination root (CycleLock::hold).
+    LockHold hold_destination(const QString& folder_dest) const;
+    // Whether the run may remove leftovers of earlier runs (temporaries, staging folders): not
+    // in a dry run, and only while it holds the destination's lock.
+    bool may_remove_leftovers() const;
+    // Whether the destination's lock, once held, was taken over by another run: a folder whose
+    // parts that run may have removed is not given its name.
+    bool destination_lost() const;
     // In a dry run: whether `target` (a copy's file, an archive's folder) is planned for the
     // first time in this run. A later plan for the same target is one that the real run would
     // find present, since the first one would have put it there.
@@ -114,9 +123,10 @@ struct Roots {
     QSet<QString> links;       // those of its entries that are links to folders
 };
 enum class RootsOutcome { listed, run_ended, failed };
-// Checks and lists the source root, lists the destination root, logs their counts and the
-// hyphen line. A missing source or an unlistable destination is logged and reported here
-// (run_ended); a source that exists but cannot be listed gives `failure` (failed).
+// Checks and lists the source root, lists the destination root (the lock's files left out),
+// logs their counts and the hyphen line. A missing source or an unlistable destination is logged
+// and reported here (run_ended); a source that exists but cannot be listed gives `failure`
+// (failed).
 RootsOutcome list_roots(RunOutput& out, const QString& folder_src, const QString& folder_dest,
                         Roots& roots, Failure& failure);
 
@@ -135,21 +145,22 @@ std::optional<Failure> for_each_company(RunOutput& out, const QStringList& firme
 // link to one.
 bool is_folder_entry(const platform::DirEntry& entry);
 
-// The top-down, depth-first walk of a month folder: each folder's own document files
-// (temporary names left out) in listing order, then each sub-folder completely, in listing
-// order. Links to folders are not followed; a folder that cannot be listed is passed over.
-// `relative` is the folder's path below the month folder, empty for the month folder itself.
+// The top-down, depth-first walk of a month folder: each folder's own document files (every
+// file: a source holds no temporaries of the program) in listing order, then each sub-folder
+// completely, in listing order. Links to folders are not followed; a folder that cannot be listed
+// is passed over. `relative` is the folder's path below the month folder, empty for the month
+// folder itself.
 using WalkVisit =
     std::function<void(const QString& folder, const QString& relative, const QStringList& files)>;
 void walk_month(const QString& month_folder, const WalkVisit& visit);
 
 // A destination folder made ready: listed when it is there, else created with its missing
-// parents (not in a dry run). `present` holds the names present in it, temporary names left
-// out; stale temporaries there are removed first (not in a dry run). Empty when the folder was
-// made here (`made`: it was not there) or cannot be listed. With `parent_made` (its parent
-// was made by this run, so it is most likely missing) it is created first and listed only
-// when it was there after all. None, with the failure's description in `error`, when it is
-// not there and cannot be created.
+// parents (not in a dry run). `present` holds the names present in it, the program's own
+// temporaries left out; these are removed first by a run that may (may_remove_leftovers). Empty
+// when the folder was made here (`made`: it was not there) or cannot be listed. With `parent_made`
+// (its parent was made by this run, so it is most likely missing) it is created first and listed
+// only when it was there after all. None, with the failure's description in `error`, when it is not
+// there and cannot be created.
 struct DestFolder {
     PresenceSet present;
     bool made = false;

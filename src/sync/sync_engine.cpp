@@ -2,6 +2,7 @@
 
 #include "settings/config_manager.h"
 #include "settings/text_rules.h"
+#include "sync/destination_lock.h"
 #include "sync/run_record.h"
 
 #include <chrono>
@@ -60,6 +61,9 @@ void SyncEngine::sync_all() {
         std::lock_guard lock(engine_lock);
         cycle_options = options;
     }
+    // Held from the first module run that reaches the destination to the end of the cycle; a
+    // dry run changes nothing there and takes nothing.
+    CycleLock destination(!cycle_options.dry_run, running);
     for (const ModuleRun& module : cycle) {
         ModuleOutcome outcome;
         outcome.module = module.id;
@@ -76,7 +80,8 @@ void SyncEngine::sync_all() {
                               running,
                               report,
                               cycle_options,
-                              [&outcome](const RunCounts& counts) { outcome.counts = counts; }};
+                              [&outcome](const RunCounts& counts) { outcome.counts = counts; },
+                              &destination};
         try {
             module.run(context);
         } catch (const std::exception& failure) {

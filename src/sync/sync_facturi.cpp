@@ -101,7 +101,8 @@ void copy_kind(RunOutput& out, const QString& source_folder,
         return;
     }
     for (const platform::DirEntry& entry : *entries) {
-        if (entry.type != platform::EntryType::file || platform::is_temporary_name(entry.name)) {
+        // Every file of a source folder is a document, one that begins like a temporary too.
+        if (entry.type != platform::EntryType::file) {
             continue;
         }
         const QString fisier = from_native(entry.name);

@@ -99,6 +99,10 @@ void WaitingEntries::apply_file(const Item& item, Turn& turn,
 void WaitingEntries::finish_archive(const Item& item, Turn& turn) {
     OpenArchive done = std::exchange(turn.archive, OpenArchive());
     platform::FsError error;
+    if (!done.failure && turn.out.destination_lost()) {
+        // Another run took the destination over and may have removed parts of the folder.
+        done.failure = QStringLiteral("the destination's lock was taken over by another run");
+    }
     if (!done.failure && !turn.flushed) {
         if (platform::flush_renames(to_native(done.staging), error)) {
             turn.flushed = true;

@@ -89,19 +89,17 @@ struct EntryCloser {
 using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
 
 // Whether the listing of `folder`, or the tree under it, holds anything but folders and
-// stale temporaries: a document a user could have put there. Links are never followed (a link
-// counts as held). In the `top` listing any temporary name passes, as it always has. The
-// folders seen are appended to `folders`, each after its parent.
+// stale temporaries: a document a user could have put there, or an entry of the archive, one
+// named like a temporary too. Links are never followed (a link counts as held). The folders
+// seen are appended to `folders`, each after its parent.
 bool holds_documents(CopyBatch& batch, const platform::NativePath& folder,
                      const std::vector<platform::DirEntry>& listing,
-                     std::vector<platform::NativePath>& folders, bool top) {
+                     std::vector<platform::NativePath>& folders) {
     for (const platform::DirEntry& entry : listing) {
-        if (platform::is_stale_temporary(entry) ||
-            (top && platform::is_temporary_name(entry.name))) {
+        if (platform::is_stale_temporary(entry)) {
             continue;
         }
-        if (entry.type != platform::EntryType::directory ||
-            platform::is_temporary_name(entry.name)) {
+        if (entry.type != platform::EntryType::directory) {
             return true;
         }
         const platform::NativePath sub = folder / entry.name;
@@ -111,7 +109,7 @@ bool holds_documents(CopyBatch& batch, const platform::NativePath& folder,
         std::vector<platform::DirEntry> entries;
         platform::FsError error;
         if (!platform::list_directory(sub, entries, error) ||
-            holds_documents(batch, sub, entries, folders, false)) {
+            holds_documents(batch, sub, entries, folders)) {
             return true;
         }
     }
@@ -130,14 +128,14 @@ bool holds_anything(RunOutput& out, CopyBatch& batch, const QString& folder) {
     if (!platform::list_directory(native, entries, error)) {
         return false;
     }
-    if (!out.dry_run()) {
+    if (out.may_remove_leftovers()) {
         platform::remove_stale_temporaries(native, entries);
     }
     std::vector<platform::NativePath> folders;
-    if (holds_documents(batch, native, entries, folders, true)) {
+    if (holds_documents(batch, native, entries, folders)) {
         return true;
     }
-    if (!out.dry_run()) {
+    if (out.may_remove_leftovers()) {
         // The target folder itself stays: the unpacking begins by making it.
         platform::remove_leftovers(folders);
     }
@@ -237,7 +235,7 @@ std::optional<QString> extract_all(const QString& arhiva, const QString& fisier,
         }
         const QString name = QString::fromUtf8(stored);
         const QStringList safe = nume_sigur(name);
-        if (safe.isEmpty() || platform::is_temporary_name(to_native(safe.constLast()))) {
+        if (safe.isEmpty()) {
             continue;
         }
         const QString target = join_all(staging, safe, safe.size());
@@ -370,10 +368,15 @@ std::optional<QString> aplica_regula_zip(RunOutput& out, const QString& arhiva,
     }
     const QString staging = path_join(
         dest_folder, from_native(platform::temporary_folder_for(to_native(folder_arhiva(fisier)))));
-    // A staging folder that was there (left by a crash) is replaced by an empty one.
+    // A staging folder that was there (left by a crash) is replaced by an empty one, by a run
+    // that may remove leftovers.
     bool staging_made = false;
     if (!platform::create_directories(to_native(staging), fs_error, &staging_made) ||
         !staging_made) {
+        if (!out.may_remove_leftovers() && platform::path_exists(to_native(staging))) {
+            return QStringLiteral("a staging folder of the archive is there already: '%1'")
+                .arg(target_folder);
+        }
         platform::remove_tree(to_native(staging));
         if (!platform::create_directories(to_native(staging), fs_error)) {
             fs_error.path = to_native(target_folder);

@@ -5,7 +5,9 @@
 #include "platform/fs_error_text.h"
 #include "platform/native_path.h"
 #include "settings/text_rules.h"
+#include "update/update_checker.h"
 
+#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -128,6 +130,41 @@ bool is_plain_file_name(const QString& name) {
     return true;
 }
 
+std::optional<QString> sha256_of(const platform::InstallerFile& installer, std::string& reason) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!installer.read_all(
+            [&hash](const char* data, std::size_t size) {
+                hash.addData(QByteArrayView(data, static_cast<qsizetype>(size)));
+            },
+            reason))
+        return std::nullopt;
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// The checks beyond the signature that tie the file to the manifest. False with the reason.
+bool matches_manifest(const platform::InstallerFile& installer, const DownloadRequest& request,
+                      std::string& reason) {
+    if (request.sha256) {
+        const std::optional<QString> digest = sha256_of(installer, reason);
+        if (!digest) return false;
+        if (digest->compare(*request.sha256, Qt::CaseInsensitive) != 0) {
+            reason = QStringLiteral("the installer's SHA-256 is %1, not %2 as the manifest says")
+                         .arg(*digest, *request.sha256)
+                         .toStdString();
+            return false;
+        }
+    }
+    std::optional<std::string> version;
+    if (!platform::read_installer_version(installer, version, reason)) return false;
+    if (version && request.latest_version &&
+        !same_version(QString::fromStdString(*version), *request.latest_version)) {
+        reason = "the installer is version " + *version + ", not " +
+                 request.latest_version->toStdString() + " as the manifest says";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString installer_file_name(const QString& address, const std::optional<QString>& latest_version) {
@@ -187,7 +224,8 @@ void download_installer(const DownloadRequest& request, const std::atomic<bool>&
     auto installer = std::make_shared<platform::InstallerFile>();
     std::string reason;
     if (!installer->open(to_native(path), reason) ||
-        !platform::verify_code_signature(*installer, reason)) {
+        !platform::verify_code_signature(*installer, request.signature, reason) ||
+        !matches_manifest(*installer, request, reason)) {
         installer->close();
         QFile::remove(path);
         events.failed(QString::fromStdString(reason));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/code_signature.h"
 #include "platform/installer_file.h"
 #include "update/https_get.h"
 
@@ -31,12 +32,17 @@ struct DownloadRequest {
     std::optional<QString> latest_version;
     int timeout_seconds = 30;
     ServerTrust trust;
+    // The installer's SHA-256 as the manifest gives it (hexadecimal), when it gives one.
+    std::optional<QString> sha256 = std::nullopt;
+    platform::SignaturePolicy signature = {};
 };
 
 // Downloads the installer into the private download folder, streamed in 8192-byte blocks with
-// a progress report after each, checks its signature (a file that fails is deleted) and
-// reports exactly one of failed or verified, unless `cancelled` is seen set before a block:
-// then it stops and reports nothing. Runs on the calling thread, in a local event loop.
+// a progress report after each, and checks the file it holds: its signature by our publisher,
+// the manifest's SHA-256 when there is one, and the version it carries where the system
+// reads one (it must be `latest_version`). A file that fails is deleted. Reports exactly one
+// of failed or verified, unless `cancelled` is seen set before a block: then it stops and
+// reports nothing. Runs on the calling thread, in a local event loop.
 void download_installer(const DownloadRequest& request, const std::atomic<bool>& cancelled,
                         const DownloadEvents& events);
 

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace arvesto {
 namespace {
 
@@ -76,9 +78,44 @@ void append_value(QByteArray& out, const ManifestValue& value) {
     }
 }
 
+// The deepest nesting of arrays and objects, counted on the bytes: brackets inside strings do
+// not count, and a text that is no JSON at all is left for the parser to refuse.
+int nesting_depth(const QByteArray& body) {
+    int depth = 0;
+    int deepest = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : body) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 }  // namespace
 
 bool parse_manifest_body(const QByteArray& body, ManifestValue* value, QString* error) {
+    if (body.size() > MAX_MANIFEST_BYTES) {
+        *error = QStringLiteral("the manifest is larger than %1 bytes").arg(MAX_MANIFEST_BYTES);
+        return false;
+    }
+    if (nesting_depth(body) > MAX_MANIFEST_DEPTH) {
+        *error =
+            QStringLiteral("the manifest is nested deeper than %1 levels").arg(MAX_MANIFEST_DEPTH);
+        return false;
+    }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(body);
     if (utf8.hasError()) {

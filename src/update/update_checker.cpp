@@ -37,6 +37,22 @@ std::strong_ordering compare(const WholeNumber& a, const WholeNumber& b) {
     return a.negative ? 0 <=> magnitude : magnitude;
 }
 
+// The order of two versions of whole numbers, the shorter extended with zeros; nothing when
+// either is not such a version.
+std::optional<std::strong_ordering> version_order(const QString& a, const QString& b) {
+    std::optional<std::vector<WholeNumber>> first = version_numbers(a);
+    std::optional<std::vector<WholeNumber>> second = version_numbers(b);
+    if (!first || !second) return std::nullopt;
+    const std::size_t length = std::max(first->size(), second->size());
+    first->resize(length, WholeNumber{false, "0"});
+    second->resize(length, WholeNumber{false, "0"});
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::strong_ordering order = compare((*first)[i], (*second)[i]);
+        if (order != std::strong_ordering::equal) return order;
+    }
+    return std::strong_ordering::equal;
+}
+
 QString item_text(const ManifestValue& item) {
     if (item.is_string()) return QString::fromStdString(item.get<std::string>());
     return QString::fromUtf8(manifest_line(item));
@@ -51,7 +67,14 @@ std::optional<ManifestValue> member(const ManifestValue& manifest, const char* n
 }  // namespace
 
 QUrl version_check_url() {
+    const QString named = qEnvironmentVariable("ARVESTO_UPDATE_URL");
+    if (!named.isEmpty()) return QUrl(named);
     return QUrl(QStringLiteral(ARVESTO_UPDATE_ENDPOINT) + QLatin1String(VERSION_PATH));
+}
+
+bool update_check_wanted() {
+    const QByteArray off = qgetenv("ARVESTO_NO_UPDATE_CHECK");
+    return off.isEmpty() || off == "0";
 }
 
 UpdateChecker::UpdateChecker(QString version, QString cache_path, QUrl address, ServerTrust roots)
@@ -79,6 +102,7 @@ std::pair<bool, std::optional<ManifestValue>> UpdateChecker::check_for_updates(
     download_url = member(manifest, "download_url").value_or(ManifestValue(""));
     changelog = member(manifest, "changelog").value_or(ManifestValue::array());
     force_update = manifest_truth(member(manifest, "force_update").value_or(false));
+    installer_sha256 = member(manifest, "sha256");
     return {_compare_versions(current_version, *latest_version), std::move(manifest)};
 }
 
@@ -90,6 +114,15 @@ bool UpdateChecker::fetch(int timeout_seconds, QByteArray* body, QString* error)
     QNetworkAccessManager network;
     QNetworkReply* reply = network.get(https_get_request(
         endpoint, QStringLiteral("Arvesto/") + current_version, timeout_seconds * 1000, trust));
+    // A body past the bound is refused as it arrives, never read whole.
+    bool oversized = false;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, &oversized](qint64 received, qint64 announced) {
+                         if (received <= MAX_MANIFEST_BYTES && announced <= MAX_MANIFEST_BYTES)
+                             return;
+                         oversized = true;
+                         reply->abort();
+                     });
     QEventLoop wait;
     QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
     if (!reply->isFinished()) wait.exec(QEventLoop::ExcludeUserInputEvents);
@@ -97,6 +130,8 @@ bool UpdateChecker::fetch(int timeout_seconds, QByteArray* body, QString* error)
     bool ok = false;
     if (status >= 400)
         *error = QStringLiteral("HTTP status %1").arg(status);
+    else if (oversized)
+        *error = QStringLiteral("the manifest is larger than %1 bytes").arg(MAX_MANIFEST_BYTES);
     else if (reply->error() == QNetworkReply::OperationCanceledError)
         *error = QStringLiteral("no answer within %1 s").arg(timeout_seconds);
     else if (reply->error() != QNetworkReply::NoError)
@@ -110,18 +145,8 @@ bool UpdateChecker::fetch(int timeout_seconds, QByteArray* body, QString* error)
 
 bool UpdateChecker::_compare_versions(const QString& current, const ManifestValue& latest) {
     if (!latest.is_string()) return false;
-    std::optional<std::vector<WholeNumber>> mine = version_numbers(current);
-    std::optional<std::vector<WholeNumber>> theirs =
-        version_numbers(QString::fromStdString(latest.get<std::string>()));
-    if (!mine || !theirs) return false;
-    const std::size_t length = std::max(mine->size(), theirs->size());
-    mine->resize(length, WholeNumber{false, "0"});
-    theirs->resize(length, WholeNumber{false, "0"});
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::strong_ordering order = compare((*theirs)[i], (*mine)[i]);
-        if (order != std::strong_ordering::equal) return order == std::strong_ordering::greater;
-    }
-    return false;
+    return version_order(QString::fromStdString(latest.get<std::string>()), current) ==
+           std::strong_ordering::greater;
 }
 
 bool UpdateChecker::_save_cache(const ManifestValue& manifest) const {
@@ -132,6 +157,10 @@ bool UpdateChecker::_save_cache(const ManifestValue& manifest) const {
     if (!file.open(QIODevice::WriteOnly)) return false;
     if (file.write(line) != line.size()) return false;
     return file.commit();
+}
+
+bool same_version(const QString& a, const QString& b) {
+    return version_order(a, b) == std::strong_ordering::equal;
 }
 
 UpdateInfo UpdateChecker::update_info() const {
@@ -145,6 +174,8 @@ UpdateInfo UpdateChecker::update_info() const {
         for (const ManifestValue& item : changelog) info.changelog.append(item_text(item));
     }
     info.force_update = force_update;
+    if (installer_sha256 && !installer_sha256->is_null())
+        info.installer_sha256 = item_text(*installer_sha256);
     return info;
 }
 

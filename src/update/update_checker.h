@@ -12,8 +12,14 @@
 
 namespace arvesto {
 
-// The vendor's manifest address, fixed at build time (ARVESTO_UPDATE_ENDPOINT).
+// The manifest's address: the one ARVESTO_UPDATE_URL names when set (a developer's run
+// against a server of their own), else the vendor's, fixed at build time
+// (ARVESTO_UPDATE_ENDPOINT).
 QUrl version_check_url();
+
+// False when ARVESTO_NO_UPDATE_CHECK is set to anything but "" or "0": a developer's or a
+// test's run of the program asks nobody.
+bool update_check_wanted();
 
 // One check of the vendor's manifest: the fields are filled by check_for_updates.
 class UpdateChecker {
@@ -41,6 +47,8 @@ public:
     std::optional<ManifestValue> download_url;
     ManifestValue changelog = ManifestValue::array();
     bool force_update = false;
+    // Optional: the installer's SHA-256, which the download must then match.
+    std::optional<ManifestValue> installer_sha256;
 
 private:
     bool fetch(int timeout_seconds, QByteArray* body, QString* error) const;
@@ -49,6 +57,10 @@ private:
     QUrl endpoint;
     ServerTrust trust;
 };
+
+// True when both are texts of whole numbers that name the same version ("2.2.0" and
+// "2.2.0.0").
+bool same_version(const QString& a, const QString& b);
 
 // The one line a failed update check leaves on standard output.
 void report_update_check_failure(const QString& error);

@@ -14,6 +14,8 @@ struct UpdateInfo {
     QString download_url;                   // "" when absent or not text
     QStringList changelog;                  // the manifest's list, each item as text
     bool force_update = false;
+    // The manifest's `sha256`, when it has one: the downloaded installer must match it.
+    std::optional<QString> installer_sha256;
 };
 
 }  // namespace arvesto

@@ -92,6 +92,10 @@ private Q_SLOTS:
     void installer_gone_before_the_launch();
     void nothing_reaches_a_closed_dialog();
     void startup_check_unreachable_endpoint();
+    void startup_check_hostile_manifest_data();
+    void startup_check_hostile_manifest();
+    void startup_check_switched_by_environment_data();
+    void startup_check_switched_by_environment();
     void startup_check_forced_update_not_installed_ends();
 
 private:
@@ -112,7 +116,6 @@ private:
 void TestUpdateDialog::initTestCase() {
     QVERIFY2(pki.make(dir.filePath("pki")), qPrintable(pki.error()));
     QVERIFY(server.start(pki.server_certificate(), pki.server_key()));
-    qputenv("SSL_CERT_FILE", pki.ca_bundle().toLocal8Bit());
     qputenv("TEMP", temp.path().toLocal8Bit());
 
     QByteArray program = minimal_pe_file();
@@ -153,6 +156,7 @@ UpdateInfo TestUpdateDialog::info(const QString& path, bool force) const {
 arvesto::UpdateDialogSetup TestUpdateDialog::dialog_setup() const {
     arvesto::UpdateDialogSetup setup;
     setup.trust.ca_certificates = pki.trusted_roots();
+    setup.signature = pki.policy();
     setup.timeout_seconds = 5;
     setup.end_process = [] {};
     return setup;
@@ -380,6 +384,75 @@ void TestUpdateDialog::startup_check_unreachable_endpoint() {
     QVERIFY(app.isVisible());
     QCOMPARE(ended.size(), 0);
     QCOMPARE(boxes(), QStringList());
+}
+
+// A manifest no endpoint of ours would send: the window runs on, with the check's one line.
+void TestUpdateDialog::startup_check_hostile_manifest_data() {
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QByteArray>("cause");
+    QTest::newRow("10,000 levels deep")
+        << QByteArray(10000, '[') + QByteArray(10000, ']') << QByteArray("nested deeper");
+    QTest::newRow("50 MB") << "{\"message\": \"" + QByteArray(50 * 1024 * 1024, 'x') + "\"}"
+                           << QByteArray("larger than");
+}
+
+void TestUpdateDialog::startup_check_hostile_manifest() {
+    QFETCH(QByteArray, manifest);
+    QFETCH(QByteArray, cause);
+    server.route("/hostile/version.json", body(manifest));
+    const arvesto::test::AppFixture fixture;
+    arvesto::ArvestoApp app(fixture.setup());
+    app.show();
+    QSignalSpy ended(&app, &arvesto::ArvestoApp::ended);
+    arvesto::UpdateCheckSetup setup;
+    setup.endpoint = server.url("/hostile/version.json");
+    setup.trust.ca_certificates = pki.trusted_roots();
+    QByteArray printed;
+    {
+        StdoutCapture output;
+        arvesto::run_update_check(app, setup);
+        printed = program_lines(output.text());
+    }
+    QVERIFY2(printed.startsWith("Eroare verificare actualizări: ") && printed.count('\n') == 1 &&
+                 printed.contains(cause),
+             printed.constData());
+    QVERIFY(app.isVisible());
+    QCOMPARE(ended.size(), 0);
+    QCOMPARE(boxes(), QStringList());
+    QVERIFY(!QFile::exists(fixture.paths().version_cache_file));
+}
+
+// A developer's run points the check at a server of its own or switches it off.
+void TestUpdateDialog::startup_check_switched_by_environment_data() {
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::newRow("switched off") << QByteArray("ARVESTO_NO_UPDATE_CHECK") << QByteArray("1")
+                                  << QByteArray();
+    QTest::newRow("another address")
+        << QByteArray("ARVESTO_UPDATE_URL")
+        << QByteArray("https://127.0.0.1:1/api/arvesto/version.json")
+        << QByteArray("Eroare verificare actualizări: Connection refused\n");
+}
+
+void TestUpdateDialog::startup_check_switched_by_environment() {
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, printed);
+    const arvesto::test::AppFixture fixture;
+    arvesto::ArvestoApp app(fixture.setup());
+    const QByteArray off = qgetenv("ARVESTO_NO_UPDATE_CHECK");
+    qunsetenv("ARVESTO_NO_UPDATE_CHECK");
+    qputenv(variable.constData(), value);
+    QByteArray output_lines;
+    {
+        StdoutCapture output;
+        arvesto::run_update_check(app);
+        output_lines = program_lines(output.text());
+    }
+    qunsetenv(variable.constData());
+    if (!off.isNull()) qputenv("ARVESTO_NO_UPDATE_CHECK", off);
+    QCOMPARE(output_lines, printed);
 }
 
 // A forced update whose dialog is gone without an installation ends the program; the manifest

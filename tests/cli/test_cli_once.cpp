@@ -134,6 +134,7 @@ private Q_SLOTS:
     void silentOutcomesExplained();
     void stopRequestFinishesTheCompany_data();
     void stopRequestFinishesTheCompany();
+    void secondRunOnOneDataFolderRefuses();
 };
 
 void TestCliOnce::firstCycleCopiesSecondCopiesNothing() {
@@ -425,6 +426,36 @@ void TestCliOnce::stopRequestFinishesTheCompany() {
     QCOMPARE(arvesto::test::files_under(office.dest()).size(), copied);
     QCOMPARE(arvesto::test::temporaries_under(office.dest()), QStringList{});
 #endif
+}
+
+// Two `run` on one data folder would write the same logs: the second says which process has
+// it and ends with 1; once the first is gone (even killed), a `run` starts again.
+void TestCliOnce::secondRunOnOneDataFolderRefuses() {
+    QTemporaryDir dir;
+    CliOffice office(dir.path());
+    write_small_office(office);
+    const QString lock = office.appdata() + QStringLiteral("/Arvesto/arvesto-sync-run.lock");
+    {
+        const auto first = office.start({QStringLiteral("run")});
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(lock) && waited.elapsed() < 60000) QTest::qWait(5);
+
+        const CliOffice::Result second = office.run({QStringLiteral("run")});
+        QCOMPARE(second.exit_code, 1);
+        QVERIFY2(second.err.startsWith(
+                     QStringLiteral("arvesto-sync: another arvesto-sync run (process %1 on ")
+                         .arg(first->processId())),
+                 qPrintable(second.err));
+        QCOMPARE(second.out, QString());
+        first->kill();
+        QVERIFY(first->waitForFinished(60000));
+    }
+    const auto again = office.start({QStringLiteral("run")});
+    QVERIFY(again->waitForReadyRead(60000));
+    QVERIFY(again->state() == QProcess::Running);
+    again->kill();
+    again->waitForFinished(60000);
 }
 
 QTEST_GUILESS_MAIN(TestCliOnce)

@@ -74,6 +74,7 @@ grep -q '^WatchdogSec=' "$unit" || fail "the unit has no watchdog"
 verify_root="$scratch/verify"
 cp -a "$root" "$verify_root"
 cp -rn /lib/systemd/system/. "$verify_root/usr/lib/systemd/system/"
+mkdir -p "$verify_root/bin" && cp /bin/kill "$verify_root/bin/"  # the unit's reload
 if ! MANPATH="$verify_root/usr/share/man" systemd-analyze verify --root="$verify_root" \
   arvesto-sync.service >"$scratch/verify.log" 2>&1 || [ -s "$scratch/verify.log" ]; then
   cat "$scratch/verify.log"

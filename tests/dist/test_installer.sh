@@ -4,6 +4,8 @@
 # install over a running program waits for it to end, and the silent uninstall removes what was
 # installed and the user's start-with-Windows launcher but leaves the data folder and its logs.
 # The programs carry the icon, and the icon picture is packed beside them.
+# Then the desktop program is installed into a Wine prefix of its own and started as a user
+# starts it: no Qt variable, no argument, Qt's default font engine.
 #
 #   test_installer.sh BUILD-DIR VERSION
 set -euo pipefail
@@ -100,5 +102,57 @@ check_mode CurrentUser "$user_dir/AppData/Local/Programs/Arvesto" \
   "$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Arvesto.lnk"
 
 rm -rf "$data"
+
+# Under Wine, Windows programs also see the host's fonts; Debian's Noto Color Emoji is a
+# bitmap-only (CBDT) font that Windows never has, and for it Wine's GetOutlineTextMetricsW
+# answers 0, which Qt 6.4's GDI font engine does not check (it then reads an unset buffer and
+# crashes in Qt6Core as soon as an emoji is drawn). So this prefix gets the fonts a Windows
+# machine has stand-ins for, DejaVu and Wine's own, and the program nothing else.
+user_start() {
+  local prefix="$1" fonts="$2" installer="$3" version="$4"
+  export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export FONTCONFIG_FILE="$fonts" ARVESTO_NO_UPDATE_CHECK=1
+  local name
+  for name in $(compgen -e); do
+    case "$name" in QT_* | WINEQT_*) unset "$name" ;; esac
+  done
+  DISPLAY='' wineboot --init >/dev/null 2>&1 && wineserver -w || { echo "no Wine prefix"; return 1; }
+  wine "$installer" /S /CurrentUser || { echo "the installer failed"; return 1; }
+  wine 'C:\users\'"$(id -un)"'\AppData\Local\Programs\Arvesto\arvesto.exe' \
+    >"$prefix/arvesto.out" 2>"$prefix/arvesto.err" &
+  local program=$! shown=0 i
+  for ((i = 0; i < 120; i++)); do
+    xdotool search --name "^Arvesto v$version\$" >/dev/null 2>&1 && { shown=1; break; }
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.5
+  done
+  # Drawn and still running a while after: the first paint draws every emoji of the window.
+  sleep 3
+  local status=0
+  if [ $shown -eq 0 ] || grep -q "Unhandled" "$prefix/arvesto.err" || ! kill -0 "$program" 2>/dev/null; then
+    echo "the installed arvesto.exe did not start: $(head -c 300 "$prefix/arvesto.err")"
+    status=1
+  fi
+  wineserver -k >/dev/null 2>&1
+  wait "$program" 2>/dev/null
+  return $status
+}
+
+echo "== the desktop program installed and started as a user starts it"
+scratch="$(mktemp -d)"
+cat >"$scratch/fonts.conf" <<FONTS
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>$scratch/fontconfig-cache</cachedir>
+</fontconfig>
+FONTS
+out="$(xvfb-run -a -s "-screen 0 1280x800x24" \
+  bash -c "$(declare -f user_start); user_start \"\$@\"" user_start \
+  "$scratch/prefix" "$scratch/fonts.conf" "$installer" "$version" 2>&1)" ||
+  fail "user start: $out"
+rm -rf "$scratch"
+
 [ $failures -eq 0 ] || exit 1
-echo "installer: both modes installed and uninstalled cleanly"
+echo "installer: both modes installed and uninstalled cleanly; the installed program starts as a user starts it"

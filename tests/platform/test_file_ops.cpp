@@ -205,9 +205,10 @@ private Q_SLOTS:
         QTest::newRow("destination folder missing")
             << "doc.pdf"
             << "nicaieri/doc.pdf" << ENOENT << "nicaieri/doc.pdf";
+        const QString temporary =
+            "dest/" + QString::fromStdString(platform::temporary_name_for("x.pdf").native());
         QTest::newRow("final name that is a temporary name")
-            << "doc.pdf"
-            << "dest/.~arv.pdf" << EINVAL << "dest/.~arv.pdf";
+            << "doc.pdf" << temporary << EINVAL << temporary;
     }
     void failed_copy_leaves_nothing() {
         QFETCH(QString, source);
@@ -432,44 +433,54 @@ private Q_SLOTS:
         QCOMPARE(read_file(final_path), std::string("second"));
     }
 
+    // The temporary keeps the final name's characters from the fourteenth on, never longer
+    // than a final name of thirteen characters or more.
     void temporary_names_data() {
         QTest::addColumn<std::string>("final_name");
-        QTest::addColumn<std::string>("temporary");
-        QTest::newRow("long name") << std::string("D112_07.pdf") << std::string(".~arv07.pdf");
-        QTest::newRow("six characters") << std::string("ab.pdf") << std::string(".~arvf");
-        QTest::newRow("five characters") << std::string("a.pdf") << std::string(".~arv");
-        QTest::newRow("one character") << std::string("x") << std::string(".~arv");
-        QTest::newRow("diacritic at the start")
-            << std::string("Îndrumar.pdf") << std::string(".~arvmar.pdf");
-        QTest::newRow("five diacritics") << std::string("ăâîșț.pdf") << std::string(".~arv.pdf");
+        QTest::addColumn<std::string>("kept");
+        QTest::newRow("long name")
+            << std::string("Declaratie_D112_07.pdf") << std::string("12_07.pdf");
+        QTest::newRow("thirteen characters") << std::string("D112_07_x.pdf") << std::string();
+        QTest::newRow("one character") << std::string("x") << std::string();
+        QTest::newRow("diacritics at the start")
+            << std::string("ăâîșțăâîșțăâîabc.pdf") << std::string("abc.pdf");
         QTest::newRow("four-byte characters")
-            << std::string("😀😀😀😀😀x.pdf") << std::string(".~arvx.pdf");
+            << std::string("😀😀😀😀😀😀😀😀😀😀😀😀😀x.pdf") << std::string("x.pdf");
         QTest::newRow("bytes that are no UTF-8") << std::string(
                                                         "\xff\xfe\x80\xfc\xfb"
-                                                        "abc")
-                                                 << std::string(".~arvabc");
-        QTest::newRow("a temporary name itself")
-            << std::string(".~arv07.pdf") << std::string(".~arv07.pdf");
+                                                        "12345678abc")
+                                                 << std::string("abc");
+        QTest::newRow("a document named like a temporary")
+            << std::string(".~arv~mixed_anexa.pdf") << std::string("nexa.pdf");
     }
     void temporary_names() {
         QFETCH(std::string, final_name);
-        QFETCH(std::string, temporary);
+        QFETCH(std::string, kept);
         const NativePath made = platform::temporary_name_for(final_name);
-        QCOMPARE(made.native(), temporary);
+        QVERIFY(made.native().starts_with(".~arv"));
+        QVERIFY(made.native().ends_with(kept));
+        QCOMPARE(made.native().size(), 13 + kept.size());
         QVERIFY(platform::is_temporary_name(made));
-        if (final_name.size() > 5) {
-            QVERIFY(made.native().size() <= final_name.size());
-        }
+        QVERIFY(!platform::is_temporary_name(final_name));
+        QVERIFY(made != platform::temporary_folder_for(final_name));
     }
 
+    // Only the names the program makes are its own; a name that merely begins with the marker
+    // is a document.
     void temporary_name_recognised_data() {
         QTest::addColumn<std::string>("name");
         QTest::addColumn<bool>("temporary");
-        QTest::newRow("marker alone") << std::string(".~arv") << true;
-        QTest::newRow("other letter case") << std::string(".~ARVfactura.pdf") << true;
+        const std::string made = platform::temporary_name_for("Declaratie_D112_07.pdf").native();
+        QTest::newRow("made by the program") << made << true;
+        std::string upper = made;
+        upper.replace(0, 5, ".~ARV");
+        QTest::newRow("marker in other letter case") << upper << true;
+        std::string wrong_check = made;
+        wrong_check[5] = wrong_check[5] == 'a' ? 'b' : 'a';
+        QTest::newRow("a check that does not fit") << wrong_check << false;
+        QTest::newRow("marker alone") << std::string(".~arv") << false;
+        QTest::newRow("document beginning with the marker") << std::string(".~arv~mixed") << false;
         QTest::newRow("ordinary document") << std::string("factura.pdf") << false;
-        QTest::newRow("marker inside") << std::string("x.~arv.pdf") << false;
-        QTest::newRow("marker cut short") << std::string(".~ar") << false;
         QTest::newRow("office lock file") << std::string(".~lock.doc#") << false;
         QTest::newRow("empty") << std::string() << false;
     }
@@ -479,28 +490,64 @@ private Q_SLOTS:
         QCOMPARE(platform::is_temporary_name(name), temporary);
     }
 
+    // The program's own file temporaries and staging folders go, a staging folder with its
+    // content; documents named like them, links and names of the other kind stay.
     void stale_temporaries_removed() {
         const TempFolder dir;
-        write_file(dir.path() / ".~arv07.pdf", "stale");
-        write_file(dir.path() / ".~ARVx", "stale");
+        const NativePath file_temp = platform::temporary_name_for("D112_07_2024.pdf");
+        const NativePath staging = platform::temporary_folder_for("D300_anexe_2024");
+        write_file(dir.path() / file_temp, "stale");
+        write_file(dir.path() / ".~arv07.pdf", "a document");
         write_file(dir.path() / "D112_07.pdf", "keep");
-        // An archive's staging folder goes with its content; a link or a folder of another
-        // temporary name is none.
-        std::filesystem::create_directory(dir.path() / ".~arvfolder");
-        std::filesystem::create_directories(dir.path() / ".~arv~D300" / "anexe");
+        std::filesystem::create_directories(dir.path() / staging / "anexe");
+        write_file(dir.path() / staging / "anexe" / "a.pdf", "unpacked");
+        std::filesystem::create_directory(dir.path() / ".~arv~D300");
+        std::string wrong_check = file_temp.native();
+        wrong_check[5] = wrong_check[5] == 'a' ? 'b' : 'a';
+        std::filesystem::create_directory(dir.path() / wrong_check);
+        write_file(dir.path() / platform::temporary_folder_for("not_a_folder_2024"), "a file");
         std::filesystem::create_directory(dir.path() / "D300");
-        write_file(dir.path() / ".~arv~D300" / "anexe" / "a.pdf", "unpacked");
         write_file(dir.path() / "D300" / "kept.pdf", "keep");
-        std::filesystem::create_directory_symlink(dir.path() / "D300", dir.path() / ".~arvlink");
+        const NativePath link = platform::temporary_folder_for("legatura_la_D300");
+        std::filesystem::create_directory_symlink(dir.path() / "D300", dir.path() / link);
         std::vector<DirEntry> listing;
         FsError error;
         QVERIFY(platform::list_directory(dir.path(), listing, error));
+        const std::vector<std::string> before = sorted_names(dir.path());
 
         platform::remove_stale_temporaries(dir.path(), listing);
 
-        QCOMPARE(sorted_names(dir.path()),
-                 (std::vector<std::string>{".~arvfolder", ".~arvlink", "D112_07.pdf", "D300"}));
+        std::vector<std::string> expected;
+        std::copy_if(before.begin(), before.end(), std::back_inserter(expected),
+                     [&](const std::string& name) {
+                         return name != file_temp.native() && name != staging.native();
+                     });
+        QCOMPARE(sorted_names(dir.path()), expected);
+        QCOMPARE(expected.size(), std::size_t{7});
         QCOMPARE(sorted_names(dir.path() / "D300"), std::vector<std::string>{"kept.pdf"});
+    }
+
+    // A tree whose entries vanish while it is removed (another process removing them too)
+    // still ends, and nothing of it is left.
+    void tree_removed_while_it_vanishes() {
+        const TempFolder dir;
+        const NativePath root = dir.path() / "staging";
+        for (int i = 0; i < 200; ++i) {
+            const NativePath folder = root / ("f" + std::to_string(i % 20)) / "sub";
+            std::filesystem::create_directories(folder);
+            write_file(folder / ("doc" + std::to_string(i) + ".pdf"), "x");
+        }
+        const pid_t other = fork();
+        if (other == 0) {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+            _exit(0);
+        }
+        platform::remove_tree(root);
+        int status = 0;
+        waitpid(other, &status, 0);
+        platform::remove_tree(root);
+        QVERIFY(!platform::path_exists(root));
     }
 
     // Many long names take several reads of the folder; every entry comes once, in order.

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void disabled_and_stopped();
     void dry_run_plans_copies_and_archives();
     void leftovers_of_a_crash_do_not_block_an_archive();
+    void names_like_temporaries_are_documents();
+    void archive_of_the_longest_name();
 };
 
 void TestSyncDeclaratii::reproduces_the_structure_in_every_match() {
@@ -333,15 +335,16 @@ void TestSyncDeclaratii::dry_run_plans_copies_and_archives() {
     QCOMPARE(office.statuses, QStringList({"running", "success"}));
 }
 
-// What a crash of an earlier version left in the target folder: a sub-folder holding only the
-// temporary of an entry cut short. A dry run plans the unpacking and changes nothing.
+// What a crash left in the target folder: a sub-folder holding only the temporary of an entry
+// cut short. A dry run plans the unpacking and changes nothing.
 void TestSyncDeclaratii::leftovers_of_a_crash_do_not_block_an_archive() {
     Office office;
     const QString month = office.archive("declaratii") + "/ABC SRL/2024.07";
     QVERIFY(
         put(month + "/D112.zip", zip_bytes({{"d112.pdf", "d112"}, {"anexe/anexa.pdf", "anexa"}})));
     const QString target = office.dest() + "/ABC SRL/" + MONTH + "D112";
-    QVERIFY(put(target + "/anexe/.~arvxa.pdf", "cut short"));
+    const QString cut_short = from_native(platform::temporary_name_for(to_native("anexa.pdf")));
+    QVERIFY(put(target + "/anexe/" + cut_short, "cut short"));
 
     RunOptions dry;
     dry.dry_run = true;
@@ -350,7 +353,7 @@ void TestSyncDeclaratii::leftovers_of_a_crash_do_not_block_an_archive() {
     office.run("declaratii", dry);
     QCOMPARE(os_neutral(plan),
              os_neutral(QStringList({"unpack " + month + "/D112.zip -> " + target})));
-    QCOMPARE(tree(target), QStringList({"anexe/", "anexe/.~arvxa.pdf"}));
+    QCOMPARE(tree(target), QStringList({"anexe/", "anexe/" + cut_short}));
 
     office.run("declaratii");
     QCOMPARE(tree(target), QStringList({"anexe/", "anexe/anexa.pdf", "d112.pdf"}));
@@ -369,3 +372,69 @@ void TestSyncDeclaratii::leftovers_of_a_crash_do_not_block_an_archive() {
 
 QTEST_GUILESS_MAIN(TestSyncDeclaratii)
 #include "test_sync_declaratii.moc"
+
+// Entries of an archive and files of a source named like the program's temporaries are
+// documents: copied and unpacked, counted once, kept by the next runs, and an archive of only
+// such entries is not unpacked again.
+void TestSyncDeclaratii::names_like_temporaries_are_documents() {
+    Office office;
+    const QString month = office.archive("declaratii") + "/ABC SRL/2024.07";
+    QVERIFY(put(
+        month + "/D112.zip",
+        zip_bytes({{"real.pdf", "real"}, {".~arv~mixed/x.pdf", "x"}, {".~arv~other/y.pdf", "y"}})));
+    QVERIFY(put(month + "/D300.zip", zip_bytes({{".~arv~only/z.pdf", "z"}})));
+    QVERIFY(put(month + "/.~arvdoc.pdf", "a document"));
+    QVERIFY(put(month + "/D394/.~arv~sub/w.pdf", "w"));
+    put_folder(office.dest() + "/ABC SRL");
+    const QString dest = office.dest() + "/ABC SRL/" + MONTH;
+    QStringList expected{".~arvdoc.pdf",
+                         "D112/",
+                         "D112/.~arv~mixed/",
+                         "D112/.~arv~mixed/x.pdf",
+                         "D112/.~arv~other/",
+                         "D112/.~arv~other/y.pdf",
+                         "D112/real.pdf",
+                         "D300/",
+                         "D300/.~arv~only/",
+                         "D300/.~arv~only/z.pdf",
+                         "D394/",
+                         "D394/.~arv~sub/",
+                         "D394/.~arv~sub/w.pdf"};
+    expected.sort();
+
+    office.run("declaratii");
+    QCOMPARE(tree(dest), expected);
+    QCOMPARE(office.log("declaratii").filter("Extras").size(), 4);
+    QCOMPARE(office.log("declaratii").filter("Copiat").size(), 2);
+
+    for (int later = 0; later < 2; ++later) {
+        office.clear_log("declaratii");
+        office.run("declaratii");
+        QCOMPARE(tree(dest), expected);
+        QCOMPARE(office.log("declaratii").filter(QRegularExpression("Extras|Copiat")),
+                 QStringList());
+    }
+}
+
+// An archive whose name has as many bytes as a name may have is unpacked: its staging folder
+// is no longer than its target's name.
+void TestSyncDeclaratii::archive_of_the_longest_name() {
+    Office office;
+    const QString month = office.archive("declaratii") + "/ABC SRL/2024.07";
+    put_folder(office.dest() + "/ABC SRL");
+    const QString dest = office.dest() + "/ABC SRL/" + MONTH;
+    QStringList expected;
+    for (const int bytes : {250, 255}) {
+        // Two-byte letters and one one-byte letter, to the byte count with ".zip".
+        const QString stem = QString(bytes / 2 - 2, QChar(0x0103)) + QString(bytes % 2, 'x');
+        QCOMPARE(stem.toUtf8().size() + 4, bytes);
+        QVERIFY(put(month + "/" + stem + ".zip", zip_bytes({{"a.pdf", "a"}})));
+        expected << stem + "/" << stem + "/a.pdf";
+    }
+    expected.sort();
+
+    office.run("declaratii");
+    QCOMPARE(tree(dest), expected);
+    QCOMPARE(office.log("declaratii").filter("Extras").size(), 2);
+    QCOMPARE(office.log("declaratii").filter("❌"), QStringList());
+}

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The vendor's endpoint for the end-to-end update run: HTTPS on 127.0.0.1, the manifest at
-/api/arvesto/version.json announcing VERSION, and the installer at /Arvesto_Setup_VERSION.exe,
+/api/arvesto/version.json announcing VERSION with the installer's SHA-256, and the installer at
+/Arvesto_Setup_VERSION.exe,
 sent in blocks with pauses so that the progress bar moves. Each request is logged on stderr.
 
     manifest_server.py PORT CERT KEY INSTALLER VERSION
 """
+import hashlib
 import http.server
 import json
 import ssl
@@ -26,6 +28,7 @@ class Endpoint(http.server.BaseHTTPRequestHandler):
                 "download_url": "https://127.0.0.1:%d%s" % (port, name),
                 "changelog": ["Corecții la sincronizare", "Verificarea semnăturii"],
                 "force_update": False,
+                "sha256": hashlib.sha256(open(installer, "rb").read()).hexdigest(),
             }).encode())
         elif self.path == name:
             with open(installer, "rb") as f:

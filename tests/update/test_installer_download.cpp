@@ -2,6 +2,7 @@
 #include "test_pki.h"
 #include "update/installer_download.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void init();
     void outcomes_data();
     void outcomes();
+    void tied_to_our_publisher_and_the_manifest_data();
+    void tied_to_our_publisher_and_the_manifest();
     void progress_per_block_of_a_large_body();
     void stall_mid_body_keeps_the_partial_file();
     void cancelled_reports_nothing();
@@ -63,7 +66,8 @@ private Q_SLOTS:
     void unsafe_download_folder();
 
 private:
-    Outcome download(const QString& path, int timeout = 30) const;
+    Outcome download(const QString& path, int timeout = 30,
+                     const std::optional<QString>& sha256 = std::nullopt) const;
     QString folder() const { return temp.filePath("Arvesto_Update"); }
 
     QTemporaryDir dir;
@@ -71,12 +75,12 @@ private:
     TestPki pki;
     HttpsTestServer server;
     QByteArray signed_installer;
+    QByteArray older_installer;
 };
 
 void TestInstallerDownload::initTestCase() {
     QVERIFY2(pki.make(dir.filePath("pki")), qPrintable(pki.error()));
     QVERIFY(server.start(pki.server_certificate(), pki.server_key()));
-    qputenv("SSL_CERT_FILE", pki.ca_bundle().toLocal8Bit());
     qputenv("TEMP", temp.path().toLocal8Bit());
 
     const QString plain = dir.filePath("plain.exe");
@@ -84,6 +88,15 @@ void TestInstallerDownload::initTestCase() {
     QVERIFY2(pki.sign(plain, dir.filePath("signed.exe"), TestPki::Signer::trusted),
              qPrintable(pki.error()));
     signed_installer = read_bytes(dir.filePath("signed.exe"));
+    QByteArray older = minimal_pe_file();
+    older[0x201] = static_cast<char>(0xc3);
+    QVERIFY(write_bytes(dir.filePath("older.exe"), older));
+    QVERIFY(pki.sign(dir.filePath("older.exe"), dir.filePath("older-signed.exe"),
+                     TestPki::Signer::trusted));
+    older_installer = read_bytes(dir.filePath("older-signed.exe"));
+    server.route("/older/Arvesto_Setup_2.2.0.exe", body(older_installer));
+    QVERIFY(pki.sign(plain, dir.filePath("other.exe"), TestPki::Signer::other));
+    server.route("/other/Arvesto_Setup_2.2.0.exe", body(read_bytes(dir.filePath("other.exe"))));
     QByteArray tampered = signed_installer;
     tampered[0x200] = static_cast<char>(0x90);
 
@@ -111,7 +124,8 @@ void TestInstallerDownload::init() {
     QDir(folder()).removeRecursively();
 }
 
-Outcome TestInstallerDownload::download(const QString& path, int timeout) const {
+Outcome TestInstallerDownload::download(const QString& path, int timeout,
+                                        const std::optional<QString>& sha256) const {
     Outcome outcome;
     const std::atomic<bool> cancelled = false;
     arvesto::DownloadEvents events;
@@ -124,6 +138,8 @@ Outcome TestInstallerDownload::download(const QString& path, int timeout) const 
     };
     DownloadRequest request{server.url(path), QStringLiteral("2.2.0"), timeout, {}};
     request.trust.ca_certificates = pki.trusted_roots();
+    request.signature = pki.policy();
+    request.sha256 = sha256;
     arvesto::download_installer(request, cancelled, events);
     return outcome;
 }
@@ -180,6 +196,46 @@ void TestInstallerDownload::outcomes() {
     QVERIFY2(outcome.failures.front().contains(failure, Qt::CaseInsensitive),
              qPrintable(outcome.failures.front()));
     QCOMPARE(QFile::exists(target), kept);
+}
+
+// Only our publisher's installer is kept, and only the one the manifest's SHA-256 names when
+// it names one: an older installer of ours served for the new version is refused.
+void TestInstallerDownload::tied_to_our_publisher_and_the_manifest_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("sha256");  // null: the manifest gives none
+    QTest::addColumn<QString>("failure");
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(signed_installer, QCryptographicHash::Sha256).toHex());
+    QTest::newRow("its SHA-256, in capitals")
+        << "/Arvesto_Setup_2.2.0.exe" << digest.toUpper() << "";
+    QTest::newRow("an older installer of ours")
+        << "/older/Arvesto_Setup_2.2.0.exe" << digest
+        << "SHA-256 is " +
+               QString::fromLatin1(
+                   QCryptographicHash::hash(older_installer, QCryptographicHash::Sha256).toHex()) +
+               ", not " + digest + " as the manifest says";
+    QTest::newRow("not a SHA-256") << "/Arvesto_Setup_2.2.0.exe"
+                                   << "2.2.0"
+                                   << "not 2.2.0 as the manifest says";
+    QTest::newRow("another publisher")
+        << "/other/Arvesto_Setup_2.2.0.exe" << QString() << "signed by another publisher";
+}
+
+void TestInstallerDownload::tied_to_our_publisher_and_the_manifest() {
+    QFETCH(QString, path);
+    QFETCH(QString, sha256);
+    QFETCH(QString, failure);
+    const Outcome outcome =
+        download(path, 30, sha256.isNull() ? std::nullopt : std::optional<QString>(sha256));
+    QCOMPARE(outcome.reports(), 1);
+    const QString target = QDir(folder()).filePath("Arvesto_Setup_2.2.0.exe");
+    if (failure.isEmpty()) {
+        QVERIFY2(outcome.installer, qPrintable(outcome.failures.join('|')));
+        return;
+    }
+    QCOMPARE(outcome.failures.size(), 1);
+    QVERIFY2(outcome.failures.front().contains(failure), qPrintable(outcome.failures.front()));
+    QVERIFY(!QFile::exists(target));
 }
 
 // A 10 MB body: a report after every block of at most 8192 bytes, each with its own counts.

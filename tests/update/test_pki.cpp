@@ -57,9 +57,11 @@ bool TestPki::make(const QString& folder) {
                          server_certificate(), "-days", "30", "-extfile", dir + "/server.ext"}))
         return false;
 
-    if (!make_signer("trusted", "root", {"-days", "30"}) ||
-        !make_signer("untrusted", "stranger", {"-days", "30"}) ||
-        !make_signer("expired", "root",
+    if (!make_signer("trusted", "/CN=Arvesto test signer trusted", "root", {"-days", "30"}) ||
+        !make_signer("other", "/CN=Some Other Trusted Publisher", "root", {"-days", "30"}) ||
+        !make_signer("untrusted", "/CN=Arvesto test signer untrusted", "stranger",
+                     {"-days", "30"}) ||
+        !make_signer("expired", "/CN=Arvesto test signer expired", "root",
                      {"-startdate", "20200101000000Z", "-enddate", "20210101000000Z"}))
         return false;
 
@@ -70,7 +72,8 @@ bool TestPki::make(const QString& folder) {
 }
 
 // Signing certificates come from `openssl ca`, the one command that takes dates in the past.
-bool TestPki::make_signer(const QString& name, const QString& ca, const QStringList& dates) {
+bool TestPki::make_signer(const QString& name, const QString& subject, const QString& ca,
+                          const QStringList& dates) {
     const QString base = dir + "/" + name;
     const QString database = base + ".index";
     if (!write_text(database, "") || !write_text(base + ".serial", "1000\n")) return false;
@@ -93,7 +96,7 @@ bool TestPki::make_signer(const QString& name, const QString& ca, const QStringL
         "extendedKeyUsage=codeSigning\n";
     if (!write_text(base + ".cnf", config)) return false;
     return run("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", base + ".key", "-out",
-                           base + ".csr", "-subj", "/CN=Arvesto test signer " + name}) &&
+                           base + ".csr", "-subj", subject}) &&
            run("openssl", QStringList{"ca", "-batch", "-config", base + ".cnf", "-cert",
                                       dir + "/" + ca + ".crt", "-keyfile", dir + "/" + ca + ".key",
                                       "-in", base + ".csr", "-out", base + ".crt", "-notext"} +
@@ -107,6 +110,7 @@ QList<QSslCertificate> TestPki::trusted_roots() const {
 
 bool TestPki::sign(const QString& in, const QString& out, Signer signer) {
     const QString name = signer == Signer::trusted     ? "trusted"
+                         : signer == Signer::other     ? "other"
                          : signer == Signer::untrusted ? "untrusted"
                                                        : "expired";
     const QString base = dir + "/" + name;

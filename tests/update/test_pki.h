@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/code_signature.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSslCertificate>
@@ -23,13 +25,23 @@ public:
     // The system's CA bundle followed by the test root, for the signature check.
     QString ca_bundle() const { return dir + "/bundle.crt"; }
 
-    enum class Signer { trusted, untrusted, expired };
+    // The publisher the tests stand for, and whom the update trusts for it: the subject of
+    // the trusted signer and the system's roots with the test root.
+    static constexpr auto PUBLISHER = "/CN=Arvesto test signer trusted";
+    arvesto::platform::SignaturePolicy policy() const {
+        return {PUBLISHER, ca_bundle().toStdString()};
+    }
+
+    // trusted: our publisher under the test root; other: another publisher under the same
+    // root; untrusted: under a root nobody trusts; expired: ours, ended in 2021.
+    enum class Signer { trusted, other, untrusted, expired };
     // Signs `in` into `out` with osslsigncode.
     bool sign(const QString& in, const QString& out, Signer signer);
 
 private:
     bool run(const QString& program, const QStringList& arguments);
-    bool make_signer(const QString& name, const QString& ca, const QStringList& dates);
+    bool make_signer(const QString& name, const QString& subject, const QString& ca,
+                     const QStringList& dates);
 
     QString dir;
     QString failure;

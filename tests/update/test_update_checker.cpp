@@ -127,6 +127,12 @@ void TestUpdateChecker::manifest_answers_data() {
         << QByteArray(R"({"latest_version": "2.1.8.1"})") << true << "2.1.8.1" << false;
     QTest::newRow("a suffix does not compare")
         << QByteArray(R"({"latest_version": "2.1.8-hotfix"})") << false << "2.1.8-hotfix" << false;
+    const QByteArray prefix = R"({"latest_version": "2.1.8", "message": ")";
+    QTest::newRow("exactly 64 KiB")
+        << prefix + QByteArray(65536 - prefix.size() - 2, 'x') + "\"}" << false << "2.1.8" << false;
+    QTest::newRow("32 levels deep")
+        << "{\"message\": " + QByteArray(31, '[') + QByteArray(31, ']') + "}" << false << "2.1.8"
+        << false;
     QTest::newRow("null stays null") << QByteArray(R"({"latest_version": null, "force_update": "")"
                                                    R"(, "changelog": null})")
                                      << false << QString() << false;
@@ -169,6 +175,18 @@ void TestUpdateChecker::failures_data() {
     add("two values", "/two", json("{} {}"), "parse error", "<none>");
     add("not UTF-8", "/latin1", json("{\"changelog\": [\"Corec\xfe\"]}"), "not valid UTF-8",
         "<none>");
+    // Past the bounds of any real manifest: refused before parsing, nothing cached.
+    add("nested 10,000 deep", "/nested", json(QByteArray(10000, '[') + QByteArray(10000, ']')),
+        "nested deeper than 32", "<none>");
+    QByteArray objects = "{}";
+    for (int i = 0; i < 31; ++i) objects = "{\"a\": " + objects + "}";
+    add("nested inside a member", "/nested-member",
+        json("{\"changelog\": [\"]]\", " + objects + "]}"), "nested deeper than 32", "<none>");
+    const QByteArray large = "{\"message\": \"" + QByteArray(65536, 'x') + "\"}";
+    add("past 64 KiB", "/large", json(large), "larger than 65536 bytes", "<none>");
+    Route unannounced = json(QByteArray(50 * 1024 * 1024, ' ') + "{}");
+    unannounced.content_length = "";
+    add("50 MB without a size", "/huge", unannounced, "larger than 65536 bytes", "<none>");
     Route missing = json("{}");
     missing.status = 404;
     add("status 404", "/gone", missing, "404", "<none>");

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void cache_line();
     void installer_file_name_data();
     void installer_file_name();
+    void same_version_data();
+    void same_version();
 };
 
 void TestUpdateRules::compare_versions_data() {
@@ -163,6 +165,30 @@ void TestUpdateRules::installer_file_name() {
     QFETCH(QString, name);
     const std::optional<QString> version = latest.isNull() ? std::nullopt : std::optional(latest);
     QCOMPARE(arvesto::installer_file_name(address, version), name);
+}
+
+// The installer's version resource against the manifest's version.
+void TestUpdateRules::same_version_data() {
+    QTest::addColumn<QString>("installer");
+    QTest::addColumn<QString>("manifest");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("four pieces against three") << "2.2.0.0"
+                                               << "2.2.0" << true;
+    QTest::newRow("leading zeros") << "2.2.0.0"
+                                   << "2.02.0" << true;
+    QTest::newRow("an older installer") << "2.1.9.0"
+                                        << "2.1.10" << false;
+    QTest::newRow("a newer installer") << "2.2.1.0"
+                                       << "2.2.0" << false;
+    QTest::newRow("not a version") << "2.2.0.0"
+                                   << "2.2.0-beta" << false;
+}
+
+void TestUpdateRules::same_version() {
+    QFETCH(QString, installer);
+    QFETCH(QString, manifest);
+    QFETCH(bool, same);
+    QCOMPARE(arvesto::same_version(installer, manifest), same);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateRules)

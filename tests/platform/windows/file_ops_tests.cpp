@@ -180,8 +180,10 @@ WIN_TEST(staged_file_open_takes_over_a_stale_temporary) {
     };
     const Case refused[] = {
         {temp / L"lipsa" / L"x.pdf", ERROR_PATH_NOT_FOUND},
-        {temp / L".~arvx.pdf", ERROR_INVALID_NAME},  // a temporary name would be its own temporary
-        {temp / L".~ARVx.pdf", ERROR_INVALID_NAME},
+        // A temporary name would be its own temporary, in any letter case of the marker.
+        {temp / temporary_name_for(L"Declaratie_D112.pdf"), ERROR_INVALID_NAME},
+        {temp / (L".~ARV" + temporary_name_for(L"Declaratie_D112.pdf").native().substr(5)),
+         ERROR_INVALID_NAME},
     };
     for (const Case& c : refused) {
         StagedFile nowhere;
@@ -354,19 +356,24 @@ WIN_TEST(directory_links_are_listed_as_links) {
     CHECK_EQ(joined(names_of(inside)), joined({L"inauntru.pdf"}));
 }
 
-// Leftovers of an interrupted copy go, whatever the letter case of the marker; folders and
-// documents stay.
+// Leftovers of an interrupted copy and unpacking go, whatever the letter case of the marker;
+// documents named like them and other folders stay.
 WIN_TEST(stale_temporaries_are_removed_from_a_listing) {
     const TempFolder temp;
-    REQUIRE(write_file(temp / L".~arvur\u0103 1.pdf", "partial"));
-    REQUIRE(write_file(temp / L".~ARVx.pdf", "partial"));
+    const std::wstring leftover = temporary_name_for(L"factur\u0103 lunar\u0103 1.pdf").native();
+    REQUIRE(write_file(temp / leftover, "partial"));
+    const std::wstring other = temporary_name_for(L"D300_raport_lunar.xml").native();
+    REQUIRE(write_file(temp / (L".~ARV" + other.substr(5)), "partial"));
+    REQUIRE(write_file(temp / L".~arvur\u0103 1.pdf", "a document"));
     REQUIRE(write_file(temp / L"factur\u0103.pdf", "document"));
     REQUIRE(make_folder(temp / L".~arvdosar"));
+    REQUIRE(make_folder(temp / temporary_folder_for(L"D112_anexe_2025")));
+    REQUIRE(make_folder(temp / temporary_folder_for(L"D112_anexe_2025") / L"anexe"));
     std::vector<DirEntry> entries;
     FsError error;
     REQUIRE(list_directory(temp.path(), entries, error));
     remove_stale_temporaries(temp.path(), entries);
     std::vector<std::wstring> left = system_listing(temp.path());
     std::sort(left.begin(), left.end());
-    CHECK_EQ(joined(left), joined({L".~arvdosar", L"factur\u0103.pdf"}));
+    CHECK_EQ(joined(left), joined({L".~arvdosar", L".~arvur\u0103 1.pdf", L"factur\u0103.pdf"}));
 }

@@ -44,27 +44,72 @@ bool wait_for(const Path& file) {
 }  // namespace
 
 // Wine's WinVerifyTrust passes untrusted and expired signers; the chain policy rejects them.
+// A valid signature by another publisher under the same trusted root is refused by name.
 WIN_TEST(signature_check) {
     const Path fixtures = signed_fixtures();
     REQUIRE(!fixtures.empty());
     REQUIRE(trust_test_root(fixtures));
+    arvesto::platform::SignaturePolicy policy;
+    policy.signer = "/CN=Arvesto test signer trusted";
     const struct {
         const wchar_t* file;
-        bool valid;
-    } cases[] = {{L"valid.exe", true},
-                 {L"unsigned.exe", false},
-                 {L"changed.exe", false},
-                 {L"untrusted.exe", false},
-                 {L"expired.exe", false}};
+        const char* reason;  // empty: valid
+    } cases[] = {{L"valid.exe", ""},
+                 {L"unsigned.exe", "not signed"},
+                 {L"changed.exe", "changed after it was signed"},
+                 {L"untrusted.exe", "not trusted"},
+                 {L"expired.exe", "expired"},
+                 {L"other.exe",
+                  "signed by another publisher (/CN=Some Other Trusted Publisher), not by "
+                  "/CN=Arvesto test signer trusted"}};
     for (const auto& one : cases) {
         InstallerFile installer;
         std::string reason;
         REQUIRE(installer.open(fixtures / one.file, reason));
-        const bool valid = arvesto::platform::verify_code_signature(installer, reason);
-        if (valid != one.valid)
+        const bool valid = arvesto::platform::verify_code_signature(installer, policy, reason);
+        const bool expected = *one.reason == '\0';
+        if (valid != expected || reason.find(one.reason) == std::string::npos)
             fail(__FILE__, __LINE__, utf8(one.file) + ": " + (valid ? "passed" : reason));
-        CHECK_EQ(reason.empty(), one.valid);
+        CHECK_EQ(reason.empty(), expected);
     }
+}
+
+// The fixed file version of the version resource, read through the held file; a program
+// without one says so.
+WIN_TEST(installer_version) {
+    const Path fixtures = signed_fixtures();
+    REQUIRE(!fixtures.empty());
+    InstallerFile installer;
+    std::string reason;
+    REQUIRE(installer.open(fixtures / L"valid.exe", reason));
+    std::optional<std::string> version;
+    REQUIRE(arvesto::platform::read_installer_version(installer, version, reason));
+    CHECK_EQ(version.value_or("none"), std::string("2.2.0.0"));
+
+    const TempFolder temp;
+    const Path bare = temp / L"bare.exe";
+    REQUIRE(write_file(bare, "MZ no resources"));
+    InstallerFile without;
+    REQUIRE(without.open(bare, reason));
+    CHECK(!arvesto::platform::read_installer_version(without, version, reason));
+    CHECK(reason.find("carries no version") != std::string::npos);
+}
+
+// What the SHA-256 of the download reads: every byte from the start, whatever the handle's
+// position.
+WIN_TEST(installer_read_whole) {
+    const TempFolder temp;
+    const Path program = temp / L"setup.exe";
+    std::string bytes(200000, 'x');
+    bytes[199999] = 'y';
+    REQUIRE(write_file(program, bytes));
+    InstallerFile installer;
+    std::string reason;
+    REQUIRE(installer.open(program, reason));
+    std::string read;
+    REQUIRE(installer.read_all([&](const char* data, std::size_t size) { read.append(data, size); },
+                               reason));
+    CHECK(read == bytes);
 }
 
 // While held, nobody may change, rename or delete the file; once started it is let go.
