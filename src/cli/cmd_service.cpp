@@ -4,7 +4,6 @@
 #include "cli/cycle_loop.h"
 #include "cli/session.h"
 #include "cli/sync_report.h"
-#include "platform/native_path.h"
 #include "platform/startup_launcher.h"
 #include "platform/system_service.h"
 
@@ -69,16 +68,16 @@ std::variant<ServiceArguments, QString> parse_arguments(const QString& command,
 int install(const QStringList& args) {
     const auto read = parse_arguments(QStringLiteral("service install"), args, true);
     if (const QString* mistake = std::get_if<QString>(&read)) return usage_error(*mistake);
-    const ServiceArguments* parsed = &std::get<ServiceArguments>(read);
+    const ServiceArguments& parsed = std::get<ServiceArguments>(read);
     platform::ServiceInstall setup;
     setup.program = platform::running_executable();
-    setup.arguments = {"service", "run", "--appdata", parsed->appdata.toStdString()};
-    if (parsed->workers != 0) {
+    setup.arguments = {"service", "run", "--appdata", parsed.appdata.toStdString()};
+    if (parsed.workers != 0) {
         setup.arguments.push_back("--workers");
-        setup.arguments.push_back(std::to_string(parsed->workers));
+        setup.arguments.push_back(std::to_string(parsed.workers));
     }
-    setup.account = parsed->account.toStdString();
-    setup.password = parsed->password.toStdString();
+    setup.account = parsed.account.toStdString();
+    setup.password = parsed.password.toStdString();
     if (const std::optional<std::string> failed = platform::install_service(setup)) {
         err(QStringLiteral("arvesto-sync: %1\n").arg(QString::fromStdString(*failed)));
         return 1;
@@ -87,8 +86,8 @@ int install(const QStringList& args) {
                        "and logs in %2.\n"
                        "Set them with APPDATA=%3 and `arvesto-sync config`, then start it: "
                        "sc start %1\n")
-            .arg(QLatin1String(platform::SERVICE_NAME),
-                 AppPaths::under(parsed->appdata).appdata_dir, parsed->appdata));
+            .arg(QLatin1String(platform::SERVICE_NAME), AppPaths::under(parsed.appdata).appdata_dir,
+                 parsed.appdata));
     return 0;
 }
 
