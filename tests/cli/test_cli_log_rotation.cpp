@@ -2,6 +2,7 @@
 // rotated copies and the log hold together, the same whatever rotations come after.
 #include "settings/log_rotation.h"
 #include "support/sync_cli.h"
+#include "sync/destination_lock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,7 +77,10 @@ private Q_SLOTS:
         QVERIFY(rotations() >= seen + 3);
 
         QCOMPARE(all_stats(office), during);
-        QCOMPARE(arvesto::test::files_under(office.dest()).size(), 2 * COMPANIES);
+        // The killed run's lock stays behind, as after a crash; the next run takes it over.
+        QStringList copied = arvesto::test::files_under(office.dest());
+        copied.removeIf([](const QString& name) { return arvesto::is_lock_file_name(name); });
+        QCOMPARE(copied.size(), 2 * COMPANIES);
         // Every rotated copy begins and ends with a whole entry.
         for (const arvesto::RotatedLog& rotated : arvesto::rotated_logs(log)) {
             const QString text = read_text(rotated.path);
