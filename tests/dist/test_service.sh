@@ -3,7 +3,9 @@
 # install` registers it with a quoted command line and the data folder given, `sc start` runs the
 # cycles of `run` over a small generated office (the documents arrive and the module logs say
 # so), `sc stop` ends it cleanly, `service uninstall` stops a running service and removes it, and
-# a `service run` started from a console says that only the manager starts it.
+# a `service run` started from a console says that only the manager starts it. Installed per
+# machine by the installer, the service is stopped for an update and started again after it,
+# and the uninstaller removes it.
 #
 # Wine's manager sends its services no shutdown notice (services.exe ends without one), so the
 # shutdown control is not produced here.
@@ -16,6 +18,7 @@ version="$2"
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 run="$build_dir/wine-run"
 program="$build_dir/dist/arvesto-$version-win64/arvesto-sync.exe"
+installer="$build_dir/dist/Arvesto_Setup_$version.exe"
 work="$build_dir/service-test"
 failures=0
 
@@ -57,7 +60,9 @@ wait_for_state() {
   done
   [ "$(state)" = "$1" ]
 }
-service_processes() { pgrep -fc -- 'arvesto-sync.exe service run --appdata .*service-test' || true; }
+service_pattern='arvesto-sync.exe service run --appdata .*service-test'
+service_processes() { pgrep -fc -- "$service_pattern" || true; }
+service_pids() { pgrep -f -- "$service_pattern" | tr '\n' ' ' || true; }
 # Whatever happens, no service is left to start with the next Wine session.
 trap 'sync_cli service uninstall >/dev/null 2>&1 || true' EXIT
 
@@ -109,6 +114,28 @@ output="$(sync_cli service run --appdata "$(native "$appdata")")" &&
   fail "service run from a console succeeded"
 grep -q "not started by the Service Control Manager" <<<"$output" ||
   fail "service run from a console says: $output"
+
+echo "== the service of a per-machine install, through an update and the uninstall"
+installed="C:\\Program Files\\Arvesto"
+"$run" "$installer" /S /AllUsers || fail "the installer failed"
+"$run" "$installed\\arvesto-sync.exe" service install --appdata "$(native "$appdata")" >/dev/null ||
+  fail "install from the installed program failed"
+sc start ArvestoSync >/dev/null
+wait_for_state RUNNING || fail "the installed service does not run: $(state)"
+before="$(service_pids)"
+"$run" "$installer" /S /AllUsers || fail "the update over the running service failed"
+wait_for_state RUNNING || fail "the service does not run again after the update: $(state)"
+[ -n "$before" ] && [ "$(service_pids)" != "$before" ] ||
+  fail "the update did not restart the service (process $before before, $(service_pids) after)"
+"$run" "$installed\\Uninstall.exe" /S /AllUsers || fail "the uninstaller failed"
+waited=0
+while "$run" reg.exe query 'HKLM\System\CurrentControlSet\Services\ArvestoSync' >/dev/null 2>&1 &&
+  [ $waited -lt 60 ]; do
+  sleep 1
+  waited=$((waited + 1))
+done
+"$run" reg.exe query 'HKLM\System\CurrentControlSet\Services\ArvestoSync' >/dev/null 2>&1 &&
+  fail "the uninstaller left the service installed"
 
 rm -rf "$work"
 [ $failures -eq 0 ] || exit 1
