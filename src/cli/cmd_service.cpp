@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -103,14 +104,24 @@ int uninstall(const QStringList& args) {
     return 0;
 }
 
+// What the service works with, kept until the process stops serving: a stop from the
+// manager may come while the body returns.
+struct ServedCycles {
+    std::optional<Session> session;
+    std::unique_ptr<SyncReport> report;
+    std::unique_ptr<CycleLoop> loop;
+};
+
 // The cycles of `run` until the manager asks the service to stop or the system shuts down.
 // A stop asked for is a clean end, whatever the last cycle met: the manager restarts a service
 // that ends in error.
-int serve_cycles(const ServiceArguments& arguments, platform::ServiceControl& control) {
-    std::optional<Session> session = open_session(AppPaths::under(arguments.appdata));
-    if (!session) return 1;
-    SyncReport report(false, SyncReport::Lines::none);
-    CycleLoop loop(*session, report, arguments.workers);
+int serve_cycles(const ServiceArguments& arguments, ServedCycles& served,
+                 platform::ServiceControl& control) {
+    served.session = open_session(AppPaths::under(arguments.appdata));
+    if (!served.session) return 1;
+    served.report = std::make_unique<SyncReport>(false, SyncReport::Lines::none);
+    served.loop = std::make_unique<CycleLoop>(*served.session, *served.report, arguments.workers);
+    CycleLoop& loop = *served.loop;
     control.report_running([&loop] { loop.stop(); });
     loop.run();
     return 0;
@@ -120,8 +131,11 @@ int run_service(const QStringList& args) {
     const auto read = parse_arguments(QStringLiteral("service run"), args, false);
     if (const QString* mistake = std::get_if<QString>(&read)) return usage_error(*mistake);
     const ServiceArguments parsed = std::get<ServiceArguments>(read);
-    const std::optional<std::string> failed = platform::serve_as_service(
-        [&parsed](platform::ServiceControl& control) { return serve_cycles(parsed, control); });
+    ServedCycles served;
+    const std::optional<std::string> failed =
+        platform::serve_as_service([&parsed, &served](platform::ServiceControl& control) {
+            return serve_cycles(parsed, served, control);
+        });
     if (failed) {
         err(QStringLiteral("arvesto-sync: %1\n").arg(QString::fromStdString(*failed)));
         return 1;

@@ -37,7 +37,8 @@ class ServiceControl {
 public:
     // Up and working: from now on the manager may ask the service to stop, or tell it of a
     // shutdown; then `on_stop` is called once, on another thread, and the body is to return
-    // soon. Until it has, the manager is told that the stop is under way.
+    // soon. Until it has, the manager is told that the stop is under way. The call may come
+    // as the body returns: what `on_stop` reaches must last until serve_as_service returns.
     virtual void report_running(std::function<void()> on_stop) = 0;
 
 protected:
