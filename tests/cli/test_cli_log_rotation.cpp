@@ -2,6 +2,7 @@
 // rotated copies and the log hold together, the same whatever rotations come after.
 #include "settings/log_rotation.h"
 #include "support/sync_cli.h"
+#include "sync/destination_lock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,7 +77,9 @@ private Q_SLOTS:
         QVERIFY(rotations() >= seen + 3);
 
         QCOMPARE(all_stats(office), during);
-        QCOMPARE(arvesto::test::files_under(office.dest()).size(), 2 * COMPANIES);
+        // The documents, and the client drive's lock that the killed run left for the next one.
+        QCOMPARE(arvesto::test::files_under(office.dest()).size(), 2 * COMPANIES + 1);
+        QVERIFY(QFileInfo::exists(office.dest() + QLatin1Char('/') + arvesto::LOCK_FILE_NAME));
         // Every rotated copy begins and ends with a whole entry.
         for (const arvesto::RotatedLog& rotated : arvesto::rotated_logs(log)) {
             const QString text = read_text(rotated.path);
