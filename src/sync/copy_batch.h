@@ -118,6 +118,8 @@ private:
              const QString& entry, QString& error);
     // folder_key of `folder`, kept for the next call: a run's files come folder by folder.
     const QString& key_of_folder(const QString& folder);
+    // The key of a staged file's final path, its folder's key followed by its name's.
+    QString key_of_path(const QString& path);
     // What identifies the temporary of `name` in the folder of key `folder_key`.
     static QString temporary_key(const QString& folder_key, const QString& name);
 

@@ -182,11 +182,7 @@ RootsOutcome list_roots(RunOutput& out, const QString& folder_src, const QString
         return RootsOutcome::run_ended;
     }
     for (const platform::DirEntry& entry : entries) {
-        const QString name = from_native(entry.name);
-        roots.destinatii_z.append(name);
-        if (entry.type == platform::EntryType::symlink_to_directory) {
-            roots.links.insert(name);
-        }
+        roots.destinatii_z.append(from_native(entry.name));
     }
     out.log(QStringLiteral("   Foldere în destinație: ") +
             QString::number(roots.destinatii_z.size()));
@@ -196,13 +192,13 @@ RootsOutcome list_roots(RunOutput& out, const QString& folder_src, const QString
 
 std::optional<Failure> for_each_company(RunOutput& out, const QStringList& firme,
                                         const Counters& counters, const CompanyStep& company,
-                                        const CompanyBegun& begun) {
+                                        const CompanyReady& ready) {
     const int count = static_cast<int>(firme.size());
     for (int i = 0; i < count; ++i) {
         // Files waiting for publishing count as copied so far.
         const CopyBatch* copies = out.copies();
         out.progress(i + 1, count, counters.total_copiate + (copies ? copies->waiting_files() : 0));
-        if (!out.context().running.load() && !(begun && begun(i))) {
+        if (ready ? !ready(i) : !out.context().running.load()) {
             out.log(QStringLiteral("⚠️ Sincronizare oprită"));
             break;
         }
