@@ -90,9 +90,10 @@ CopyOutcome CopyBatch::copy(const QString& source, const QString& dest_folder,
     make_room(temp_key);
     platform::StagedFile file;
     platform::FsError fs_error;
-    if (!platform::stage_copy(to_native(source), to_native(target), file, fs_error)) {
+    if (!platform::stage_copy(to_native(source), to_native(target), file, fs_error,
+                              out.context().began)) {
         error = describe(fs_error);
-        return CopyOutcome::failed;
+        return platform::source_in_flux(fs_error) ? CopyOutcome::deferred : CopyOutcome::failed;
     }
     if (!add(std::move(file), std::move(temp_key), folder, target, firma, fisier, QString(),
              error)) {

@@ -40,8 +40,9 @@ public:
     ~CopyBatch();
 
     // Copies `source` to `dest_folder` under the name `fisier`, for the company `firma`, to be
-    // published at the next flush: answers copied once staged, failed (with the description in
-    // `error`) when the copy could not be written.
+    // published at the next flush: answers copied once staged, deferred when the source was
+    // being written, failed (with the description in `error`) when the copy could not be
+    // written.
     CopyOutcome copy(const QString& source, const QString& dest_folder, const QString& fisier,
                      const QString& firma, QString& error);
     // Opens `file` for the archive entry that is to appear as `target`.

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 namespace arvesto {
@@ -34,6 +35,9 @@ struct ModuleContext {
     const std::atomic<bool>& running;  // read before each company
     std::function<void(ModuleState status, const QString& message)> report;
     const RunOptions& options;
+    // When the run began: a source changed since then is being written and waits for the next
+    // cycle.
+    std::chrono::system_clock::time_point began = std::chrono::system_clock::now();
 
     void log(const QString& msg) const;
 };

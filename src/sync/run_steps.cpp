@@ -299,6 +299,11 @@ void log_file_error(RunOutput& out, const QString& firma, const QString& fisier,
             QStringLiteral(": ") + error);
 }
 
+void log_deferred(RunOutput& out, const QString& firma, const QString& fisier) {
+    out.log(QStringLiteral("⚠️ [") + firma +
+            QStringLiteral("] În curs de scriere, reluat la ciclul următor: ") + fisier);
+}
+
 bool has_extension(const QString& name, const QString& suffix) {
     return name.endsWith(suffix, Qt::CaseInsensitive);
 }

@@ -163,8 +163,9 @@ std::optional<DestFolder> open_destination(RunOutput& out, const QString& folder
 
 // Copies one document into `dest_folder` under its own name, through the run's CopyBatch,
 // which logs "✔️ [{firma}] Copiat: {fisier}" and counts it once the copy is published
-// (copied: staged for that). In a dry run it only plans the copy.
-enum class CopyOutcome { copied, present, failed };
+// (copied: staged for that). A source being written is not copied (deferred: changed since the
+// run began or while read, or held by a writer). In a dry run it only plans the copy.
+enum class CopyOutcome { copied, present, deferred, failed };
 CopyOutcome copy_document(RunOutput& out, const QString& source, const QString& dest_folder,
                           const QString& fisier, const QString& firma, Counters& counters,
                           QString& error);
@@ -172,6 +173,10 @@ CopyOutcome copy_document(RunOutput& out, const QString& source, const QString& 
 // "❌ [{firma}] Eroare {fisier}: {e}"
 void log_file_error(RunOutput& out, const QString& firma, const QString& fisier,
                     const QString& error);
+// "⚠️ [{firma}] În curs de scriere, reluat la ciclul următor: {fisier}": a document or an
+// archive being written was left for the next cycle. Neither a transfer nor a failure for the
+// statistics.
+void log_deferred(RunOutput& out, const QString& firma, const QString& fisier);
 
 // Whether the name ends in `suffix`, letter case ignored.
 bool has_extension(const QString& name, const QString& suffix);
