@@ -8,8 +8,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace arvesto {
@@ -171,15 +169,22 @@ std::optional<Failure> companies_one_by_one(Run& run, const RunCompany& company)
     CopyBatch copies(run.out, run.counters);
     return for_each_company(
         run.out, run.roots.firme, run.counters, [&](qsizetype, const QString& firma) {
-            // The batch knows the folders of its files by where they lead; a matching that
-            // fails is left to the company's own step.
-            try {
-                run.areas.learn(compatible_names(run, firma));
-            } catch (...) {}
             run.site.firma = firma;
             run.site.luna.clear();
             run.site.pas = QStringLiteral("matching the company with the client folders");
-            return company(run, firma);
+            // Found once, for the batch to know where its folders lead before the company
+            // copies; a matching that fails is the company's own step's to answer.
+            CompanyMatches found;
+            try {
+                found.names = compatible_names(run, firma);
+            } catch (...) {
+                found.failure = std::current_exception();
+            }
+            run.areas.learn(found.names);
+            run.matches = &found;
+            std::optional<Failure> failure = company(run, firma);
+            run.matches = nullptr;
+            return failure;
         });
 }
 
