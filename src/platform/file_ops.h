@@ -152,9 +152,12 @@ public:
     // (and not far in the future, where a clock that is wrong puts it): written while the run
     // goes on, it may well be written further. Other failures name the path.
     bool open(const NativePath& path, Clock::time_point settled_before, FsError& error);
-    // Whether the file is still as it was when opened (size, modification and change times) and
-    // the path still leads to it; fails in flux otherwise.
+    // Whether the file held is still as it was when opened (size, modification and change
+    // times); fails in flux otherwise. What was read through handle() is then one version.
     bool unchanged(FsError& error) const;
+    // The same, and the path still leads to the file held: for a reader that opened the path
+    // on its own meanwhile.
+    bool unchanged_at_path(FsError& error) const;
 
     // POSIX: the file descriptor; Windows: the HANDLE.
     std::intptr_t handle() const { return handle_; }

@@ -791,10 +791,21 @@ bool HeldSource::open(const NativePath& source, Clock::time_point settled_before
 
 bool HeldSource::unchanged(FsError& error) const {
     struct stat now {};
+    if (fstat(static_cast<int>(handle_), &now) != 0 || !stamp_of(now).same_version(stamp)) {
+        error = in_flux(path);
+        return false;
+    }
+    return true;
+}
+
+bool HeldSource::unchanged_at_path(FsError& error) const {
     struct stat at_path {};
-    if (fstat(static_cast<int>(handle_), &now) != 0 || stat(path.c_str(), &at_path) != 0 ||
-        !stamp_of(now).same_version(stamp) || at_path.st_dev != now.st_dev ||
-        at_path.st_ino != now.st_ino) {
+    if (!unchanged(error)) {
+        return false;
+    }
+    if (stat(path.c_str(), &at_path) != 0 ||
+        static_cast<std::uint64_t>(at_path.st_dev) != stamp.volume ||
+        static_cast<std::uint64_t>(at_path.st_ino) != stamp.file) {
         error = in_flux(path);
         return false;
     }

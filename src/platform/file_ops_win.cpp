@@ -686,10 +686,16 @@ bool HeldSource::open(const NativePath& source, Clock::time_point settled_before
 
 bool HeldSource::unchanged(FsError& error) const {
     Stamp now;
+    const bool same = stamp_of(as_handle(handle_), now) && now.same_version(stamp);
+    if (!same) error = in_flux(path);
+    return same;
+}
+
+bool HeldSource::unchanged_at_path(FsError& error) const {
+    if (!unchanged(error)) return false;
     Stamp at_path;
     const HANDLE by_path = open_for_attributes(path);
-    const bool same = stamp_of(as_handle(handle_), now) && now.same_version(stamp) &&
-                      by_path != INVALID_HANDLE_VALUE && stamp_of(by_path, at_path) &&
+    const bool same = by_path != INVALID_HANDLE_VALUE && stamp_of(by_path, at_path) &&
                       at_path.volume == stamp.volume && at_path.file == stamp.file;
     if (by_path != INVALID_HANDLE_VALUE) CloseHandle(by_path);
     if (!same) error = in_flux(path);

@@ -394,7 +394,7 @@ ZipOutcome aplica_regula_zip(RunOutput& out, const QString& arhiva, const QStrin
         failure->replace(staging, target_folder);
         return {.deferred = false, .failure = failure};
     }
-    if (watched && !held.unchanged(held_error)) {
+    if (watched && !held.unchanged_at_path(held_error)) {
         return {.deferred = true, .failure = std::nullopt};
     }
     unpacking.complete(target_folder, fisier, firma);
