@@ -590,9 +590,10 @@ private Q_SLOTS:
         const TempFolder dir;
         const NativePath root = dir.path() / "staging";
         for (int i = 0; i < 200; ++i) {
-            const NativePath folder = root / ("f" + std::to_string(i % 20)) / "sub";
+            const NativePath folder =
+                root / QStringLiteral("f%1").arg(i % 20).toStdString() / "sub";
             std::filesystem::create_directories(folder);
-            write_file(folder / ("doc" + std::to_string(i) + ".pdf"), "x");
+            write_file(folder / QStringLiteral("doc%1.pdf").arg(i).toStdString(), "x");
         }
         const pid_t other = fork();
         if (other == 0) {
