@@ -1,5 +1,6 @@
 #include "sync/run_frame.h"
 
+#include "platform/drive_kind.h"
 #include "platform/native_path.h"
 #include "sync/company_pool.h"
 #include "sync/copy_batch.h"
@@ -14,10 +15,12 @@ namespace arvesto {
 namespace {
 
 // The companies under way at once unless told otherwise. A company's work is mostly waiting
-// for the file system, on a share a round trip per operation: eight requests in flight cut
-// that wait eightfold while a share's server still answers them at once, and on a local disk
-// they keep eight processors busy without crowding out the rest of the machine.
+// for the file system: on a local disk eight keep eight processors busy without crowding out
+// the rest of the machine (more only add to the kernel's contention). On a share every
+// operation is a round trip that a server answers many at a time, so there the count is
+// bounded by the requests in flight, not by the processors.
 constexpr int AUTOMATIC_WORKERS = 8;
+constexpr int NETWORK_WORKERS = 32;
 // How many companies the workers may go beyond the one the run waits for, per worker: what the
 // companies finished meanwhile logged waits in memory until its turn.
 constexpr std::size_t AHEAD_PER_WORKER = 4;
@@ -215,8 +218,11 @@ std::optional<Failure> companies_beside(Run& run, const RunCompany& company, int
 
 }  // namespace
 
-int run_workers(const RunOptions& options) {
-    return options.workers > 0 ? options.workers : AUTOMATIC_WORKERS;
+int run_workers(const RunOptions& options, const RunStart& start) {
+    if (options.workers > 0) return options.workers;
+    const bool network = platform::is_network_folder(to_native(start.folder_src)) ||
+                         platform::is_network_folder(to_native(start.folder_dest));
+    return network ? NETWORK_WORKERS : AUTOMATIC_WORKERS;
 }
 
 void run_module(ModuleContext& ctx, const Module& module, const RunNames& names,
@@ -280,7 +286,7 @@ std::optional<Failure> run_companies(Run& run, const RunCompany& company) {
     }
 
     run.totals.firme = run.roots.firme.size();
-    const int workers = run_workers(out.context().options);
+    const int workers = run_workers(out.context().options, run.start);
     const std::optional<Failure> ended =
         workers > 1 ? companies_beside(run, company, workers) : companies_one_by_one(run, company);
     if (ended) {

@@ -70,8 +70,9 @@ struct Run {
     BeforeWriting before_writing{};           // set for a company worked on beside others
 };
 
-// How many companies a run works on at once with these options.
-int run_workers(const RunOptions& options);
+// How many companies a run works on at once with these options: the count asked for, else
+// more where the source or the destination root is on a network share than on local disks.
+int run_workers(const RunOptions& options, const RunStart& start);
 
 // A module run: nothing at all (no log entry, no status) while the module's on/off setting is
 // off. Otherwise it reads its start settings and calls `body`, guarded as run_guarded says.
