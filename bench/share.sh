@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The sync on an emulated network share and on the local disk, each measure timed by turns
 # with a reference command in the same run (medians of the runs, and the ratio of each pair):
-#   share (slowfs: a fixed delay before every request, 1 ms by default; archive and client
-#   drive behind one mount, a fresh mount for every command, so nothing is cached at start):
-#     (a) the no-op cycle against a serial `find` of the archive and the client drive;
-#     (b) the first sync against `cp -r --preserve=timestamps` of the four archives;
+#   share (slowfs: a fixed delay before every request, 1 ms by default, a server answering up
+#   to 64 requests at once; archive and client drive behind one mount, a fresh mount for every
+#   command, so nothing is cached at start):
+#     (a) the no-op cycle against a serial `find` of the archive and the client drive, and
+#         (a') against `find` per top folder, 8 at once;
+#     (b) the first sync against `cp -r --preserve=timestamps` of the four archives, and
+#         (b') against the same copy per company folder, 8 at once (`xargs -P8`);
 #   local disk, the medium office of make_office.py (its defaults):
 #     (c) the no-op cycle against `find` of both trees;
 #     (d) the first sync against `cp -r --preserve=timestamps` followed by `sync`;
@@ -91,7 +94,7 @@ reset_office() {  # OFFICE STATE
 slowfs_pid=""
 mount_share() {  # OFFICE OPS_FILE
   mkdir -p "$mnt"
-  "$slowfs" --stats="$2" "$delay_us" "$1" "$mnt" -f >>"$results/slowfs.log" 2>&1 &
+  "$slowfs" --stats="$2" "$delay_us" "$1" "$mnt" -f -o max_threads=64 >>"$results/slowfs.log" 2>&1 &
   slowfs_pid=$!
   for _ in $(seq 200); do
     mountpoint -q "$mnt" && return 0
@@ -149,12 +152,23 @@ if [ "${SKIP_SHARE:-0}" != 1 ]; then
   sync_once="APPDATA=$(q "$state/appdata") $(q "$cli") once${WORKERS:+ --workers $WORKERS}"
   copy_ref="cd $(q "$mnt") && cp -r --preserve=timestamps $archives scratch/cp/"
   list_ref="find $(q "$mnt/archive") $(q "$mnt/scratch/dest") -printf ''"
+  # Each company folder of each archive copied by one of eight copiers at a time, into the
+  # same layout as the serial copy.
+  copy_parallel_ref="cd $(q "$mnt") && find $archives -mindepth 1 -maxdepth 1 -print0 |
+    xargs -0 -P8 -n1 sh -c 'mkdir -p \"scratch/cp/\$(dirname \"\$1\")\" &&
+      cp -r --preserve=timestamps \"\$1\" \"scratch/cp/\$(dirname \"\$1\")/\"' copy"
+  list_parallel_ref="find $(q "$mnt/archive") $(q "$mnt/scratch/dest") -mindepth 1 -maxdepth 1 -print0 |
+    xargs -0 -P8 -n1 sh -c 'find \"\$1\" -printf \"\"' list"
   echo "share.sh: share, $delay_us µs a request, office $work/office"
   echo "share.sh: (b) first sync against cp -r through the mount, $runs runs by turns"
   by_turns share_first "$runs" "$prepare" "$sync_once" "$copy_ref" "$work/office"
   cp -r "$state/logs" "$results/share_first.logs"
+  echo "share.sh: (b') first sync against cp -r per company folder, 8 at once, $runs runs by turns"
+  by_turns share_first_parallel "$runs" "$prepare" "$sync_once" "$copy_parallel_ref" "$work/office"
   echo "share.sh: (a) no-op cycle against find through the mount, $runs runs by turns"
   by_turns share_noop "$runs" "true" "$sync_once" "$list_ref" "$work/office"
+  echo "share.sh: (a') no-op cycle against find per top folder, 8 at once, $runs runs by turns"
+  by_turns share_noop_parallel "$runs" "true" "$sync_once" "$list_parallel_ref" "$work/office"
   mount_share "$work/office" "$results/share_noop_memory.ops"
   /usr/bin/time -v -o "$results/share_noop.time" bash -c "$sync_once" >/dev/null
   unmount_share
@@ -218,7 +232,9 @@ def expected(office):
 
 rows = [
     ("share_noop", "(a) share: no-op cycle / find", 0.2),
+    ("share_noop_parallel", "(a') share: no-op / find, 8 at once", 0.25),
     ("share_first", "(b) share: first sync / cp -r", 0.3),
+    ("share_first_parallel", "(b') share: first sync / cp -r, 8 at once", 0.5),
     ("local_noop", "(c) local: no-op cycle / find", 0.4),
     ("local_first", "(d) local: first sync / cp -r; sync", 1.0),
 ]

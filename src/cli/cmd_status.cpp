@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/outcome_lines.h"
 #include "cli/session.h"
+#include "sync/destination_lock.h"
 #include "sync/run_record.h"
 
 #include <nlohmann/json.hpp>
@@ -16,10 +17,38 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Record = std::map<QString, ModuleOutcome>;
 
-// Whether a run holds the client drive's lock: the lock's own reader fills this in; until it
-// does, the answer is not known (null).
-Json lock_json(const Session&) {
-    return nullptr;
+// Who holds the client drive's lock, read from its file without taking it; none when no run
+// holds it or no client drive is set.
+std::optional<LockHolder> lock_holder(const Session& session) {
+    const QString folder_dest = session.config->get_text("folder_dest");
+    if (folder_dest.isEmpty()) return std::nullopt;
+    return read_destination_lock(folder_dest);
+}
+
+QString stamp_text(const QDateTime& stamp) {
+    return stamp.isValid() ? stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+// The lock as JSON: null when free, else its holder and whether a run would take it over.
+Json lock_json(const std::optional<LockHolder>& holder) {
+    if (!holder) return nullptr;
+    Json lock = Json::object();
+    lock["host"] = holder->host.toStdString();
+    lock["pid"] = holder->pid;
+    lock["since"] = stamp_text(holder->since).toStdString();
+    lock["heartbeat"] = stamp_text(holder->heartbeat).toStdString();
+    lock["abandoned"] = holder->abandoned;
+    return lock;
+}
+
+QString lock_line(const std::optional<LockHolder>& holder) {
+    if (!holder) return QStringLiteral("client drive: free\n");
+    if (holder->host.isEmpty())
+        return QStringLiteral("client drive: locked (unreadable lock file)\n");
+    return QStringLiteral("client drive: locked by %1 (process %2) since %3, last heartbeat %4%5\n")
+        .arg(holder->host, QString::number(holder->pid), stamp_text(holder->since),
+             stamp_text(holder->heartbeat),
+             holder->abandoned ? QStringLiteral(", abandoned") : QString());
 }
 
 const ModuleOutcome* last_of(const Record& record, const Module& module) {
@@ -40,7 +69,7 @@ QString json_text(const Session& session, const Record& record) {
         runs.push_back(std::move(entry));
     }
     object["modules"] = std::move(runs);
-    object["lock"] = lock_json(session);
+    object["lock"] = lock_json(lock_holder(session));
     return QString::fromStdString(object.dump(2, ' ', false, Json::error_handler_t::replace)) +
            QLatin1Char('\n');
 }
@@ -63,7 +92,7 @@ QString plain_text(const Session& session, const Record& record) {
         }
         text += line + QLatin1Char('\n');
     }
-    return text;
+    return text + lock_line(lock_holder(session));
 }
 
 // A check reads the exit status: 1 when a module that is switched on last ended in error.

@@ -8,6 +8,7 @@
 // No operation throws. Those that can fail answer false (or Publish::failed) and fill the
 // FsError they are given; on success the FsError is left as it was.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +20,10 @@
 namespace arvesto::platform {
 
 using NativePath = std::filesystem::path;
+using Clock = std::chrono::system_clock;
+
+// No time before which a source must have settled: only a change during its read counts.
+inline constexpr Clock::time_point ANY_TIME = Clock::time_point::max();
 
 // A failed operation: the system's error code and message and the path concerned.
 // `code` is errno on POSIX and the Win32 error code (GetLastError) on Windows; `message`
@@ -136,7 +141,7 @@ public:
 private:
     // The copy hands the open file to the kernel's copy routine; a group takes it over.
     friend bool stage_copy(const NativePath& source, const NativePath& final_path,
-                           StagedFile& target, FsError& error);
+                           StagedFile& target, FsError& error, Clock::time_point settled_before);
     friend class StagedGroup;
 
     NativePath final_path_;
@@ -144,15 +149,78 @@ private:
     std::intptr_t handle_ = -1;  // POSIX: the file descriptor; Windows: the HANDLE; -1 when none
 };
 
+// A document read while its writer may still be at work: a tax tool or a download writes it in
+// steps, an editor rewrites it in place. What is read is given out (copied, unpacked) only
+// when the source did not change while it was read; otherwise the next cycle tries again.
+//
+// A source file held open for reading. On Windows it is opened so that no writer may hold it
+// meanwhile: a writer that holds it makes the open fail, and none can open it for writing while
+// it is held (others may still read it, rename it or remove it).
+class HeldSource {
+public:
+    HeldSource() = default;
+    HeldSource(const HeldSource&) = delete;
+    HeldSource& operator=(const HeldSource&) = delete;
+    ~HeldSource();
+
+    // Opens the file and notes its size, times and identity. Fails in flux (source_in_flux)
+    // when a writer holds it (Windows), or when it was changed at or after `settled_before`
+    // (and not far in the future, where a clock that is wrong puts it): written while the run
+    // goes on, it may well be written further. Other failures name the path.
+    bool open(const NativePath& path, Clock::time_point settled_before, FsError& error);
+    // Whether the file held is still as it was when opened (size, modification and change
+    // times); fails in flux otherwise. What was read through handle() is then one version.
+    bool unchanged(FsError& error) const;
+    // The same, and the path still leads to the file held: for a reader that opened the path
+    // on its own meanwhile.
+    bool unchanged_at_path(FsError& error) const;
+
+    // POSIX: the file descriptor; Windows: the HANDLE.
+    std::intptr_t handle() const { return handle_; }
+
+    // What identifies the file's content when opened. Times are the system's own counts:
+    // nanoseconds since 1970 on POSIX, 100-nanosecond ticks since 1601 on Windows.
+    struct Stamp {
+        std::uint64_t size = 0;
+        std::int64_t created = 0;  // Windows only
+        std::int64_t accessed = 0;
+        std::int64_t modified = 0;
+        std::int64_t changed = 0;
+        std::uint64_t volume = 0;  // the device or the volume's serial number
+        std::uint64_t file = 0;    // the inode or the file index
+        // Whether `other` is of the same file with the same content as far as its stamp
+        // tells: reading moves the access time, nothing else.
+        bool same_version(const Stamp& other) const {
+            return size == other.size && modified == other.modified && changed == other.changed &&
+                   volume == other.volume && file == other.file;
+        }
+    };
+    const Stamp& noted() const { return stamp; }
+
+private:
+    void close();
+
+    NativePath path;
+    std::intptr_t handle_ = -1;
+    Stamp stamp;
+};
+
+// Whether a failure says that the source was being written: it changed while it was read or
+// during the run, or (Windows) a writer holds it or a part of it locked. Nothing was given out;
+// the next cycle tries again.
+bool source_in_flux(const FsError& error);
+
 // Copies a file with its time stamps through a StagedFile. The times are taken before the
 // source is read, since reading may move its access time. A source that cannot be read fails
 // with the source path, a destination that cannot be written with the final path.
 Publish copy_file_staged(const NativePath& source, const NativePath& final_path, FsError& error);
 // The same copy, left unpublished in `target` (opened here for `final_path`) with its content
-// and times complete, for the caller to publish alone or in a StagedGroup. On failure
-// `target` is empty and no temporary is left.
+// and times complete, for the caller to publish alone or in a StagedGroup. The source is read
+// through a HeldSource: one being written (changed at or after `settled_before`, changed while
+// read, or held by a writer) fails in flux (source_in_flux). On failure `target` is empty and
+// no temporary is left.
 bool stage_copy(const NativePath& source, const NativePath& final_path, StagedFile& target,
-                FsError& error);
+                FsError& error, Clock::time_point settled_before = ANY_TIME);
 
 // The outcome of one file of a StagedGroup, as StagedFile::publish would answer it.
 struct GroupPublish {

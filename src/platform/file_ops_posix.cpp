@@ -67,6 +67,20 @@ EntryType type_of(int folder_fd, unsigned char d_type, const char* name) {
     }
 }
 
+struct timespec timespec_of(std::int64_t nanoseconds) {
+    struct timespec time {};
+    constexpr std::int64_t per_second = 1'000'000'000;
+    std::int64_t seconds = nanoseconds / per_second;
+    std::int64_t rest = nanoseconds % per_second;
+    if (rest < 0) {  // before 1970: the seconds round down, the nanoseconds stay positive
+        --seconds;
+        rest += per_second;
+    }
+    time.tv_sec = static_cast<time_t>(seconds);
+    time.tv_nsec = static_cast<long>(rest);
+    return time;
+}
+
 bool is_dot_or_dot_dot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -528,27 +542,28 @@ void StagedFile::discard() {
 }
 
 bool stage_copy(const NativePath& source, const NativePath& final_path, StagedFile& target,
-                FsError& error) {
+                FsError& error, Clock::time_point settled_before) {
     target.discard();
-    const SourceFile input(source);
-    struct stat source_info {};
-    if (input.fd() < 0 || fstat(input.fd(), &source_info) != 0) {
-        error = error_for(errno, source);
+    HeldSource input;
+    if (!input.open(source, settled_before, error) || !target.open(final_path, error)) {
         return false;
     }
-    if (!target.open(final_path, error)) {
-        return false;
-    }
+    const int source_fd = static_cast<int>(input.handle());
     const int target_fd = static_cast<int>(target.handle_);
+    const HeldSource::Stamp& noted = input.noted();
     // The kernel copy cannot tell read from write failures; whatever it leaves is copied by
     // reading and writing, which names the side that failed.
-    if (!copy_in_kernel(input.fd(), target_fd, source_info.st_size) &&
-        !copy_by_reading(input.fd(), source, target, error)) {
+    if (!copy_in_kernel(source_fd, target_fd, static_cast<off_t>(noted.size)) &&
+        !copy_by_reading(source_fd, source, target, error)) {
+        target.discard();
+        return false;
+    }
+    if (!input.unchanged(error)) {
         target.discard();
         return false;
     }
     // The times as they were before the copy read the source and moved its access time.
-    const struct timespec times[2] = {source_info.st_atim, source_info.st_mtim};
+    const struct timespec times[2] = {timespec_of(noted.accessed), timespec_of(noted.modified)};
     if (futimens(target_fd, times) != 0) {
         error = error_for(errno, final_path);
         target.discard();
@@ -737,6 +752,101 @@ std::vector<GroupPublish> StagedGroup::publish() {
     // Every member has its outcome; nothing is left for the destructor to remove.
     state->members.clear();
     return outcomes;
+}
+
+namespace {
+
+// How far ahead of this computer's clock a change time may lie and still count as made during
+// the run: a share's server whose clock is a little ahead.
+constexpr std::chrono::minutes CLOCK_SKEW{10};
+
+std::int64_t nanoseconds_of(const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+Clock::time_point time_point_of(const struct timespec& time) {
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+HeldSource::Stamp stamp_of(const struct stat& info) {
+    HeldSource::Stamp stamp;
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.accessed = nanoseconds_of(info.st_atim);
+    stamp.modified = nanoseconds_of(info.st_mtim);
+    stamp.changed = nanoseconds_of(info.st_ctim);
+    stamp.volume = static_cast<std::uint64_t>(info.st_dev);
+    stamp.file = static_cast<std::uint64_t>(info.st_ino);
+    return stamp;
+}
+
+FsError in_flux(const NativePath& path) {
+    return FsError{EAGAIN, std::generic_category().message(EAGAIN), path};
+}
+
+}  // namespace
+
+HeldSource::~HeldSource() {
+    close();
+}
+
+void HeldSource::close() {
+    if (handle_ >= 0) {
+        ::close(static_cast<int>(handle_));
+        handle_ = -1;
+    }
+}
+
+bool HeldSource::open(const NativePath& source, Clock::time_point settled_before, FsError& error) {
+    close();
+    path = source;
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        error = FsError{errno, std::generic_category().message(errno), source};
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return false;
+    }
+    handle_ = fd;
+    stamp = stamp_of(info);
+    // The change time, which no writer can set back, tells a write since the run began.
+    const Clock::time_point changed = time_point_of(info.st_ctim);
+    if (settled_before != ANY_TIME && changed >= settled_before &&
+        changed <= Clock::now() + CLOCK_SKEW) {
+        close();
+        error = in_flux(source);
+        return false;
+    }
+    return true;
+}
+
+bool HeldSource::unchanged(FsError& error) const {
+    struct stat now {};
+    if (fstat(static_cast<int>(handle_), &now) != 0 || !stamp_of(now).same_version(stamp)) {
+        error = in_flux(path);
+        return false;
+    }
+    return true;
+}
+
+bool HeldSource::unchanged_at_path(FsError& error) const {
+    struct stat at_path {};
+    if (!unchanged(error)) {
+        return false;
+    }
+    if (stat(path.c_str(), &at_path) != 0 ||
+        static_cast<std::uint64_t>(at_path.st_dev) != stamp.volume ||
+        static_cast<std::uint64_t>(at_path.st_ino) != stamp.file) {
+        error = in_flux(path);
+        return false;
+    }
+    return true;
+}
+
+bool source_in_flux(const FsError& error) {
+    return error.code == EAGAIN;
 }
 
 }  // namespace arvesto::platform

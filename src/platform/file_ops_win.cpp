@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <ratio>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -133,6 +135,20 @@ EntryType type_of(const NativePath& folder, const WIN32_FIND_DATAW& data) {
 
 bool is_dot_or_dot_dot(const wchar_t* name) {
     return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+std::int64_t ticks_of(const FILETIME& time) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                     time.dwLowDateTime);
+}
+
+std::int64_t ticks_of(const LARGE_INTEGER& time) {
+    return static_cast<std::int64_t>(time.QuadPart);
+}
+
+FILETIME filetime_of(std::int64_t ticks) {
+    const auto value = static_cast<std::uint64_t>(ticks);
+    return FILETIME{static_cast<DWORD>(value & 0xFFFFFFFFU), static_cast<DWORD>(value >> 32)};
 }
 
 bool read_times(HANDLE handle, FILETIME (&times)[3]) {
@@ -547,27 +563,20 @@ void StagedFile::discard() {
 }
 
 bool stage_copy(const NativePath& source, const NativePath& final_path, StagedFile& target,
-                FsError& error) {
+                FsError& error, Clock::time_point settled_before) {
     target.discard();
-    const SourceFile input(source);
-    if (input.handle() == INVALID_HANDLE_VALUE) {
-        error = last_error_for(source);
-        return false;
-    }
-    // Reading may move the source's access time, so its times are taken first, with its size.
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(input.handle(), &info)) {
-        error = last_error_for(source);
-        return false;
-    }
-    const FILETIME times[3] = {info.ftCreationTime, info.ftLastAccessTime, info.ftLastWriteTime};
-    const std::uint64_t size =
-        (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    HeldSource input;
+    if (!input.open(source, settled_before, error)) return false;
+    const HeldSource::Stamp& noted = input.noted();
     if (!target.open(final_path, error)) return false;
-    if (!copy_content(input.handle(), source, size, target, error)) {
+    if (!copy_content(as_handle(input.handle()), source, noted.size, target, error) ||
+        !input.unchanged(error)) {
         target.discard();
         return false;
     }
+    // The times as they were before the copy read the source and moved its access time.
+    const FILETIME times[3] = {filetime_of(noted.created), filetime_of(noted.accessed),
+                               filetime_of(noted.modified)};
     if (!apply_times(as_handle(target.handle_), times)) {
         error = last_error_for(final_path);
         target.discard();
@@ -638,6 +647,103 @@ std::vector<GroupPublish> StagedGroup::publish() {
         outcomes[i].outcome = state->files[i].publish(nullptr, outcomes[i].error);
     }
     return outcomes;
+}
+
+namespace {
+
+// How far ahead of this computer's clock a change time may lie and still count as made during
+// the run: a share's server whose clock is a little ahead.
+constexpr std::chrono::minutes CLOCK_SKEW{10};
+// From 1601, where Windows counts its times, to 1970, where the system clock counts.
+constexpr std::int64_t TICKS_TO_1970 = 116444736000000000;
+
+Clock::time_point time_point_of(std::int64_t ticks) {
+    using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+    return Clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(Ticks(ticks - TICKS_TO_1970)));
+}
+
+// The stamp of an open file: its size, times and identity.
+bool stamp_of(HANDLE handle, HeldSource::Stamp& stamp) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandle(handle, &info) ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic))) {
+        return false;
+    }
+    stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    stamp.created = ticks_of(info.ftCreationTime);
+    stamp.accessed = ticks_of(info.ftLastAccessTime);
+    stamp.modified = ticks_of(info.ftLastWriteTime);
+    stamp.changed = ticks_of(basic.ChangeTime);
+    stamp.volume = info.dwVolumeSerialNumber;
+    stamp.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+FsError in_flux(const NativePath& path) {
+    return error_for(ERROR_SHARING_VIOLATION, path);
+}
+
+}  // namespace
+
+HeldSource::~HeldSource() {
+    close();
+}
+
+void HeldSource::close() {
+    if (handle_ != -1) CloseHandle(as_handle(std::exchange(handle_, -1)));
+}
+
+bool HeldSource::open(const NativePath& source, Clock::time_point settled_before, FsError& error) {
+    close();
+    path = source;
+    // Others may read it, rename it or remove it meanwhile, never write it: a writer that
+    // holds it makes this open fail with a sharing violation, in flux.
+    const HANDLE handle =
+        CreateFileW(system_path(source).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error_for(source);
+        return false;
+    }
+    handle_ = as_value(handle);
+    if (!stamp_of(handle, stamp)) {
+        error = last_error_for(source);
+        close();
+        return false;
+    }
+    const Clock::time_point changed = time_point_of(std::max(stamp.changed, stamp.modified));
+    if (settled_before != ANY_TIME && changed >= settled_before &&
+        changed <= Clock::now() + CLOCK_SKEW) {
+        close();
+        error = in_flux(source);
+        return false;
+    }
+    return true;
+}
+
+bool HeldSource::unchanged(FsError& error) const {
+    Stamp now;
+    const bool same = stamp_of(as_handle(handle_), now) && now.same_version(stamp);
+    if (!same) error = in_flux(path);
+    return same;
+}
+
+bool HeldSource::unchanged_at_path(FsError& error) const {
+    if (!unchanged(error)) return false;
+    Stamp at_path;
+    const HANDLE by_path = open_for_attributes(path);
+    const bool same = by_path != INVALID_HANDLE_VALUE && stamp_of(by_path, at_path) &&
+                      at_path.volume == stamp.volume && at_path.file == stamp.file;
+    if (by_path != INVALID_HANDLE_VALUE) CloseHandle(by_path);
+    if (!same) error = in_flux(path);
+    return same;
+}
+
+bool source_in_flux(const FsError& error) {
+    const auto code = static_cast<DWORD>(error.code);
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
 }
 
 }  // namespace arvesto::platform

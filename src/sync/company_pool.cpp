@@ -9,7 +9,8 @@ namespace arvesto {
 
 namespace {
 
-// How often a worker held back by a stop looks whether the engine was started again.
+// How often a worker held back by a stop looks whether the engine was started again, and the
+// run waiting for a company whether it was stopped.
 constexpr std::chrono::milliseconds RESTART_POLL{100};
 
 }  // namespace
@@ -96,8 +97,19 @@ void CompanyPool::work_loop() {
     }
 }
 
-void CompanyPool::wait_for(std::size_t company) {
+bool CompanyPool::wait_for(std::size_t company) {
     std::unique_lock held(lock);
+    const auto stopped_before_begun = [&] {
+        if (company < next || running.load()) {
+            return false;
+        }
+        limit = next;
+        changed.notify_all();
+        return true;
+    };
+    if (stopped_before_begun()) {
+        return false;
+    }
     asked = company + 1;
     changed.notify_all();
     if (threads.empty()) {
@@ -105,19 +117,16 @@ void CompanyPool::wait_for(std::size_t company) {
         if (next == company) {
             run_next(held);
         }
-        return;
-    }
-    changed.wait(held, [&] { return states[company] == State::finished; });
-}
-
-bool CompanyPool::stop_after_begun(std::size_t company) {
-    const std::lock_guard held(lock);
-    if (company < next) {
         return true;
     }
-    limit = next;
-    changed.notify_all();
-    return false;
+    // A stop is not announced: it is looked for at every poll.
+    while (states[company] != State::finished) {
+        if (stopped_before_begun()) {
+            return false;
+        }
+        changed.wait_for(held, RESTART_POLL);
+    }
+    return true;
 }
 
 bool CompanyPool::clear_to_write(std::size_t company, bool ends_run) {

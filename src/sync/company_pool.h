@@ -39,11 +39,11 @@ public:
     CompanyPool(const CompanyPool&) = delete;
     CompanyPool& operator=(const CompanyPool&) = delete;
 
-    // Waits until `company` has finished; the run asks for the companies in order.
-    void wait_for(std::size_t company);
-    // The run has found the engine stopped before `company`: answers whether that company
-    // has begun, and so will finish; when it has not, no company begins any more.
-    bool stop_after_begun(std::size_t company);
+    // Waits until `company` has finished and answers true; the run asks for the companies in
+    // order. When `running` is cleared before the company has begun, no company begins any
+    // more and the answer is false at once: a stop ends the wait within a poll, whatever
+    // holds the company back. A company begun is always waited for.
+    bool wait_for(std::size_t company);
     // Called by a company's work before its first change on disk, `ends_run` telling whether
     // the company is to end the run. Waits until every earlier company has come as far or
     // finished, and answers whether the company may go on: not when an earlier one ends the

@@ -4,6 +4,7 @@
 #include "platform/native_path.h"
 #include "platform/path_join.h"
 #include "sync/presence.h"
+#include "sync/write_areas.h"
 
 #include <utility>
 #include <vector>
@@ -89,9 +90,10 @@ CopyOutcome CopyBatch::copy(const QString& source, const QString& dest_folder,
     make_room(temp_key);
     platform::StagedFile file;
     platform::FsError fs_error;
-    if (!platform::stage_copy(to_native(source), to_native(target), file, fs_error)) {
+    if (!platform::stage_copy(to_native(source), to_native(target), file, fs_error,
+                              out.context().began)) {
         error = describe(fs_error);
-        return CopyOutcome::failed;
+        return platform::source_in_flux(fs_error) ? CopyOutcome::deferred : CopyOutcome::failed;
     }
     if (!add(std::move(file), std::move(temp_key), folder, target, firma, fisier, QString(),
              error)) {
@@ -125,9 +127,15 @@ QString CopyBatch::temporary_key(const QString& folder_key, const QString& name)
 const QString& CopyBatch::key_of_folder(const QString& folder) {
     if (folder != last_folder || last_folder_key.isNull()) {
         last_folder = folder;
-        last_folder_key = folder_key(folder);
+        const WriteAreas* areas = out.write_areas();
+        last_folder_key = areas != nullptr ? areas->key(folder) : folder_key(folder);
     }
     return last_folder_key;
+}
+
+QString CopyBatch::key_of_path(const QString& path) {
+    const QString parent = parent_of(path);
+    return key_of_folder(parent) + PresenceSet::key(path.mid(parent.size()));
 }
 
 bool CopyBatch::add(platform::StagedFile&& file, QString temp_key, const QString& folder,
@@ -140,7 +148,7 @@ bool CopyBatch::add(platform::StagedFile&& file, QString temp_key, const QString
     }
     filling.temporary_keys.insert(std::move(temp_key));
     filling.folder_keys.insert(folder);
-    filling.path_keys.insert(PresenceSet::key(target));
+    filling.path_keys.insert(key_of_path(target));
     filling.entries.add_file(firma, fisier, entry);
     if (filling.group.full()) {
         hand_over();
@@ -180,7 +188,7 @@ void CopyBatch::end_archive(const QString& target, const QString& fisier, const 
         // folder beside it would remove the staging folder as stale.
         filling.folder_keys.insert(key_of_folder(parent_of(target)));
         filling.folder_keys.insert(key_of_folder(target));
-        filling.path_keys.insert(PresenceSet::key(target));
+        filling.path_keys.insert(key_of_path(target));
     }
     keep_or_apply([&](WaitingEntries& entries) { entries.add_archive_end(target, fisier, firma); });
 }

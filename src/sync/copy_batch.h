@@ -40,8 +40,9 @@ public:
     ~CopyBatch();
 
     // Copies `source` to `dest_folder` under the name `fisier`, for the company `firma`, to be
-    // published at the next flush: answers copied once staged, failed (with the description in
-    // `error`) when the copy could not be written.
+    // published at the next flush: answers copied once staged, deferred when the source was
+    // being written, failed (with the description in `error`) when the copy could not be
+    // written.
     CopyOutcome copy(const QString& source, const QString& dest_folder, const QString& fisier,
                      const QString& firma, QString& error);
     // Opens `file` for the archive entry that is to appear as `target`.
@@ -118,6 +119,8 @@ private:
              const QString& entry, QString& error);
     // folder_key of `folder`, kept for the next call: a run's files come folder by folder.
     const QString& key_of_folder(const QString& folder);
+    // The key of a staged file's final path, its folder's key followed by its name's.
+    QString key_of_path(const QString& path);
     // What identifies the temporary of `name` in the folder of key `folder_key`.
     static QString temporary_key(const QString& folder_key, const QString& name);
 

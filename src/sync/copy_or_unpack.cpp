@@ -2,17 +2,18 @@
 
 #include "sync/zip_rule.h"
 
-#include <optional>
-
 namespace arvesto {
 
 void copy_or_unpack(RunOutput& out, const QString& source, const QString& fisier,
                     const QString& dest_folder, const PresenceSet& fisiere_dest,
                     const QString& firma, Counters& counters) {
     if (has_extension(fisier, QStringLiteral(".zip"))) {
-        if (std::optional<QString> failure = aplica_regula_zip(out, source, fisier, dest_folder,
-                                                               fisiere_dest, firma, counters)) {
-            log_file_error(out, firma, fisier, *failure);
+        const ZipOutcome outcome =
+            aplica_regula_zip(out, source, fisier, dest_folder, fisiere_dest, firma, counters);
+        if (outcome.failure) {
+            log_file_error(out, firma, fisier, *outcome.failure);
+        } else if (outcome.deferred) {
+            log_deferred(out, firma, fisier);
         }
         return;
     }
@@ -20,9 +21,16 @@ void copy_or_unpack(RunOutput& out, const QString& source, const QString& fisier
         return;
     }
     QString error;
-    if (copy_document(out, source, dest_folder, fisier, firma, counters, error) ==
-        CopyOutcome::failed) {
-        log_file_error(out, firma, fisier, error);
+    switch (copy_document(out, source, dest_folder, fisier, firma, counters, error)) {
+        case CopyOutcome::failed:
+            log_file_error(out, firma, fisier, error);
+            break;
+        case CopyOutcome::deferred:
+            log_deferred(out, firma, fisier);
+            break;
+        case CopyOutcome::copied:
+        case CopyOutcome::present:
+            break;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 namespace arvesto {
@@ -42,6 +43,9 @@ struct ModuleContext {
     std::function<void(const RunCounts& counts)> counted;
     // The cycle's lock of the destination root; none where nothing else can run (tests).
     CycleLock* destination = nullptr;
+    // When the run began: a source changed since then is being written and waits for the next
+    // cycle.
+    std::chrono::system_clock::time_point began = std::chrono::system_clock::now();
 
     void log(const QString& msg) const;
 };

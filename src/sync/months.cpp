@@ -110,4 +110,9 @@ std::optional<QString> cale_relativa(const QString& sablon, const QString& an_lu
     return relative;
 }
 
+std::optional<QString> cale_fixa(const QString& sablon) {
+    const qsizetype marcaj = sablon.indexOf(MARCAJ_AN_LUNA);
+    return cale_relativa(marcaj < 0 ? sablon : sablon.left(marcaj), QString());
+}
+
 }  // namespace arvesto

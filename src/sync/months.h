@@ -33,5 +33,8 @@ QString an_luna_path(const QString& an, const QString& folder_luna);
 // native separator; "\" and "/" both separate folders, and leading separators are dropped.
 // None when the template would leave the client folder: a drive such as Z: or a ".." folder.
 std::optional<QString> cale_relativa(const QString& sablon, const QString& an_luna_path);
+// The folders of the template before "{AN_LUNA}" (all of them when it has no marker), relative
+// to the client folder and written as cale_relativa writes them; none when they would leave it.
+std::optional<QString> cale_fixa(const QString& sablon);
 
 }  // namespace arvesto

@@ -1,5 +1,6 @@
 #include "sync/run_frame.h"
 
+#include "platform/drive_kind.h"
 #include "platform/native_path.h"
 #include "sync/company_pool.h"
 #include "sync/copy_batch.h"
@@ -8,21 +9,35 @@
 #include <QHash>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace arvesto {
 namespace {
 
 // The companies under way at once unless told otherwise. A company's work is mostly waiting
-// for the file system, on a share a round trip per operation: eight requests in flight cut
-// that wait eightfold while a share's server still answers them at once, and on a local disk
-// they keep eight processors busy without crowding out the rest of the machine.
+// for the file system: on a local disk eight keep eight processors busy without crowding out
+// the rest of the machine (more only add to the kernel's contention). On a share every
+// operation is a round trip that a server answers many at a time, so there the count is
+// bounded by the requests in flight, not by the processors.
 constexpr int AUTOMATIC_WORKERS = 8;
+constexpr int NETWORK_WORKERS = 32;
 // How many companies the workers may go beyond the one the run waits for, per worker: what the
 // companies finished meanwhile logged waits in memory until its turn.
 constexpr std::size_t AHEAD_PER_WORKER = 4;
+
+// The run's output knows where the run's folders lead while the run goes on.
+class AreasKnown {
+public:
+    AreasKnown(RunOutput& run_output, const WriteAreas& areas) : out(run_output) {
+        out.know_areas(&areas);
+    }
+    AreasKnown(const AreasKnown&) = delete;
+    AreasKnown& operator=(const AreasKnown&) = delete;
+    ~AreasKnown() { out.know_areas(nullptr); }
+
+private:
+    RunOutput& out;
+};
 
 // What a company worked on beside others leaves for the run.
 struct CompanyResult {
@@ -82,68 +97,29 @@ std::vector<CompanyMatches> match_companies(Run& run) {
     return matches;
 }
 
-// What identifies a client folder for the order of companies: its name's key; for a link, the
-// key of the client folder it leads into, or of the whole path it leads to outside the
-// destination root.
-QString folder_identity(const Run& run, const QString& name, const std::filesystem::path& root) {
-    if (!run.roots.links.contains(name)) {
-        return PresenceSet::key(name);
-    }
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::canonical(root / to_native(name), error);
-    if (error) {
-        return PresenceSet::key(name);
-    }
-    const std::filesystem::path inside = target.lexically_relative(root);
-    if (!inside.empty() && *inside.begin() != std::filesystem::path(u8"..") &&
-        *inside.begin() != std::filesystem::path(u8".")) {
-        return PresenceSet::key(from_native(*inside.begin()));
-    }
-    return QLatin1Char('/') + PresenceSet::key(from_native(target));
-}
-
 // For each company, the earlier ones that must finish before it begins: the last one before it
-// that shares one of its client folders, for each of them.
-std::vector<std::vector<std::size_t>> company_order(const Run& run,
+// whose folders meet one of its own (WriteAreas), for each of them. A company that reaches one
+// folder by two ways (a link to it, or a name that differs in letter case only) meets itself
+// there and never waits for itself.
+std::vector<std::vector<std::size_t>> company_order(const WriteAreas& areas,
                                                     const std::vector<CompanyMatches>& matches) {
-    // Only links need the root's own path, where they lead being compared with it.
-    std::filesystem::path root = to_native(run.start.folder_dest);
-    if (!run.roots.links.isEmpty()) {
-        std::error_code error;
-        std::filesystem::path resolved = std::filesystem::canonical(root, error);
-        if (!error) {
-            root = std::move(resolved);
-        }
-    }
     std::vector<std::vector<std::size_t>> after(matches.size());
     QHash<QString, std::size_t> last_of_folder;
     for (std::size_t i = 0; i < matches.size(); ++i) {
         for (const QString& name : matches[i].names) {
-            const QString folder = folder_identity(run, name, root);
-            const auto last = last_of_folder.constFind(folder);
-            if (last != last_of_folder.constEnd() &&
-                std::find(after[i].begin(), after[i].end(), *last) == after[i].end()) {
-                after[i].push_back(*last);
+            for (const QString& folder : areas.of_client(name)) {
+                for (auto last = last_of_folder.constBegin(); last != last_of_folder.constEnd();
+                     ++last) {
+                    if (*last != i && WriteAreas::meet(last.key(), folder) &&
+                        std::find(after[i].begin(), after[i].end(), *last) == after[i].end()) {
+                        after[i].push_back(*last);
+                    }
+                }
+                last_of_folder.insert(folder, i);
             }
-            last_of_folder.insert(folder, i);
         }
     }
     return after;
-}
-
-// Whether one of the company's client folders is a link; a matching that fails is left to
-// the company's own step.
-bool reaches_a_link(Run& run, const QString& firma) {
-    if (run.roots.links.isEmpty()) {
-        return false;
-    }
-    try {
-        const QStringList names = compatible_names(run, firma);
-        return std::any_of(names.begin(), names.end(),
-                           [&run](const QString& name) { return run.roots.links.contains(name); });
-    } catch (...) {
-        return false;
-    }
 }
 
 // One company on a worker: its own output, site, counts and copies, which are all published
@@ -161,6 +137,7 @@ bool work_on_company(const Run& run, const RunCompany& company, const QString& f
                 .config = run.config,
                 .module = run.module,
                 .names = run.names,
+                .areas = run.areas,
                 .start = run.start,
                 .matches = &matches,
                 .before_writing = before_writing};
@@ -193,51 +170,59 @@ std::optional<Failure> companies_one_by_one(Run& run, const RunCompany& company)
     // The copies of the whole run, published as the batch's bounds and the folders it meets
     // require, and the last of them before the summary counts them.
     CopyBatch copies(run.out, run.counters);
-    bool after_link = false;
     return for_each_company(
         run.out, run.roots.firme, run.counters, [&](qsizetype, const QString& firma) {
-            // Through a link the batch would not know the folders of its files: a company that
-            // reaches a client folder through one, and the company after it, begin with
-            // nothing staged.
-            const bool through_link = reaches_a_link(run, firma);
-            if (through_link || after_link) {
-                copies.flush();
-            }
-            after_link = through_link;
             run.site.firma = firma;
             run.site.luna.clear();
             run.site.pas = QStringLiteral("matching the company with the client folders");
-            return company(run, firma);
+            // Found once, for the batch to know where its folders lead before the company
+            // copies; a matching that fails is the company's own step's to answer.
+            CompanyMatches found;
+            try {
+                found.names = compatible_names(run, firma);
+            } catch (...) {
+                found.failure = std::current_exception();
+            }
+            run.areas.learn(found.names);
+            run.matches = &found;
+            std::optional<Failure> failure = company(run, firma);
+            run.matches = nullptr;
+            return failure;
         });
 }
 
 std::optional<Failure> companies_beside(Run& run, const RunCompany& company, int workers) {
     run.site.pas = QStringLiteral("matching the companies with the client folders");
     const std::vector<CompanyMatches> matches = match_companies(run);
+    for (const CompanyMatches& company_matches : matches) {
+        run.areas.learn(company_matches.names);
+    }
     std::vector<CompanyResult> results(matches.size());
-    CompanyPool pool(
-        company_order(run, matches), workers, static_cast<std::size_t>(workers) * AHEAD_PER_WORKER,
-        run.out.context().running, [&](CompanyPool& own_pool, std::size_t i) {
-            const BeforeWriting before_writing = [&own_pool, i](bool ends_run) {
-                return own_pool.clear_to_write(i, ends_run);
-            };
-            return work_on_company(run, company, run.roots.firme.at(static_cast<qsizetype>(i)),
-                                   matches[i], before_writing, results[i]);
-        });
+    CompanyPool pool(company_order(run.areas, matches), workers,
+                     static_cast<std::size_t>(workers) * AHEAD_PER_WORKER,
+                     run.out.context().running, [&](CompanyPool& own_pool, std::size_t i) {
+                         const BeforeWriting before_writing = [&own_pool, i](bool ends_run) {
+                             return own_pool.clear_to_write(i, ends_run);
+                         };
+                         return work_on_company(run, company,
+                                                run.roots.firme.at(static_cast<qsizetype>(i)),
+                                                matches[i], before_writing, results[i]);
+                     });
     return for_each_company(
         run.out, run.roots.firme, run.counters,
         [&](qsizetype i, const QString&) {
-            const auto index = static_cast<std::size_t>(i);
-            pool.wait_for(index);
-            return take_over(run, results[index]);
+            return take_over(run, results[static_cast<std::size_t>(i)]);
         },
-        [&](qsizetype i) { return pool.stop_after_begun(static_cast<std::size_t>(i)); });
+        [&](qsizetype i) { return pool.wait_for(static_cast<std::size_t>(i)); });
 }
 
 }  // namespace
 
-int run_workers(const RunOptions& options) {
-    return options.workers > 0 ? options.workers : AUTOMATIC_WORKERS;
+int run_workers(const RunOptions& options, const RunStart& start) {
+    if (options.workers > 0) return options.workers;
+    const bool network = platform::is_network_folder(to_native(start.folder_src)) ||
+                         platform::is_network_folder(to_native(start.folder_dest));
+    return network ? NETWORK_WORKERS : AUTOMATIC_WORKERS;
 }
 
 void run_module(ModuleContext& ctx, const Module& module, const RunNames& names,
@@ -247,12 +232,21 @@ void run_module(ModuleContext& ctx, const Module& module, const RunNames& names,
     }
     RunOutput out(ctx);
     run_guarded(out, names.run_name, names.prefix, [&](RunSite& site) {
+        RunStart start = read_run_start(site, ctx.config, module);
+        QStringList templates;
+        for (const DestTemplate& dest_template : module.dest_templates) {
+            templates.append(
+                ctx.config.get_text(dest_template.key, dest_template.default_template()));
+        }
+        WriteAreas areas(start.folder_dest, templates);
+        const AreasKnown known(out, areas);
         Run run{.out = out,
                 .site = site,
                 .config = ctx.config,
                 .module = module,
                 .names = names,
-                .start = read_run_start(site, ctx.config, module)};
+                .areas = areas,
+                .start = std::move(start)};
         return body(run);
     });
 }
@@ -292,7 +286,7 @@ std::optional<Failure> run_companies(Run& run, const RunCompany& company) {
     }
 
     run.totals.firme = run.roots.firme.size();
-    const int workers = run_workers(out.context().options);
+    const int workers = run_workers(out.context().options, run.start);
     const std::optional<Failure> ended =
         workers > 1 ? companies_beside(run, company, workers) : companies_one_by_one(run, company);
     if (ended) {

@@ -13,6 +13,7 @@
 #include "sync/module_context.h"
 #include "sync/months.h"
 #include "sync/run_steps.h"
+#include "sync/write_areas.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,7 @@ struct Run {
     const ConfigManager& config;
     const Module& module;
     const RunNames& names;
+    WriteAreas& areas;  // the run's own, shared by its companies
     RunStart start;
     Roots roots{};
     RunTotals totals{};
@@ -68,8 +70,9 @@ struct Run {
     BeforeWriting before_writing{};           // set for a company worked on beside others
 };
 
-// How many companies a run works on at once with these options.
-int run_workers(const RunOptions& options);
+// How many companies a run works on at once with these options: the count asked for, else
+// more where the source or the destination root is on a network share than on local disks.
+int run_workers(const RunOptions& options, const RunStart& start);
 
 // A module run: nothing at all (no log entry, no status) while the module's on/off setting is
 // off. Otherwise it reads its start settings and calls `body`, guarded as run_guarded says.
@@ -86,8 +89,8 @@ void run_module(ModuleContext& ctx, const Module& module, const RunNames& names,
 // With several workers (run_workers) the companies are worked on beside one another, each
 // with its own output that the run shows in the company's turn, so that the log, the plan
 // and the counts are those of one company after another. A company whose client folders
-// (compatible_names, letter case ignored, links taken to where they lead) meet those of an
-// earlier one begins only once that one has finished, so the presence of a file and the
+// (compatible_names, known by where they lead: WriteAreas) meet those of an earlier one
+// begins only once that one has finished, so the presence of a file and the
 // first-met rules are as in a run of one company at a time. After a stop the companies begun
 // are finished and shown, and the run ends at the first one not begun.
 using RunCompany = std::function<std::optional<Failure>(Run& run, const QString& firma)>;

@@ -205,9 +205,6 @@ RootsOutcome list_roots(RunOutput& out, const QString& folder_src, const QString
         const QString name = from_native(entry.name);
         if (is_lock_file_name(name)) continue;
         roots.destinatii_z.append(name);
-        if (entry.type == platform::EntryType::symlink_to_directory) {
-            roots.links.insert(name);
-        }
     }
     out.log(QStringLiteral("   Foldere în destinație: ") +
             QString::number(roots.destinatii_z.size()));
@@ -217,13 +214,13 @@ RootsOutcome list_roots(RunOutput& out, const QString& folder_src, const QString
 
 std::optional<Failure> for_each_company(RunOutput& out, const QStringList& firme,
                                         const Counters& counters, const CompanyStep& company,
-                                        const CompanyBegun& begun) {
+                                        const CompanyReady& ready) {
     const int count = static_cast<int>(firme.size());
     for (int i = 0; i < count; ++i) {
         // Files waiting for publishing count as copied so far.
         const CopyBatch* copies = out.copies();
         out.progress(i + 1, count, counters.total_copiate + (copies ? copies->waiting_files() : 0));
-        if (!out.context().running.load() && !(begun && begun(i))) {
+        if (ready ? !ready(i) : !out.context().running.load()) {
             out.log(QStringLiteral("⚠️ Sincronizare oprită"));
             break;
         }
@@ -322,6 +319,11 @@ void log_file_error(RunOutput& out, const QString& firma, const QString& fisier,
                     const QString& error) {
     out.log(QStringLiteral("❌ [") + firma + QStringLiteral("] Eroare ") + fisier +
             QStringLiteral(": ") + error);
+}
+
+void log_deferred(RunOutput& out, const QString& firma, const QString& fisier) {
+    out.log(QStringLiteral("⚠️ [") + firma +
+            QStringLiteral("] În curs de scriere, reluat la ciclul următor: ") + fisier);
 }
 
 bool has_extension(const QString& name, const QString& suffix) {

@@ -33,6 +33,7 @@ struct Counters {
 };
 
 class CopyBatch;
+class WriteAreas;
 
 // A log entry or a plan line that a company worked on by a worker left for the run to show.
 struct RecordedLine {
@@ -50,7 +51,7 @@ public:
     // in `record`, in order, for the run to show in its turn (show_recorded); what the run has
     // planned is shared with the run's output.
     RunOutput(RunOutput& run, std::vector<RecordedLine>& record)
-        : ctx(run.ctx), recording(&record), planned(run.planned) {}
+        : ctx(run.ctx), areas(run.areas), recording(&record), planned(run.planned) {}
     RunOutput(const RunOutput&) = delete;
     RunOutput& operator=(const RunOutput&) = delete;
 
@@ -61,6 +62,10 @@ public:
     void log_lines(const QString& msg) const;
     CopyBatch* copies() const { return batch; }
     void hold_copies(CopyBatch* copies) { batch = copies; }
+    // Where the run's folders lead, for the batches to know two paths of one folder; none
+    // outside a module run's companies.
+    const WriteAreas* write_areas() const { return areas; }
+    void know_areas(const WriteAreas* run_areas) { areas = run_areas; }
     void plan(const QString& line) const;
     void report(ModuleState status, const QString& message = {}) const;
     void counted(const RunCounts& counts) const;
@@ -94,6 +99,7 @@ private:
 
     ModuleContext& ctx;
     CopyBatch* batch = nullptr;
+    const WriteAreas* areas = nullptr;
     std::vector<RecordedLine>* recording = nullptr;
     Planned own_planned;
     Planned* planned;
@@ -120,7 +126,6 @@ void log_company_total(RunOutput& out, const QString& firma, int fisiere_firma);
 struct Roots {
     QStringList firme;         // company folders of the source, in listing order
     QStringList destinatii_z;  // every entry name of the destination root, in listing order
-    QSet<QString> links;       // those of its entries that are links to folders
 };
 enum class RootsOutcome { listed, run_ended, failed };
 // Checks and lists the source root, lists the destination root (the lock's files left out),
@@ -132,14 +137,14 @@ RootsOutcome list_roots(RunOutput& out, const QString& folder_src, const QString
 
 // The company loop: before each company the progress call and the stop test ("⚠️
 // Sincronizare oprită" and the loop ends). A company that answers a failure ends the loop
-// with it. `begun`, when given, tells the companies already begun beside others once a stop
-// is asked for: each of them is finished and taken in its turn, and the loop ends at the
-// first company not begun.
+// with it. `ready`, when given, stands in for the stop test for companies worked on beside
+// others: it waits until the company has finished and answers true, or answers false when a
+// stop came before the company began, and the loop ends there.
 using CompanyStep = std::function<std::optional<Failure>(qsizetype index, const QString& firma)>;
-using CompanyBegun = std::function<bool(qsizetype index)>;
+using CompanyReady = std::function<bool(qsizetype index)>;
 std::optional<Failure> for_each_company(RunOutput& out, const QStringList& firme,
                                         const Counters& counters, const CompanyStep& company,
-                                        const CompanyBegun& begun = {});
+                                        const CompanyReady& ready = {});
 
 // A folder entry that counts as a folder at the top levels of an archive: a folder, or a
 // link to one.
@@ -170,8 +175,9 @@ std::optional<DestFolder> open_destination(RunOutput& out, const QString& folder
 
 // Copies one document into `dest_folder` under its own name, through the run's CopyBatch,
 // which logs "✔️ [{firma}] Copiat: {fisier}" and counts it once the copy is published
-// (copied: staged for that). In a dry run it only plans the copy.
-enum class CopyOutcome { copied, present, failed };
+// (copied: staged for that). A source being written is not copied (deferred: changed since the
+// run began or while read, or held by a writer). In a dry run it only plans the copy.
+enum class CopyOutcome { copied, present, deferred, failed };
 CopyOutcome copy_document(RunOutput& out, const QString& source, const QString& dest_folder,
                           const QString& fisier, const QString& firma, Counters& counters,
                           QString& error);
@@ -179,6 +185,10 @@ CopyOutcome copy_document(RunOutput& out, const QString& source, const QString& 
 // "❌ [{firma}] Eroare {fisier}: {e}"
 void log_file_error(RunOutput& out, const QString& firma, const QString& fisier,
                     const QString& error);
+// "⚠️ [{firma}] În curs de scriere, reluat la ciclul următor: {fisier}": a document or an
+// archive being written was left for the next cycle. Neither a transfer nor a failure for the
+// statistics.
+void log_deferred(RunOutput& out, const QString& firma, const QString& fisier);
 
 // Whether the name ends in `suffix`, letter case ignored.
 bool has_extension(const QString& name, const QString& suffix);

@@ -27,11 +27,20 @@ void copy_month_flat(RunOutput& out, const QString& month_src, const QString& de
                 continue;
             }
             QString error;
-            if (copy_document(out, path_join(folder, fisier), dest_folder, fisier, firma, counters,
-                              error) == CopyOutcome::failed) {
-                log_file_error(out, firma, fisier, error);
-            } else {
-                fisiere_dest.insert(fisier);
+            switch (copy_document(out, path_join(folder, fisier), dest_folder, fisier, firma,
+                                  counters, error)) {
+                case CopyOutcome::failed:
+                    log_file_error(out, firma, fisier, error);
+                    break;
+                case CopyOutcome::deferred:
+                    // Still the first of its name: no later one takes its place meanwhile.
+                    log_deferred(out, firma, fisier);
+                    fisiere_dest.insert(fisier);
+                    break;
+                case CopyOutcome::copied:
+                case CopyOutcome::present:
+                    fisiere_dest.insert(fisier);
+                    break;
             }
         }
     });

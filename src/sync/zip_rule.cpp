@@ -331,10 +331,9 @@ QStringList nume_sigur(const QString& nume_intrare) {
     return safe;
 }
 
-std::optional<QString> aplica_regula_zip(RunOutput& out, const QString& arhiva,
-                                         const QString& fisier, const QString& dest_folder,
-                                         const PresenceSet& fisiere_dest, const QString& firma,
-                                         Counters& counters) {
+ZipOutcome aplica_regula_zip(RunOutput& out, const QString& arhiva, const QString& fisier,
+                             const QString& dest_folder, const PresenceSet& fisiere_dest,
+                             const QString& firma, Counters& counters) {
     const QString target_folder = path_join(dest_folder, folder_arhiva(fisier));
     std::optional<CopyBatch> own;
     CopyBatch& batch = batch_of(out, counters, own);
@@ -352,18 +351,18 @@ std::optional<QString> aplica_regula_zip(RunOutput& out, const QString& arhiva,
     if (!made) {
         batch.before_listing(target_folder);
         if (holds_anything(out, batch, target_folder)) {
-            return std::nullopt;
+            return {};
         }
         if (out.dry_run()) {
             if (out.first_plan_for(target_folder)) {
                 out.plan(QStringLiteral("unpack ") + arhiva + QStringLiteral(" -> ") +
                          target_folder);
             }
-            return std::nullopt;
+            return {};
         }
         batch.before_creating(target_folder);
         if (!platform::create_directories(to_native(target_folder), fs_error)) {
-            return describe(fs_error);
+            return {.deferred = false, .failure = describe(fs_error)};
         }
     }
     const QString staging = path_join(
@@ -374,24 +373,37 @@ std::optional<QString> aplica_regula_zip(RunOutput& out, const QString& arhiva,
     if (!platform::create_directories(to_native(staging), fs_error, &staging_made) ||
         !staging_made) {
         if (!out.may_remove_leftovers() && platform::path_exists(to_native(staging))) {
-            return QStringLiteral("a staging folder of the archive is there already: '%1'")
-                .arg(target_folder);
+            return {
+                .deferred = false,
+                .failure = QStringLiteral("a staging folder of the archive is there already: '%1'")
+                               .arg(target_folder)};
         }
         platform::remove_tree(to_native(staging));
         if (!platform::create_directories(to_native(staging), fs_error)) {
             fs_error.path = to_native(target_folder);
-            return describe(fs_error);
+            return {.deferred = false, .failure = describe(fs_error)};
         }
     }
     ArchiveInBatch unpacking(batch, staging);
 
+    // Held while it is read, so that an archive being written is never shown part old, part
+    // new; one that cannot be opened so is left to the reader, which describes why.
+    platform::HeldSource held;
+    platform::FsError held_error;
+    const bool watched = held.open(to_native(arhiva), out.context().began, held_error);
+    if (!watched && platform::source_in_flux(held_error)) {
+        return {.deferred = true, .failure = std::nullopt};
+    }
     if (std::optional<QString> failure = extract_all(arhiva, fisier, firma, staging, batch)) {
         // The user knows the target folder, not the staging one.
         failure->replace(staging, target_folder);
-        return failure;
+        return {.deferred = false, .failure = failure};
+    }
+    if (watched && !held.unchanged_at_path(held_error)) {
+        return {.deferred = true, .failure = std::nullopt};
     }
     unpacking.complete(target_folder, fisier, firma);
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace arvesto

@@ -20,16 +20,22 @@ QString folder_arhiva(const QString& fisier);
 // folder it is joined to.
 QStringList nume_sigur(const QString& nume_intrare);
 
+// What became of an archive: handled (unpacked, or nothing to do), deferred (it was being
+// written, as a document to copy would be: nothing of it is shown and the next cycle tries
+// again), or failed with the one-line description of the failure that ended its handling.
+struct ZipOutcome {
+    bool deferred = false;
+    std::optional<QString> failure;
+};
+
 // Unpacks the archive `arhiva` (file name `fisier`) into its folder beside where it would have
 // been copied into `dest_folder`, unless that folder holds something already. Each entry
 // extracted is logged as "✔️ [{firma}] Extras: {fisier} → {name}" and counted, a file once
 // published with the run's copies (CopyBatch). `fisiere_dest`, the names that the listing of
 // `dest_folder` found, only tells whether the archive's folder is worth looking into: the
-// outcome is the same whatever it holds. Answers the one-line description of the failure
-// that ended the handling of the archive, if any.
-std::optional<QString> aplica_regula_zip(RunOutput& out, const QString& arhiva,
-                                         const QString& fisier, const QString& dest_folder,
-                                         const PresenceSet& fisiere_dest, const QString& firma,
-                                         Counters& counters);
+// outcome is the same whatever it holds.
+ZipOutcome aplica_regula_zip(RunOutput& out, const QString& arhiva, const QString& fisier,
+                             const QString& dest_folder, const PresenceSet& fisiere_dest,
+                             const QString& firma, Counters& counters);
 
 }  // namespace arvesto

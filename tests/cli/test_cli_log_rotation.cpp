@@ -77,10 +77,9 @@ private Q_SLOTS:
         QVERIFY(rotations() >= seen + 3);
 
         QCOMPARE(all_stats(office), during);
-        // The killed run's lock stays behind, as after a crash; the next run takes it over.
-        QStringList copied = arvesto::test::files_under(office.dest());
-        copied.removeIf([](const QString& name) { return arvesto::is_lock_file_name(name); });
-        QCOMPARE(copied.size(), 2 * COMPANIES);
+        // The documents, and the client drive's lock that the killed run left for the next one.
+        QCOMPARE(arvesto::test::files_under(office.dest()).size(), 2 * COMPANIES + 1);
+        QVERIFY(QFileInfo::exists(office.dest() + QLatin1Char('/') + arvesto::LOCK_FILE_NAME));
         // Every rotated copy begins and ends with a whole entry.
         for (const arvesto::RotatedLog& rotated : arvesto::rotated_logs(log)) {
             const QString text = read_text(rotated.path);

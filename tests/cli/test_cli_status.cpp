@@ -1,6 +1,7 @@
 // arvesto-sync status: the last end of each module's run, as the runs leave it in the data
 // folder.
 #include "support/sync_cli.h"
+#include "sync/destination_lock.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -36,6 +37,7 @@ class TestCliStatus : public QObject {
 private Q_SLOTS:
     void afterACycleAndAfterAnError();
     void unreadableRecord();
+    void lockWhileHeld();
 };
 
 void TestCliStatus::afterACycleAndAfterAnError() {
@@ -117,6 +119,35 @@ void TestCliStatus::unreadableRecord() {
     // The path as the data folder names it, with the system's separators.
     QCOMPARE(QDir::fromNativeSeparators(result.err),
              QStringLiteral("arvesto-sync: cannot read %1\n").arg(record));
+}
+
+// A run holding the client drive (here this process) shows in status, and the lock is free again
+// once it ends.
+void TestCliStatus::lockWhileHeld() {
+    QTemporaryDir dir;
+    CliOffice office(dir.path());
+    QVERIFY(office.write_settings());
+    const std::atomic<bool> go_on{true};
+    {
+        arvesto::DestinationLock::Attempt held =
+            arvesto::DestinationLock::take(office.dest(), go_on);
+        QVERIFY(held.outcome == arvesto::DestinationLock::Outcome::taken);
+        const Json status = status_json(office, 0);
+        QVERIFY(status.is_object());
+        QCOMPARE(shown(status["lock"]["host"]), arvesto::lock_host_name());
+        QCOMPARE(shown(status["lock"]["pid"]), QString::number(QCoreApplication::applicationPid()));
+        QCOMPARE(shown(status["lock"]["abandoned"]), QStringLiteral("false"));
+        const CliOffice::Result text = office.run({QStringLiteral("status")});
+        QVERIFY2(text.out.contains(QStringLiteral("client drive: locked by %1 (process %2) since ")
+                                       .arg(arvesto::lock_host_name())
+                                       .arg(QCoreApplication::applicationPid())),
+                 qPrintable(text.out));
+    }
+    const Json after = status_json(office, 0);
+    QVERIFY(after.is_object());
+    QVERIFY(after["lock"].is_null());
+    QVERIFY(office.run({QStringLiteral("status")})
+                .out.endsWith(QStringLiteral("client drive: free\n")));
 }
 
 QTEST_GUILESS_MAIN(TestCliStatus)

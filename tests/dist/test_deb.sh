@@ -107,10 +107,11 @@ grep -qx 'Icon=arvesto' "$root/usr/share/applications/arvesto.desktop" || fail "
 completed="$(bash -c '
   source /usr/share/bash-completion/bash_completion
   source "$1"
-  COMP_WORDS=(arvesto-sync st); COMP_CWORD=1; COMP_LINE="arvesto-sync st"; COMP_POINT=${#COMP_LINE}
+  COMP_WORDS=(arvesto-sync sta); COMP_CWORD=1; COMP_LINE="arvesto-sync sta"; COMP_POINT=${#COMP_LINE}
   _arvesto_sync
   echo "${COMPREPLY[*]}"' bash "$root/usr/share/bash-completion/completions/arvesto-sync")"
-[ "$completed" = stats ] || fail "completing \"arvesto-sync st\" gives \"$completed\", not stats"
+[ "$completed" = "status stats" ] ||
+  fail "completing \"arvesto-sync sta\" gives \"$completed\", not status stats"
 
 echo "== lintian"
 # Notes (I:) are allowed: the binaries carry the tree's own flags, not Debian's hardening flags,

@@ -12,11 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace arvesto;
@@ -129,6 +132,60 @@ class FileOpsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A writer rewriting the source in place the whole time: a copy either fails in flux and
+    // leaves nothing, or holds one whole version. One changed since the run began waits too.
+    void copy_of_a_document_being_rewritten() {
+        const TempFolder dir;
+        const NativePath source = dir.path() / "decont.pdf";
+        const NativePath dest = dir.path() / "dest";
+        std::filesystem::create_directory(dest);
+        const std::string first(4 * 1024 * 1024, 'a');
+        const std::string second(first.size(), 'b');
+        write_file(source, first);
+
+        std::atomic<bool> writing{true};
+        std::thread writer([&] {
+            for (bool flip = false; writing.load(); flip = !flip) {
+                const int fd = ::open(source.c_str(), O_WRONLY);
+                const std::string& version = flip ? first : second;
+                for (std::size_t at = 0; at < version.size(); at += 64 * 1024) {
+                    if (pwrite(fd, version.data() + at, 64 * 1024, static_cast<off_t>(at)) < 0) {
+                        break;
+                    }
+                }
+                ::close(fd);
+            }
+        });
+        // Until one copy has met the writer at work, which the first few nearly always do.
+        int waited = 0;
+        for (int attempt = 0; attempt < 1000 && waited == 0; ++attempt) {
+            platform::StagedFile staged;
+            FsError error;
+            if (!platform::stage_copy(source, dest / "decont.pdf", staged, error)) {
+                QVERIFY(platform::source_in_flux(error));
+                QCOMPARE(error.path, source);
+                ++waited;
+                continue;
+            }
+            QCOMPARE(staged.publish(nullptr, error), Publish::done);
+            const std::string copied = read_file(dest / "decont.pdf");
+            QVERIFY(copied == first || copied == second);
+            std::filesystem::remove(dest / "decont.pdf");
+        }
+        writing = false;
+        writer.join();
+        QVERIFY(waited > 0);
+        QVERIFY(std::filesystem::is_empty(dest));
+
+        platform::StagedFile staged;
+        FsError error;
+        const auto began = std::chrono::system_clock::now() - std::chrono::seconds(5);
+        QVERIFY(!platform::stage_copy(source, dest / "decont.pdf", staged, error, began));
+        QVERIFY(platform::source_in_flux(error));
+        QVERIFY(platform::stage_copy(source, dest / "decont.pdf", staged, error,
+                                     std::chrono::system_clock::now() + std::chrono::seconds(5)));
+    }
+
     void copy_keeps_data_and_times_data() {
         QTest::addColumn<NativePath>("name");
         QTest::addColumn<int>("size");
@@ -533,9 +590,10 @@ private Q_SLOTS:
         const TempFolder dir;
         const NativePath root = dir.path() / "staging";
         for (int i = 0; i < 200; ++i) {
-            const NativePath folder = root / ("f" + std::to_string(i % 20)) / "sub";
+            const NativePath folder =
+                root / QStringLiteral("f%1").arg(i % 20).toStdString() / "sub";
             std::filesystem::create_directories(folder);
-            write_file(folder / ("doc" + std::to_string(i) + ".pdf"), "x");
+            write_file(folder / QStringLiteral("doc%1.pdf").arg(i).toStdString(), "x");
         }
         const pid_t other = fork();
         if (other == 0) {

@@ -159,7 +159,8 @@ private Q_SLOTS:
         office.with_context(QStringLiteral("declaratii"), [&](ModuleContext& ctx) {
             RunOutput out(ctx);
             error = aplica_regula_zip(out, archive, QStringLiteral("a.zip"), dest, PresenceSet(),
-                                      QStringLiteral("ABC SRL"), counters);
+                                      QStringLiteral("ABC SRL"), counters)
+                        .failure;
         });
         QVERIFY(error.has_value());
         // Nothing of an archive that failed part-way shows, and its staging folder is gone.

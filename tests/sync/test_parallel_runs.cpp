@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 using namespace arvesto;
@@ -138,6 +139,8 @@ private Q_SLOTS:
     void same_as_one_at_a_time_data();
     void same_as_one_at_a_time();
     void client_folder_reached_through_a_link();
+    void one_client_folder_by_two_ways_data();
+    void one_client_folder_by_two_ways();
     void company_that_ends_the_run_data();
     void company_that_ends_the_run();
     void stop_during_a_parallel_run_data();
@@ -197,6 +200,96 @@ void TestParallelRuns::client_folder_reached_through_a_link() {
     const Outcome many = run_all(parallel, 8, false);
 
     compare(many, one);
+#endif
+}
+
+// How a client folder is reached by two ways at once.
+enum class TwoWays {
+    case_twin,    // a second client folder whose name differs in letter case only
+    link_to_it,   // a second, matching name that is a link to it
+    link_inside,  // its accounting folder a link into another client's
+};
+Q_DECLARE_METATYPE(TwoWays)
+
+// Gives the office a client folder reached by two ways. Companies 1, 4, 7, ... go to client 1,
+// companies 2, 5, 8, ... to client 2.
+void reach_by_two_ways(Office& office, TwoWays ways) {
+    const QString dest = office.dest();
+    switch (ways) {
+        case TwoWays::case_twin:
+            put_folder(dest + "/client 1 srl 20000001");
+            break;
+        case TwoWays::link_to_it:
+            std::filesystem::create_directory_symlink(
+                "CLIENT 1 SRL 20000001", to_native(dest + "/CLIENT 1 LINK SRL 20000001"));
+            break;
+        case TwoWays::link_inside:
+            put_folder(dest + "/CLIENT 2 SRL 20000002/03. Contabilitate");
+            std::filesystem::create_directory_symlink(
+                "../CLIENT 2 SRL 20000002/03. Contabilitate",
+                to_native(dest + "/CLIENT 1 SRL 20000001/03. Contabilitate"));
+            break;
+    }
+}
+
+void TestParallelRuns::one_client_folder_by_two_ways_data() {
+    QTest::addColumn<TwoWays>("ways");
+    QTest::addColumn<int>("workers");
+    const std::pair<const char*, TwoWays> layouts[] = {
+        {"case twins", TwoWays::case_twin},
+        {"a link to a matching client folder", TwoWays::link_to_it},
+        {"a link inside a client folder", TwoWays::link_inside},
+    };
+    for (const auto& [name, ways] : layouts) {
+        for (const int workers : {1, 2, 8}) {
+            QTest::addRow("%s, %d workers", name, workers) << ways << workers;
+        }
+    }
+}
+
+// A client folder reached by two ways is one folder: whatever the workers, the companies take
+// their turns there as one worker takes them, and a stop ends the run at a company boundary.
+void TestParallelRuns::one_client_folder_by_two_ways() {
+#ifdef Q_OS_WIN
+    QSKIP("links need privileges, and names differing in letter case are one on Windows");
+#else
+    QFETCH(TwoWays, ways);
+    QFETCH(int, workers);
+    Office serial;
+    Office parallel;
+    for (Office* office : {&serial, &parallel}) {
+        fill_office(*office, 12, 3);
+        reach_by_two_ways(*office, ways);
+    }
+
+    const Outcome one = run_all(serial, 1, false, 2);
+    const Outcome many = run_all(parallel, workers, false, 2);
+    compare(many, one);
+    // One folder by two ways is still written a file at a time: nothing fails there.
+    for (const QString& module : MODULES) {
+        QVERIFY(one.logs.value(module).filter(QStringLiteral("Eroare")).isEmpty());
+    }
+
+    // A stop before the fourth company, in a fresh office.
+    Office stopped;
+    fill_office(stopped, 12, 3);
+    reach_by_two_ways(stopped, ways);
+    RunOptions options;
+    options.workers = workers;
+    options.progress = [&](const QString&, int company_index, int, int) {
+        if (company_index == 4) {
+            stopped.running = false;
+        }
+    };
+    for (const QString& module : MODULES) {
+        stopped.running = true;
+        stopped.run(module, options);
+        const QStringList body = stopped.body(module);
+        QVERIFY(!body.isEmpty());
+        QCOMPARE(body.last(), QStringLiteral("⚠️ Sincronizare oprită"));
+        QCOMPARE(body.mid(0, body.size() - 1), serial.body(module).mid(0, body.size() - 1));
+    }
+    QCOMPARE(stopped.statuses.filter("success").size(), MODULES.size());
 #endif
 }
 

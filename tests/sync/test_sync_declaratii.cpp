@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 using namespace arvesto;
@@ -51,6 +53,8 @@ private Q_SLOTS:
     void leftovers_of_a_crash_do_not_block_an_archive();
     void names_like_temporaries_are_documents();
     void archive_of_the_longest_name();
+    void documents_being_written_wait_data();
+    void documents_being_written_wait();
 };
 
 void TestSyncDeclaratii::reproduces_the_structure_in_every_match() {
@@ -370,8 +374,92 @@ void TestSyncDeclaratii::leftovers_of_a_crash_do_not_block_an_archive() {
              QStringList({"⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"}));
 }
 
-QTEST_GUILESS_MAIN(TestSyncDeclaratii)
-#include "test_sync_declaratii.moc"
+// How a document is being written while the run goes on.
+enum class Writing {
+    growing,    // appended in 64 KB steps, as a tax tool or a download writes it
+    rewritten,  // rewritten in place, of the same size
+    archive_rewritten,
+};
+
+void TestSyncDeclaratii::documents_being_written_wait_data() {
+    QTest::addColumn<int>("writing");
+    QTest::newRow("growing in 64 KB steps") << int(Writing::growing);
+    QTest::newRow("rewritten in place") << int(Writing::rewritten);
+    QTest::newRow("archive rewritten in place") << int(Writing::archive_rewritten);
+}
+
+// A document written while the run goes on never arrives under its name unless whole: the run
+// leaves it, says so (no transfer, no failure for the statistics), and a later cycle copies
+// the finished one.
+void TestSyncDeclaratii::documents_being_written_wait() {
+    QFETCH(int, writing);
+    const auto how = static_cast<Writing>(writing);
+    Office office;
+    const QString month = office.archive("declaratii") + "/ABC SRL/2024.07";
+    const QString dest_month = office.dest() + "/ABC SRL/" + MONTH;
+    put_folder(office.dest() + "/ABC SRL");
+    const QByteArray step(64 * 1024, 'a');
+    const QByteArray old_archive = zip_bytes({{"d300.pdf", QByteArray(64 * 1024, 'o')}});
+    const QByteArray new_archive = zip_bytes({{"d300.pdf", QByteArray(64 * 1024, 'n')}});
+    const bool archive = how == Writing::archive_rewritten;
+    const QString name = archive ? QStringLiteral("D300.zip") : QStringLiteral("decont.pdf");
+    const QString source = month + "/" + name;
+    put(source, archive ? old_archive : step);
+    QByteArray whole;
+
+    // The writer is at work once the run has begun: while it looks at the company.
+    const auto write_in_place = [&](const QByteArray& content) {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(content), content.size());
+    };
+    RunOptions options;
+    options.workers = 1;  // the company begins after the progress call, not before it
+    options.progress = [&](const QString&, int, int, int) {
+        // Past the coarse tick of the file system's clock that the run's start fell in.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        switch (how) {
+            case Writing::growing: {
+                QFile file(source);
+                QVERIFY(file.open(QIODevice::Append));
+                QCOMPARE(file.write(step), step.size());
+                break;
+            }
+            case Writing::rewritten:
+                write_in_place(QByteArray(step.size(), 'b'));
+                break;
+            case Writing::archive_rewritten:
+                write_in_place(new_archive);
+                break;
+        }
+    };
+    office.run("declaratii", options);
+
+    QCOMPARE(
+        office.body("declaratii"),
+        QStringList({"⚠️ [ABC SRL] În curs de scriere, reluat la ciclul următor: " + name,
+                     "⏭️ [ABC SRL] Fișiere deja existente sau nimic de copiat"}));
+    QVERIFY(office.log("declaratii").contains("✅ TOTAL DECLARAȚII COPIATE: 0"));
+    const QStringList left = tree(dest_month);
+    QVERIFY2(left.isEmpty() || left == QStringList({"D300/"}), qPrintable(left.join(", ")));
+
+    // The writer finishes before the next cycle, which copies the whole document.
+    if (how == Writing::growing) {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(step), step.size());
+    }
+    whole = contents(source);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    office.clear_log("declaratii");
+    office.run("declaratii");
+    if (archive) {
+        QCOMPARE(contents(dest_month + "D300/d300.pdf"), QByteArray(64 * 1024, 'n'));
+    } else {
+        QCOMPARE(contents(dest_month + name), whole);
+    }
+    QCOMPARE(office.body("declaratii").size(), 2);
+}
 
 // Entries of an archive and files of a source named like the program's temporaries are
 // documents: copied and unpacked, counted once, kept by the next runs, and an archive of only
@@ -438,3 +526,6 @@ void TestSyncDeclaratii::archive_of_the_longest_name() {
     QCOMPARE(office.log("declaratii").filter("Extras").size(), 2);
     QCOMPARE(office.log("declaratii").filter("❌"), QStringList());
 }
+
+QTEST_GUILESS_MAIN(TestSyncDeclaratii)
+#include "test_sync_declaratii.moc"

@@ -37,7 +37,8 @@ Unpacked unpack(Office& office, const QString& archive, const QString& dest,
             // there after all, the outcome must be that of a run that had listed it.
             result.error =
                 aplica_regula_zip(out, archive, QFileInfo(archive).fileName(), dest, PresenceSet(),
-                                  QStringLiteral("ABC SRL"), result.counters);
+                                  QStringLiteral("ABC SRL"), result.counters)
+                    .failure;
         },
         options);
     return result;

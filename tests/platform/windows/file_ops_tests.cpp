@@ -3,6 +3,7 @@
 #include "runner.h"
 
 #include <algorithm>
+#include <chrono>
 
 using namespace arvesto::platform;
 using namespace arvesto::wintest;
@@ -270,6 +271,36 @@ WIN_TEST(publish_applies_times_of_the_given_source) {
     CHECK_EQ(staged.publish(&gone, error), Publish::failed);
     check_error(error, ERROR_FILE_NOT_FOUND, gone);
     CHECK_EQ(joined(system_listing(temp.path())), joined({L"extras.pdf", L"sursa.pdf"}));
+}
+
+// A document still held by its writer waits: the copy fails in flux and leaves nothing, as does
+// one changed since the run began; once written and closed, it is copied.
+WIN_TEST(copy_waits_for_a_document_being_written) {
+    const TempFolder temp;
+    REQUIRE(make_folder(temp / L"dest"));
+    const Path source = temp / L"in lucru.pdf";
+    REQUIRE(write_file(source, "prima parte"));
+    const HANDLE writer = CreateFileW(source.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    REQUIRE(writer != INVALID_HANDLE_VALUE);
+    StagedFile staged;
+    FsError error;
+    CHECK(!stage_copy(source, temp / L"dest" / source.filename(), staged, error));
+    CHECK(source_in_flux(error));
+    CHECK_EQ(error.path, source);
+    CloseHandle(writer);
+    CHECK(system_listing(temp / L"dest").empty());
+
+    const auto began = std::chrono::system_clock::now() - std::chrono::seconds(5);
+    CHECK(!stage_copy(source, temp / L"dest" / source.filename(), staged, error, began));
+    CHECK(source_in_flux(error));
+    CHECK(system_listing(temp / L"dest").empty());
+
+    error = FsError{};
+    REQUIRE(stage_copy(source, temp / L"dest" / source.filename(), staged, error));
+    CHECK_EQ(staged.publish(nullptr, error), Publish::done);
+    CHECK_EQ(read_file(temp / L"dest" / source.filename()).value_or(""),
+             std::string("prima parte"));
 }
 
 WIN_TEST(copy_failures_name_the_side_that_failed) {

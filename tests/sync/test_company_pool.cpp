@@ -1,0 +1,57 @@
+#include "sync/company_pool.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace arvesto;
+
+// A stop ends the run's wait for a company, whatever holds the company back; a company begun
+// is always waited for.
+class TestCompanyPool : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void stop_ends_the_wait_for_a_company_held_back() {
+        std::atomic<bool> running{true};
+        std::atomic<int> worked{0};
+        // Company 1 waits for itself: it can never begin.
+        CompanyPool pool({{}, {1}, {}}, 2, 8, running, [&](CompanyPool&, std::size_t) {
+            ++worked;
+            return false;
+        });
+        QVERIFY(pool.wait_for(0));
+        std::thread stop([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            running = false;
+        });
+        QVERIFY(!pool.wait_for(1));
+        stop.join();
+        QCOMPARE(worked.load(), 1);
+    }
+
+    void stop_waits_for_a_company_begun() {
+        std::atomic<bool> running{true};
+        std::atomic<bool> begun{false};
+        std::atomic<bool> finished{false};
+        CompanyPool pool({{}, {}}, 2, 8, running, [&](CompanyPool&, std::size_t company) {
+            if (company == 0) {
+                begun = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                finished = true;
+            }
+            return false;
+        });
+        while (!begun.load()) {
+            std::this_thread::yield();
+        }
+        running = false;
+        QVERIFY(pool.wait_for(0));
+        QVERIFY(finished.load());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCompanyPool)
+#include "test_company_pool.moc"
