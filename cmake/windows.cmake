@@ -29,7 +29,20 @@ if(CMAKE_CROSSCOMPILING)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 endif()
 
-# Name, version and description in the file's properties, from project().
+# The programs' icon, made at build time from the application's picture.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(ARVESTO_ICON_PICTURE ${PROJECT_SOURCE_DIR}/src/app/images/kelmora.png)
+set(ARVESTO_ICON_FILE ${CMAKE_BINARY_DIR}/resources/arvesto.ico)
+add_custom_command(OUTPUT ${ARVESTO_ICON_FILE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/resources
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/make-icon ${ARVESTO_ICON_PICTURE}
+    ${ARVESTO_ICON_FILE}
+  DEPENDS ${ARVESTO_ICON_PICTURE} ${PROJECT_SOURCE_DIR}/scripts/make-icon
+  COMMENT "Making the programs' icon"
+  VERBATIM)
+add_custom_target(arvesto_icon DEPENDS ${ARVESTO_ICON_FILE})
+
+# Name, version, description and icon in the file's properties, from project().
 function(arvesto_version_resource target description)
   set(ARVESTO_FILE_DESCRIPTION "${description}")
   get_target_property(ARVESTO_FILE_NAME ${target} OUTPUT_NAME)
@@ -39,6 +52,8 @@ function(arvesto_version_resource target description)
   set(rc ${CMAKE_BINARY_DIR}/resources/${target}.rc)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${ARVESTO_ICON_FILE})
+  add_dependencies(${target} arvesto_icon)
 endfunction()
 
 # The programs a Windows user gets, once their targets exist, with their version resources;
@@ -58,7 +73,7 @@ function(arvesto_windows_programs)
   endforeach()
   add_custom_target(dist
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/package-windows ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
-      ${files}
+      ${ARVESTO_ICON_PICTURE} ${ARVESTO_ICON_FILE} ${files}
     DEPENDS ${programs}
     COMMENT "Packing the Windows zip and installer"
     VERBATIM)

@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "platform/console.h"
 #include "settings/config_manager.h"
 
 #include <QCoreApplication>
@@ -104,6 +105,7 @@ std::optional<int> answer_manners(const QStringList& args) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const arvesto::platform::ConsoleOutput console;
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     if (args.isEmpty()) return arvesto::cli::usage_error(QStringLiteral("a command is needed"));

@@ -6,9 +6,9 @@
 
 namespace arvesto::cli {
 
-std::optional<Session> open_session() {
+std::optional<Session> open_session(const AppPaths& paths) {
     Session session;
-    session.paths = AppPaths::from_environment();
+    session.paths = paths;
     QString error;
     if (!create_data_folders(session.paths, &error)) {
         err(QStringLiteral("arvesto-sync: %1\n").arg(error));

@@ -18,7 +18,7 @@ struct Session {
 
 // Creates the data and logs folders and loads the settings. When the folders cannot be
 // created, says so in one line on stderr and returns none; the command then exits 1.
-std::optional<Session> open_session();
+std::optional<Session> open_session(const AppPaths& paths = AppPaths::from_environment());
 
 // While the data folder holds no settings file yet, the one line that says so and how to give
 // the paths, for a cycle whose runs found their folders unset; none once there is one.

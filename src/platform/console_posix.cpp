@@ -39,6 +39,12 @@ bool stderr_is_terminal() {
     return ::isatty(STDERR_FILENO) == 1;
 }
 
+// A POSIX terminal takes the program's UTF-8 and escape sequences as they are.
+struct ConsoleOutput::State {};
+
+ConsoleOutput::ConsoleOutput() = default;
+ConsoleOutput::~ConsoleOutput() = default;
+
 struct StopRequestWatch::State {
     int read_end = -1;
     int write_end = -1;

@@ -30,7 +30,11 @@ bool create_folder(const QString& folder, QString* error) {
 AppPaths AppPaths::from_environment() {
     const std::filesystem::path parent = platform::data_folder_parent();
     if (parent.empty()) return {};
-    return in_folder(path_join(from_native(parent), QStringLiteral("Arvesto")));
+    return under(from_native(parent));
+}
+
+AppPaths AppPaths::under(const QString& parent) {
+    return in_folder(path_join(parent, QStringLiteral("Arvesto")));
 }
 
 AppPaths AppPaths::in_folder(const QString& appdata_dir) {

@@ -13,6 +13,8 @@ struct AppPaths {
 
     // The data folder under APPDATA when it is set, else under the platform's per-user folder.
     static AppPaths from_environment();
+    // The data folder under `parent`, as when APPDATA names it.
+    static AppPaths under(const QString& parent);
     // The same layout under an explicit data folder.
     static AppPaths in_folder(const QString& appdata_dir);
 };

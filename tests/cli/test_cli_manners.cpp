@@ -32,7 +32,7 @@ private Q_SLOTS:
         QCOMPARE(result.err, QString());
         QVERIFY(result.out.startsWith(QStringLiteral("usage:\n")));
         for (const char* command :
-             {"config", "once", "run", "status", "match", "stats", "--version"})
+             {"config", "once", "run", "service", "status", "match", "stats", "--version"})
             QVERIFY2(result.out.contains(QStringLiteral("arvesto-sync ") + command), command);
         QVERIFY(data_folder_untouched());
     }
@@ -117,6 +117,30 @@ private Q_SLOTS:
         QTest::newRow("stats, json twice")
             << QStringList{"stats", "--json", "--json"} << "--json given twice";
 
+        QTest::newRow("service alone")
+            << QStringList{"service"} << "service needs install, uninstall or run";
+        QTest::newRow("service, unknown action")
+            << QStringList{"service", "start"}
+            << "service takes install, uninstall or run, not \"start\"";
+        QTest::newRow("service install without data folder")
+            << QStringList{"service", "install"}
+            << "service install needs --appdata DIR, the folder of the service's data";
+        QTest::newRow("service install, data folder without value")
+            << QStringList{"service", "install", "--appdata"} << "--appdata needs a value";
+        QTest::newRow("service install, password without account")
+            << QStringList{"service", "install", "--appdata", "x", "--password", "p"}
+            << "--password goes with --account";
+        QTest::newRow("service install, no workers")
+            << QStringList{"service", "install", "--appdata", "x", "--workers", "0"}
+            << workers + "\"0\"";
+        QTest::newRow("service install, data folder twice")
+            << QStringList{"service", "install", "--appdata", "x", "--appdata", "y"}
+            << "--appdata given twice";
+        QTest::newRow("service run with an account")
+            << QStringList{"service", "run", "--appdata", "x", "--account", "a"}
+            << "service run takes no option \"--account\"";
+        QTest::newRow("service uninstall with more") << QStringList{"service", "uninstall", "x"}
+                                                     << "service uninstall takes no argument \"x\"";
         QTest::newRow("status, unknown option")
             << QStringList{"status", "--all"} << "status takes no option \"--all\"";
         QTest::newRow("config, unknown action")

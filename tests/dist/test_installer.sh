@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, per machine and per user: a silent install puts every
-# packed file in the usual folder with a Start-menu entry, the installed program starts, and
-# the silent uninstall removes what was installed but leaves the data folder and its logs.
+# packed file in the usual folder with a Start-menu entry, the installed program starts, an
+# install over a running program waits for it to end, and the silent uninstall removes what was
+# installed and the user's start-with-Windows launcher but leaves the data folder and its logs.
+# The programs carry the icon, and the icon picture is packed beside them.
 # Then the desktop program is installed into a Wine prefix of its own and started as a user
 # starts it: no Qt variable, no argument, Qt's default font engine.
 #
@@ -26,6 +28,10 @@ fail() {
 for file in "$installer" "$stage"/*.exe; do
   strings -el "$file" | grep -qx "$version" || fail "$(basename "$file") carries no version $version"
 done
+for file in "$stage"/*.exe; do
+  x86_64-w64-mingw32-objdump -p "$file" | grep -q 'IDI_ICON1' || fail "$(basename "$file") carries no icon"
+done
+[ -f "$stage/kelmora.png" ] || fail "no icon picture kelmora.png beside the programs"
 
 "$run" cmd.exe /c exit 0 >/dev/null 2>&1
 drive_c="$build_dir/wineprefix/drive_c"
@@ -56,6 +62,25 @@ check_mode() {
   "$run" "$windows_dir\\arvesto-sync.exe" config get folder_dest >/dev/null ||
     fail "$mode: the installed arvesto-sync.exe does not run"
 
+  if [ "$mode" = CurrentUser ]; then
+    echo "== install /$mode over a running arvesto-sync.exe"
+    "$run" "$windows_dir\\arvesto-sync.exe" run >/dev/null 2>&1 &
+    local program=$!
+    sleep 3
+    "$run" "$installer" /S "/$mode" &
+    local again=$!
+    sleep 5
+    kill -0 "$again" 2>/dev/null || fail "$mode: the installer did not wait for the running program"
+    # Only this program: other tests' arvesto-sync.exe run in the same Wine session.
+    kill -KILL "$program"
+    wait "$program" || true
+    wait "$again" || fail "$mode: the installer failed after the program ended"
+  fi
+
+  local launcher="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup/Arvesto.bat"
+  mkdir -p "$(dirname "$launcher")"
+  printf '@echo off\r\nstart "" "%s\\arvesto.exe"\r\n' "$windows_dir" >"$launcher"
+
   echo "== uninstall /$mode"
   "$run" "$windows_dir\\Uninstall.exe" /S "/$mode" || fail "$mode: the uninstaller failed"
   # The uninstaller runs on from a copy of itself in the temporary folder.
@@ -66,6 +91,7 @@ check_mode() {
   done
   [ ! -e "$dir" ] || fail "$mode: left behind: $(cd "$dir" && find . -mindepth 1 | tr '\n' ' ')"
   [ ! -e "$menu" ] || fail "$mode: the Start-menu entry is still there"
+  [ ! -e "$launcher" ] || fail "$mode: the start-with-Windows launcher is still there"
   [ -f "$data/config.json" ] && [ -f "$data/logs/log_declaratii.txt" ] ||
     fail "$mode: the uninstaller touched the data folder"
 }
