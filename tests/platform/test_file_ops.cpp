@@ -143,6 +143,12 @@ private Q_SLOTS:
         const std::string second(first.size(), 'b');
         write_file(source, first);
 
+        // As a run sees it: the writer is at work after the run began. A writer paused in the
+        // middle of a rewrite leaves no trace in the file's times, so what the copy may rely on
+        // is the change since the run began as well as the change while it reads.
+        const auto began = std::chrono::system_clock::now();
+        // Past the coarse tick of the file system's clock that `began` fell in.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::atomic<bool> writing{true};
         std::thread writer([&] {
             for (bool flip = false; writing.load(); flip = !flip) {
@@ -161,7 +167,7 @@ private Q_SLOTS:
         for (int attempt = 0; attempt < 1000 && waited == 0; ++attempt) {
             platform::StagedFile staged;
             FsError error;
-            if (!platform::stage_copy(source, dest / "decont.pdf", staged, error)) {
+            if (!platform::stage_copy(source, dest / "decont.pdf", staged, error, began)) {
                 QVERIFY(platform::source_in_flux(error));
                 QCOMPARE(error.path, source);
                 ++waited;
@@ -179,8 +185,8 @@ private Q_SLOTS:
 
         platform::StagedFile staged;
         FsError error;
-        const auto began = std::chrono::system_clock::now() - std::chrono::seconds(5);
-        QVERIFY(!platform::stage_copy(source, dest / "decont.pdf", staged, error, began));
+        const auto before = std::chrono::system_clock::now() - std::chrono::seconds(5);
+        QVERIFY(!platform::stage_copy(source, dest / "decont.pdf", staged, error, before));
         QVERIFY(platform::source_in_flux(error));
         QVERIFY(platform::stage_copy(source, dest / "decont.pdf", staged, error,
                                      std::chrono::system_clock::now() + std::chrono::seconds(5)));
