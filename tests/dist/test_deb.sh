@@ -123,23 +123,60 @@ if ! lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1; then
 fi
 
 echo "== the packed arvesto-sync over the demo office"
-office="$scratch/office"
-python3 "$source_dir/scripts/make-demo-office" "$office" >/dev/null
-export APPDATA="$office/appdata"
 sync="$root/usr/bin/arvesto-sync"
 "$sync" --version | grep -qx "arvesto-sync $version" || fail "arvesto-sync --version"
-for module in declaratii facturi spv etransport; do
-  "$sync" config set "folder_$module" "$office/arhive/$module"
-  "$sync" config set "luna_minima_$module" 2025.01
-done
-"$sync" config set folder_dest "$office/Z"
+# A demo office of its own in OFFICE, its settings in OFFICE/appdata.
+demo_office() {
+  python3 "$source_dir/scripts/make-demo-office" "$1" >/dev/null
+  for module in declaratii facturi spv etransport; do
+    APPDATA="$1/appdata" "$sync" config set "folder_$module" "$1/arhive/$module"
+    APPDATA="$1/appdata" "$sync" config set "luna_minima_$module" 2025.01
+  done
+  APPDATA="$1/appdata" "$sync" config set folder_dest "$1/Z"
+}
+office="$scratch/office"
+demo_office "$office"
 before="$(find "$office/Z" -type f | wc -l)"
-if ! "$sync" once >"$scratch/once.out" 2>&1; then
+if ! APPDATA="$office/appdata" "$sync" once >"$scratch/once.out" 2>&1; then
   cat "$scratch/once.out"
   fail "arvesto-sync once over the demo office"
 fi
 copied=$(($(find "$office/Z" -type f | wc -l) - before))
 [ "$copied" -eq 84 ] || fail "the cycle copied $copied documents, not 84"
+
+echo "== the packed arvesto-sync run as its unit runs it"
+# What systemd sees of the service: READY once running, a STATUS after the first cycle and
+# watchdog pings; then SIGTERM (systemctl stop) ends it cleanly after STOPPING.
+service_office="$scratch/service-office"
+demo_office "$service_office"
+if ! python3 - "$sync" "$service_office" >"$scratch/service.log" 2>&1 <<'EOF'; then
+import os, signal, socket, subprocess, sys, tempfile, time
+sync, office = sys.argv[1:]
+address = os.path.join(tempfile.mkdtemp(), "notify")
+listener = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+listener.bind(address)
+listener.settimeout(60)
+environment = dict(os.environ, APPDATA=os.path.join(office, "appdata"), NOTIFY_SOCKET=address,
+                   WATCHDOG_USEC="1000000")
+service = subprocess.Popen([sync, "run"], env=environment, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+said = []
+def wait_for(prefix):
+    while not any(line.startswith(prefix) for line in said):
+        said.extend(listener.recv(4096).decode().splitlines())
+wait_for("READY=1")
+wait_for("STATUS=last cycle")
+wait_for("WATCHDOG=1")
+service.send_signal(signal.SIGTERM)
+wait_for("STOPPING=1")
+output = service.communicate(timeout=60)[0].decode()
+print(output)
+print("\n".join(said))
+copied = sum(len(files) for _, _, files in os.walk(os.path.join(office, "Z")))
+sys.exit(0 if service.returncode == 0 and "declaratii: 40 copied" in output else 1)
+EOF
+  cat "$scratch/service.log"
+  fail "arvesto-sync run does not tell systemd it is ready, alive and stopping, or ends unclean"
+fi
 
 echo "== cmake --install into a prefix of its own"
 prefix="$scratch/prefix"
