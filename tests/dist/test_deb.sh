@@ -171,7 +171,6 @@ wait_for("STOPPING=1")
 output = service.communicate(timeout=60)[0].decode()
 print(output)
 print("\n".join(said))
-copied = sum(len(files) for _, _, files in os.walk(os.path.join(office, "Z")))
 sys.exit(0 if service.returncode == 0 and "declaratii: 40 copied" in output else 1)
 EOF
   cat "$scratch/service.log"
