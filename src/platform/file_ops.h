@@ -209,6 +209,10 @@ private:
 // during the run, or (Windows) a writer holds it or a part of it locked. Nothing was given out;
 // the next cycle tries again.
 bool source_in_flux(const FsError& error);
+// Whether a source last changed at `changed` is being written for a run that began at
+// `settled_before`: changed at or after it, unless so far ahead of this computer's clock (a
+// share's server with a wrong clock) that the time says nothing. Never for ANY_TIME.
+bool changed_during_run(Clock::time_point changed, Clock::time_point settled_before);
 
 // Copies a file with its time stamps through a StagedFile. The times are taken before the
 // source is read, since reading may move its access time. A source that cannot be read fails

@@ -245,4 +245,11 @@ StagedFile::~StagedFile() {
     discard();
 }
 
+bool changed_during_run(Clock::time_point changed, Clock::time_point settled_before) {
+    // A share's server whose clock is a little ahead still counts.
+    constexpr std::chrono::minutes CLOCK_SKEW{10};
+    return settled_before != ANY_TIME && changed >= settled_before &&
+           changed <= Clock::now() + CLOCK_SKEW;
+}
+
 }  // namespace arvesto::platform

@@ -756,10 +756,6 @@ std::vector<GroupPublish> StagedGroup::publish() {
 
 namespace {
 
-// How far ahead of this computer's clock a change time may lie and still count as made during
-// the run: a share's server whose clock is a little ahead.
-constexpr std::chrono::minutes CLOCK_SKEW{10};
-
 std::int64_t nanoseconds_of(const struct timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
@@ -813,8 +809,7 @@ bool HeldSource::open(const NativePath& source, Clock::time_point settled_before
     stamp = stamp_of(info);
     // The change time, which no writer can set back, tells a write since the run began.
     const Clock::time_point changed = time_point_of(info.st_ctim);
-    if (settled_before != ANY_TIME && changed >= settled_before &&
-        changed <= Clock::now() + CLOCK_SKEW) {
+    if (changed_during_run(changed, settled_before)) {
         close();
         error = in_flux(source);
         return false;

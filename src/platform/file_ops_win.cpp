@@ -618,9 +618,6 @@ std::vector<GroupPublish> StagedGroup::publish() {
 
 namespace {
 
-// How far ahead of this computer's clock a change time may lie and still count as made during
-// the run: a share's server whose clock is a little ahead.
-constexpr std::chrono::minutes CLOCK_SKEW{10};
 // From 1601, where Windows counts its times, to 1970, where the system clock counts.
 constexpr std::int64_t TICKS_TO_1970 = 116444736000000000;
 
@@ -681,8 +678,7 @@ bool HeldSource::open(const NativePath& source, Clock::time_point settled_before
         return false;
     }
     const Clock::time_point changed = time_point_of(std::max(stamp.changed, stamp.modified));
-    if (settled_before != ANY_TIME && changed >= settled_before &&
-        changed <= Clock::now() + CLOCK_SKEW) {
+    if (changed_during_run(changed, settled_before)) {
         close();
         error = in_flux(source);
         return false;
