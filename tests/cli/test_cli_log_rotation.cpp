@@ -77,9 +77,13 @@ private Q_SLOTS:
         QVERIFY(rotations() >= seen + 3);
 
         QCOMPARE(all_stats(office), during);
-        // The documents, and the client drive's lock that the killed run left for the next one.
-        QCOMPARE(arvesto::test::files_under(office.dest()).size(), 2 * COMPANIES + 1);
-        QVERIFY(QFileInfo::exists(office.dest() + QLatin1Char('/') + arvesto::LOCK_FILE_NAME));
+        // The documents, besides the client drive's lock that a run killed within a cycle leaves
+        // for the next one.
+        QStringList documents = arvesto::test::files_under(office.dest());
+        documents.removeIf([](const QString& path) {
+            return QFileInfo(path).fileName() == arvesto::LOCK_FILE_NAME;
+        });
+        QCOMPARE(documents.size(), 2 * COMPANIES);
         // Every rotated copy begins and ends with a whole entry.
         for (const arvesto::RotatedLog& rotated : arvesto::rotated_logs(log)) {
             const QString text = read_text(rotated.path);

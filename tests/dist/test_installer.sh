@@ -26,7 +26,9 @@ fail() {
 
 # The installer and the programs name their version in their resources.
 for file in "$installer" "$stage"/*.exe; do
-  strings -el "$file" | grep -qx "$version" || fail "$(basename "$file") carries no version $version"
+  # grep reads to the end (-c), so that strings never writes into a closed pipe.
+  [ "$(strings -el "$file" | grep -cx "$version")" -gt 0 ] ||
+    fail "$(basename "$file") carries no version $version"
 done
 for file in "$stage"/*.exe; do
   x86_64-w64-mingw32-objdump -p "$file" | grep -q 'IDI_ICON1' || fail "$(basename "$file") carries no icon"
