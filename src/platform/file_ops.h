@@ -74,6 +74,10 @@ std::optional<std::vector<char>> read_small_file(const NativePath& path, std::si
 // closed again for this one call: no handle is kept between calls.
 bool append_whole(const NativePath& path, const char* data, std::size_t size);
 
+// Makes what was written to the file durable (its data, not its folder's entry); false with the
+// error when it cannot be opened or flushed.
+bool flush_file(const NativePath& path, FsError& error);
+
 // What rotate_file did.
 enum class Rotation {
     not_due,     // the file holds fewer bytes than the limit, or is not there

@@ -340,6 +340,23 @@ bool append_whole(const NativePath& path, const char* data, std::size_t size) {
     return code == 0;
 }
 
+bool flush_file(const NativePath& path, FsError& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = error_for(errno, path);
+        return false;
+    }
+    int code = fdatasync(fd) != 0 ? errno : 0;
+    if (close(fd) != 0 && code == 0) {
+        code = errno;
+    }
+    if (code != 0) {
+        error = error_for(code, path);
+        return false;
+    }
+    return true;
+}
+
 Rotation rotate_file(const NativePath& path, std::uint64_t limit, const NativePath& rotated) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -373,6 +373,19 @@ bool append_whole(const NativePath& path, const char* data, std::size_t size) {
     return !failed;
 }
 
+bool flush_file(const NativePath& path, FsError& error) {
+    const HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, share_all, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error_for(path);
+        return false;
+    }
+    const bool flushed = FlushFileBuffers(handle) != 0;
+    if (!flushed) error = last_error_for(path);
+    CloseHandle(handle);
+    return flushed;
+}
+
 Rotation rotate_file(const NativePath& path, std::uint64_t limit, const NativePath& rotated) {
     // Without delete sharing: a second rotation cannot open the file while this one holds it.
     const HANDLE handle =
