@@ -240,9 +240,8 @@ void CopyBatch::write_out(WaitingEntries& entries,
 void CopyBatch::publish(Stage& stage) {
     Stage published = std::exchange(stage, Stage());
     CompanyJournal* journal = out.journal();
-    // A file that gets its name before its item is durable would be lost to the log by a crash.
-    if (journal != nullptr && !published.targets.isEmpty()) {
-        journal->before_publish();
+    if (journal != nullptr && !published.flush_begun) {
+        begin_flush(published);
     }
     const std::vector<platform::GroupPublish> outcomes = published.group.publish();
     if (journal != nullptr) {
@@ -256,9 +255,21 @@ void CopyBatch::publish(Stage& stage) {
     write_out(published.entries, outcomes);
 }
 
+void CopyBatch::begin_flush(Stage& stage) {
+    // A file that gets its name before its item is durable would be lost to the log by a crash.
+    CompanyJournal* journal = out.journal();
+    if (journal != nullptr && !stage.targets.isEmpty()) {
+        const QString file = journal->write_before_publish();
+        platform::FsError ignored;  // the journal then only outlives the process
+        if (!file.isEmpty()) stage.group.flush_also(to_native(file), ignored);
+    }
+    stage.flush_begun = true;
+    stage.group.begin_publish();
+}
+
 void CopyBatch::hand_over() {
     finish_flushing();
-    filling.group.begin_publish();
+    begin_flush(filling);
     flushing = std::exchange(filling, Stage());
 }
 

@@ -99,6 +99,7 @@ private:
         QSet<QString> folder_keys;  // of the staged files' folders
         QSet<QString> path_keys;    // of the staged files' final paths
         QStringList targets;        // the staged files' final paths, in order
+        bool flush_begun = false;
     };
 
     // Writes out `entries` in order, `published` being the outcomes of their files.
@@ -112,6 +113,8 @@ private:
               const QString& entry = {}, const QString& target = {});
     // Publishes the stage and does what its items stand for, in order.
     void publish(Stage& stage);
+    // Begins the stage's flush, which makes the journal's items of its files durable too.
+    void begin_flush(Stage& stage);
     // A full stage begins its flush, while the next one fills.
     void hand_over();
     // Publishes the stage whose flush was begun; then what waits in the filling stage

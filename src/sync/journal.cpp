@@ -474,10 +474,10 @@ RunJournal::~RunJournal() {
     if (!name.isEmpty()) open_journals().remove(name);
 }
 
-void RunJournal::write(const QByteArray& records, bool create) {
+QString RunJournal::write(const QByteArray& records, bool create) {
     const std::lock_guard held(lock);
     if (file.isEmpty()) {
-        if (!create) return;
+        if (!create) return {};
         platform::FsError error;
         platform::create_directories(to_native(where.folder), error);
         name = QStringLiteral("%1-%2-%3-%4")
@@ -497,13 +497,14 @@ void RunJournal::write(const QByteArray& records, bool create) {
             const std::lock_guard registered(open_lock);
             open_journals().remove(name);
             name.clear();
-            return;
+            return {};
         }
         file = path;
     }
     platform::append_whole(to_native(file), records.constData(),
                            static_cast<std::size_t>(records.size()));
     written = true;
+    return file;
 }
 
 void RunJournal::sync() {
@@ -534,11 +535,14 @@ void CompanyJournal::note(JournalKind kind, const QString& firma, const QString&
     pending += journal_line({index, kind, firma, text, entry, target});
 }
 
-void CompanyJournal::before_publish() {
-    if (!pending.isEmpty()) {
-        run.write(pending, true);
-        pending.clear();
-    }
+QString CompanyJournal::write_before_publish() {
+    const QString file = run.write(pending, true);
+    pending.clear();
+    return file;
+}
+
+void CompanyJournal::make_durable() {
+    write_before_publish();
     run.sync();
 }
 

@@ -84,8 +84,8 @@ public:
 
     const JournalPlace& place() const { return where; }
     // Appends `records`, making the file first when `create` (else nothing is written while
-    // there is no file yet).
-    void write(const QByteArray& records, bool create);
+    // there is no file yet). Answers the file's path, empty while there is none.
+    QString write(const QByteArray& records, bool create);
     // Makes what was written durable.
     void sync();
     // The run has logged everything: the log is flushed and the journal removed.
@@ -115,8 +115,11 @@ public:
     void clear_to_write() { cleared = true; }
     void note(JournalKind kind, const QString& firma = {}, const QString& text = {},
               const QString& entry = {}, const QString& target = {});
-    // Before files get their final names: what is noted is written and made durable.
-    void before_publish();
+    // Before files get their final names: what is noted is written; answers the journal's
+    // file, for their flush to make it durable too (empty when none could be made).
+    QString write_before_publish();
+    // Before a folder gets its name on its own: what is noted is written and made durable.
+    void make_durable();
     // The company has finished: what is noted is written where a journal is made already.
     void company_done();
 

@@ -97,7 +97,7 @@ void WaitingEntries::finish_archive(const Item& item, Turn& turn) {
     }
     if (!done.failure && !turn.flushed) {
         // The archive's end is durable in the journal before its folder gets its name.
-        if (CompanyJournal* journal = turn.out.journal()) journal->before_publish();
+        if (CompanyJournal* journal = turn.out.journal()) journal->make_durable();
         if (platform::flush_renames(to_native(done.staging), error)) {
             turn.flushed = true;
         } else {
