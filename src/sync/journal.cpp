@@ -5,6 +5,7 @@
 #include "platform/native_path.h"
 #include "platform/path_join.h"
 #include "settings/log_rotation.h"
+#include "settings/logger.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -286,7 +287,15 @@ private:
         QStringList entries;
     };
 
-    void show(const QString& entry) {
+    // An entry as the run logs it: on one line (one_log_line), or, for an entry of several
+    // lines, each of them so.
+    void show(const QString& text, bool lines = false) {
+        QString entry = one_log_line(text);
+        if (lines) {
+            QStringList parts = text.split(QLatin1Char('\n'));
+            for (QString& part : parts) part = one_log_line(part);
+            entry = parts.join(QLatin1Char('\n'));
+        }
         if (logged.take(entry)) return;
         log(entry);
         ++written;
@@ -294,7 +303,7 @@ private:
 
     // Whether the file got its final name: logged, or there under it.
     bool published(const QString& entry, const QString& target) const {
-        if (logged.has(entry)) return true;
+        if (logged.has(one_log_line(entry))) return true;
         return !unpublished.contains(target) && platform::path_exists(to_native(target));
     }
 
@@ -302,8 +311,9 @@ private:
         const Archive done = std::move(*archive);
         archive.reset();
         if (unpublished.contains(item.target)) return;
-        const bool shown = std::any_of(done.entries.begin(), done.entries.end(),
-                                       [&](const QString& entry) { return logged.has(entry); });
+        const bool shown =
+            std::any_of(done.entries.begin(), done.entries.end(),
+                        [&](const QString& entry) { return logged.has(one_log_line(entry)); });
         // Until renamed the archive's folder is empty and its entries lie in the staging folder.
         if (!shown &&
             (platform::path_exists(to_native(done.staging)) || !holds_anything(item.target))) {
@@ -318,7 +328,7 @@ private:
     void apply(const JournalItem& item) {
         switch (item.kind) {
             case JournalKind::entry:
-                show(item.text);
+                show(item.text, true);
                 break;
             case JournalKind::counted:
                 if (archive) {

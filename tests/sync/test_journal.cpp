@@ -106,13 +106,16 @@ private Q_SLOTS:
         QTest::newRow("archive still staged")
             << archive << QStringList{} << QStringList{"c/x/", "c/.stage/p.pdf"} << 0 << false
             << false << QStringList{} << false;
-        QTest::newRow("companies in listing order, entries as they were")
+        // Each line of an entry as the log shows it; the names' bytes that are no UTF-8 kept.
+        QTest::newRow("companies in listing order, entries as logged")
             << QStringList{"E|1|⚠️ [BETA SRL] a\tb\\c\nd", "F|0|a.pdf||c/a.pdf",
-                           QStringLiteral("E|0|x") + QChar(0xD800) + "y"}
+                           QStringLiteral("E|0|x") + QChar(0xD800) + "y",
+                           "C|0|e\x01"
+                           "f"}
             << QStringList{} << QStringList{"c/a.pdf"} << 0 << false << false
             << QStringList{"✔️ [ALFA SRL] Copiat: a.pdf",
-                           QStringLiteral("x") + QChar(0xD800) + "y",
-                           "⚠️ [BETA SRL] a\tb\\c\nd"}
+                           QStringLiteral("x") + QChar(0xD800) + "y", "e␁f",
+                           "⚠️ [BETA SRL] a␉b\\c\nd"}
             << false;
     }
 
