@@ -477,7 +477,8 @@ int replay_journals(const JournalPlace& place, const std::function<void(const QS
     return written;
 }
 
-RunJournal::RunJournal(JournalPlace journal_place) : where(std::move(journal_place)) {}
+RunJournal::RunJournal(JournalPlace journal_place)
+    : where(std::move(journal_place)), header(journal_header(where)) {}
 
 RunJournal::~RunJournal() {
     const std::lock_guard held(open_lock);
@@ -500,7 +501,6 @@ QString RunJournal::write(const QByteArray& records, bool create) {
             const std::lock_guard registered(open_lock);
             open_journals().insert(name);
         }
-        const QByteArray header = journal_header(where);
         const QString path = path_join(where.folder, name);
         if (platform::create_exclusive(to_native(path), std::string_view(header), error) !=
             platform::Created::created) {

@@ -93,6 +93,9 @@ public:
 
 private:
     JournalPlace where;
+    // Taken when the run begins, on its own thread: the log's end then, before any entry of
+    // the run.
+    QByteArray header;
     std::mutex lock;
     QString name;  // the file's; empty until made
     QString file;
