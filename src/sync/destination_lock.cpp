@@ -19,6 +19,10 @@ namespace {
 
 constexpr std::size_t LOCK_FILE_LIMIT = 4096;
 constexpr auto WATCH_STEP = std::chrono::milliseconds(200);
+// A lock file holds nothing from its creation until its holder has written and flushed it:
+// read again for this long before it is taken for one cut off between the two.
+constexpr auto FRESH_WAIT = std::chrono::seconds(2);
+constexpr auto FRESH_STEP = std::chrono::milliseconds(20);
 const QByteArray FIRST_LINE = QByteArrayLiteral("arvesto-lock");
 
 // What a lock file says.
@@ -134,6 +138,20 @@ bool abandoned(const platform::NativePath& file, const std::vector<char>& seen,
     return !again || *again == seen;
 }
 
+// The content of the lock file once it is a lock's, read again for up to FRESH_WAIT while it is
+// not (its holder may be writing it); none when the file went meanwhile.
+std::optional<std::vector<char>> written_lock(const platform::NativePath& file,
+                                              std::vector<char> seen) {
+    const auto until = std::chrono::steady_clock::now() + FRESH_WAIT;
+    while (!parse(seen).readable && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(FRESH_STEP);
+        std::optional<std::vector<char>> again = read_lock(file);
+        if (!again) return std::nullopt;
+        seen = std::move(*again);
+    }
+    return seen;
+}
+
 // Renames the abandoned lock aside, which of several runs only one can do, and removes it.
 // True when the file renamed was the one judged abandoned; one that changed since (its holder
 // alive after all) is put back, unless another run has taken the name meanwhile.
@@ -214,7 +232,8 @@ DestinationLock::Attempt DestinationLock::take(const QString& folder_dest,
             case platform::Created::exists:
                 break;
         }
-        const std::optional<std::vector<char>> seen = read_lock(file);
+        std::optional<std::vector<char>> seen = read_lock(file);
+        if (seen) seen = written_lock(file, std::move(*seen));
         if (!seen) {
             if (!platform::path_exists(file)) continue;  // released meanwhile
             attempt.outcome = Outcome::busy;

@@ -51,19 +51,22 @@ QString lock_path(const CliOffice& office) {
     return office.dest() + QLatin1Char('/') + arvesto::LOCK_FILE_NAME;
 }
 
+// A lock file's text for the holder `pid` on `host`, its heartbeat `age` seconds old.
+QByteArray lock_text(const QString& host, qint64 pid, qint64 age) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return QStringLiteral(
+               "arvesto-lock\nhost=%1\npid=%2\ntoken=00000000000000aa\nstarted=%3\nheartbeat=%4\n")
+        .arg(host, QString::number(pid).rightJustified(20, '0'),
+             QString::number(now - age - 60).rightJustified(20, '0'),
+             QString::number(now - age).rightJustified(20, '0'))
+        .toUtf8();
+}
+
 // A lock file as a run of another computer leaves it, its heartbeat `age` seconds old.
 void write_foreign_lock(const QString& folder_dest, qint64 age) {
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QByteArray text = QStringLiteral(
-                                "arvesto-lock\nhost=ALT-PC\npid=%1\ntoken=00000000000000aa\n"
-                                "started=%2\nheartbeat=%3\n")
-                                .arg(QString::number(1).rightJustified(20, '0'),
-                                     QString::number(now - age - 60).rightJustified(20, '0'),
-                                     QString::number(now - age).rightJustified(20, '0'))
-                                .toUtf8();
     // Written beside and renamed over, so that a run reading it meanwhile sees it whole.
     const QString lock = folder_dest + QLatin1Char('/') + arvesto::LOCK_FILE_NAME;
-    QVERIFY(arvesto::test::write_file(lock + ".new", text));
+    QVERIFY(arvesto::test::write_file(lock + ".new", lock_text(QStringLiteral("ALT-PC"), 1, age)));
     std::error_code error;
     std::filesystem::rename(arvesto::to_native(lock + ".new"), arvesto::to_native(lock), error);
 }
@@ -95,6 +98,7 @@ private Q_SLOTS:
     void the_lock_is_released_at_the_end_of_the_cycle();
     void every_module_of_the_cycle_reports_the_lock();
     void a_lock_taken_over_is_known_lost_and_left_alone();
+    void a_lock_being_written_is_held();
 
 private:
     QTemporaryDir dir;
@@ -281,6 +285,31 @@ void TestDestinationLock::a_lock_taken_over_is_known_lost_and_left_alone() {
     const std::optional<arvesto::LockHolder> left = arvesto::read_destination_lock(office.dest());
     QVERIFY(left);
     QCOMPARE(left->host, QStringLiteral("ALT-PC"));
+}
+
+// A lock file found empty, as its holder leaves it between creating and writing it, is the
+// holder's once written: the run is refused at once rather than watching it, which would see it
+// gone when that holder's cycle ends and take the drive as if it had been free all along.
+void TestDestinationLock::a_lock_being_written_is_held() {
+    CliOffice office(dir.path() + "/being_written");
+    QVERIFY(QDir().mkpath(office.dest()));
+    QVERIFY(arvesto::test::write_file(lock_path(office), QByteArray()));
+    std::thread holder([&office] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        QFile lock(lock_path(office));
+        if (lock.open(QIODevice::WriteOnly))
+            lock.write(lock_text(arvesto::lock_host_name(), QCoreApplication::applicationPid(), 0));
+        lock.close();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        QFile::remove(lock_path(office));
+    });
+    const std::atomic<bool> go_on{true};
+    const arvesto::DestinationLock::Attempt attempt =
+        arvesto::DestinationLock::take(office.dest(), go_on);
+    holder.join();
+    QVERIFY(attempt.outcome == arvesto::DestinationLock::Outcome::busy);
+    QCOMPARE(attempt.holder.host, arvesto::lock_host_name());
+    QCOMPARE(attempt.holder.pid, QCoreApplication::applicationPid());
 }
 
 QTEST_GUILESS_MAIN(TestDestinationLock)
