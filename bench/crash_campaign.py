@@ -3,7 +3,7 @@
 two runs on one client drive must not either.
 
     bench/crash_campaign.py [--kills N] [--seed S] [--work DIR] [--companies C] [--months M]
-                            [--workers W]
+                            [--workers W] [--single-kills K]
 
 Generates a small office (tests/office/make_test_office.py, and a few archives of many entries
 in sub-folders), syncs a copy of its client drive once without
@@ -29,6 +29,15 @@ Two more of an office's bad days follow, each on a fresh copy and compared the s
   holder    a run killed with SIGKILL while it holds the lock (at a seeded moment after the
             lock appears), then one run that must take the lock over at once (the holder's
             process is gone from this computer) and complete
+
+A last one checks the logs: for each of 1, 8 and 64 workers, K first syncs of fresh copies,
+each killed once with SIGKILL at a seeded moment and then run to the end, must log every
+"Copiat"/"Extras" entry of an uninterrupted run at those workers exactly once (time stamps
+aside), and `arvesto-sync stats` must count what it counts:
+
+  unlogged       entries of the uninterrupted run's log that no log holds
+  twice          entries that the logs hold more often than the uninterrupted run's
+  stats          `stats --period Toate --json` totals that differ
 
 Every count must be 0; the exit status is 1 otherwise (2 on a usage or setup error). The delay
 of a kill is drawn between 0 and the length of the last run that ended by itself, so that the
@@ -172,6 +181,76 @@ def compare(reference, crashed):
     return counts
 
 
+COPY_WORDS = ("] Copiat: ", "] Extras: ")
+
+
+def logged_copies(logs):
+    """The "Copiat"/"Extras" entries of every log in `logs` (rotated ones too), time stamps
+    aside, each with how often."""
+    counts = {}
+    for name in sorted(os.listdir(logs)):
+        with open(os.path.join(logs, name), "rb") as f:
+            text = f.read().decode("utf-8", "replace")
+        for line in text.split("\r\n"):
+            entry = line[22:] if line.startswith("[") else line
+            if any(word in entry for word in COPY_WORDS):
+                counts[entry] = counts.get(entry, 0) + 1
+    return counts
+
+
+def stats_totals(cli, appdata):
+    """The totals of `stats`: over all, per module and per company (its latest entries, stamped,
+    left aside)."""
+    env = dict(os.environ, APPDATA=appdata)
+    output = subprocess.run([cli, "stats", "--period", "Toate", "--json"], env=env,
+                            capture_output=True, check=False).stdout
+    if not output:
+        return None
+    totals = json.loads(output.decode("utf-8"))
+    return {key: value for key, value in totals.items() if key != "recent"}
+
+
+def single_kills(cli, work, office, pristine, rng, trials):
+    """For each worker count, first syncs killed once and then run to the end: their logs
+    against an uninterrupted run's. Answers whether any failed."""
+    failed = False
+    for workers in (1, 8, 64):
+        drive, (appdata,) = fresh_drive(work, office, pristine, "logref-%d" % workers, ("a",))
+        logs = os.path.join(work, "logs-logref-%d-a" % workers)
+        _, length = run_to_end(cli, appdata, workers)
+        reference, reference_stats = logged_copies(logs), stats_totals(cli, appdata)
+        shutil.rmtree(drive)
+        figures = []
+        for trial in range(trials):
+            name = "single-%d-%d" % (workers, trial)
+            drive, (appdata,) = fresh_drive(work, office, pristine, name, ("a",))
+            logs = os.path.join(work, "logs-%s-a" % name)
+            process = start(cli, appdata, workers)
+            try:
+                process.wait(timeout=rng.uniform(0, length))
+            except subprocess.TimeoutExpired:
+                process.send_signal(signal.SIGKILL)
+                process.wait()
+            run_to_end(cli, appdata, workers)
+            got = logged_copies(logs)
+            unlogged = sum(max(n - got.get(e, 0), 0) for e, n in reference.items())
+            twice = sum(max(n - reference.get(e, 0), 0) for e, n in got.items())
+            stats_differ = int(stats_totals(cli, appdata) != reference_stats)
+            figures.append((unlogged, twice, stats_differ))
+            if unlogged or twice or stats_differ:
+                failed = True
+                print("      %s: unlogged %d, twice %d, stats %s" % (name, unlogged, twice,
+                                                                    "differ" if stats_differ
+                                                                    else "equal"))
+            else:
+                shutil.rmtree(drive)
+        print("crash_campaign: logs at %d workers: %d entries, %d kills; unlogged %d, twice %d, "
+              "stats differ %d" % (workers, sum(reference.values()), trials,
+                                   sum(f[0] for f in figures), sum(f[1] for f in figures),
+                                   sum(f[2] for f in figures)), flush=True)
+    return failed
+
+
 def report(name, counts):
     """Prints the counts; answers whether any is not 0."""
     failed = False
@@ -250,6 +329,8 @@ def main():
     ap.add_argument("--months", type=int, default=4, help="months per company (default 4)")
     ap.add_argument("--workers", type=int, default=None,
                     help="companies worked on at once (default: the automatic count)")
+    ap.add_argument("--single-kills", type=int, default=5,
+                    help="first syncs killed once, per worker count, for the logs (default 5)")
     args = ap.parse_args()
 
     build = os.environ.get("ARVESTO_BUILD", os.path.join(REPO, "build"))
@@ -308,6 +389,7 @@ def main():
     failed = two_runs_together(cli, work, office, pristine, reference, args.workers) or failed
     failed = killed_holder(cli, work, office, pristine, reference, args.workers, rng,
                            first_length) or failed
+    failed = single_kills(cli, work, office, pristine, rng, args.single_kills) or failed
     if failed:
         print("crash_campaign: FAILED (seed %d; the drives stay in %s)" % (seed, work))
         return 1

@@ -74,6 +74,10 @@ std::optional<std::vector<char>> read_small_file(const NativePath& path, std::si
 // closed again for this one call: no handle is kept between calls.
 bool append_whole(const NativePath& path, const char* data, std::size_t size);
 
+// Makes what was written to the file durable (its data, not its folder's entry); false with the
+// error when it cannot be opened or flushed.
+bool flush_file(const NativePath& path, FsError& error);
+
 // What rotate_file did.
 enum class Rotation {
     not_due,     // the file holds fewer bytes than the limit, or is not there
@@ -261,6 +265,12 @@ public:
     std::size_t size() const;
     // Whether the group holds as many files or bytes as it should before it is published.
     bool full() const;
+    // Makes the file at `path` durable with the group's flush as well, before the first rename:
+    // a record that must be on disk before the files have their names. POSIX: its file system
+    // joins the group's (no further flush when it is one of them); Windows: it is flushed when
+    // the group is published. When that flush fails, no file of the group gets its name.
+    // Before begin_publish.
+    bool flush_also(const NativePath& path, FsError& error);
     // Starts the flush in the background (POSIX), so that the next group can be written
     // meanwhile; publish waits for it. No more files may be added afterwards.
     void begin_publish();

@@ -340,6 +340,23 @@ bool append_whole(const NativePath& path, const char* data, std::size_t size) {
     return code == 0;
 }
 
+bool flush_file(const NativePath& path, FsError& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = error_for(errno, path);
+        return false;
+    }
+    int code = fdatasync(fd) != 0 ? errno : 0;
+    if (close(fd) != 0 && code == 0) {
+        code = errno;
+    }
+    if (code != 0) {
+        error = error_for(code, path);
+        return false;
+    }
+    return true;
+}
+
 Rotation rotate_file(const NativePath& path, std::uint64_t limit, const NativePath& rotated) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -707,6 +724,33 @@ std::size_t StagedGroup::size() const {
 
 bool StagedGroup::full() const {
     return state_ && (state_->members.size() >= group_files || state_->bytes >= group_bytes);
+}
+
+bool StagedGroup::flush_also(const NativePath& path, FsError& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = error_for(errno, path);
+        return false;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        error = error_for(errno, path);
+        close(fd);
+        return false;
+    }
+    if (!state_) {
+        state_ = std::make_unique<State>();
+    }
+    const bool known = std::any_of(state_->file_systems.begin(), state_->file_systems.end(),
+                                   [&info](const State::FileSystem& file_system) {
+                                       return file_system.device == info.st_dev;
+                                   });
+    if (known) {
+        close(fd);
+    } else {
+        state_->file_systems.push_back({info.st_dev, fd});
+    }
+    return true;
 }
 
 void StagedGroup::begin_publish() {

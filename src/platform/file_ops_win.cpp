@@ -340,6 +340,19 @@ bool append_whole(const NativePath& path, const char* data, std::size_t size) {
     return !failed;
 }
 
+bool flush_file(const NativePath& path, FsError& error) {
+    const HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, share_all, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error_for(path);
+        return false;
+    }
+    const bool flushed = FlushFileBuffers(handle) != 0;
+    if (!flushed) error = last_error_for(path);
+    CloseHandle(handle);
+    return flushed;
+}
+
 Rotation rotate_file(const NativePath& path, std::uint64_t limit, const NativePath& rotated) {
     // Without delete sharing: a second rotation cannot open the file while this one holds it.
     const HANDLE handle =
@@ -562,6 +575,7 @@ Publish copy_file_staged(const NativePath& source, const NativePath& final_path,
 // keeps the open handles few.
 struct StagedGroup::State {
     std::vector<StagedFile> files;
+    std::vector<NativePath> also_flushed;
     std::uint64_t bytes = 0;
 };
 
@@ -603,14 +617,31 @@ bool StagedGroup::full() const {
 }
 
 // Each file is flushed through its own handle when published; nothing to begin before.
+bool StagedGroup::flush_also(const NativePath& path, FsError&) {
+    if (!state_) state_ = std::make_unique<State>();
+    state_->also_flushed.push_back(path);
+    return true;
+}
+
 void StagedGroup::begin_publish() {}
 
 std::vector<GroupPublish> StagedGroup::publish() {
     std::vector<GroupPublish> outcomes;
     if (!state_) return outcomes;
     const std::unique_ptr<State> state = std::move(state_);
+    FsError flush_error;
+    bool flushed = true;
+    for (const NativePath& path : state->also_flushed) {
+        flushed = flushed && flush_file(path, flush_error);
+    }
     outcomes.resize(state->files.size());
     for (std::size_t i = 0; i < state->files.size(); ++i) {
+        if (!flushed) {
+            outcomes[i].error = {flush_error.code, flush_error.message,
+                                 state->files[i].final_path_};
+            state->files[i].discard();
+            continue;
+        }
         outcomes[i].outcome = state->files[i].publish(nullptr, outcomes[i].error);
     }
     return outcomes;

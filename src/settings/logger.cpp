@@ -51,14 +51,17 @@ QString one_log_line(const QString& text) {
     return line;
 }
 
-void Logger::log(const QString& msg, const QString& log_type) const {
+QString Logger::log_path(const QString& log_type) const {
     const std::string key = "log_" + log_type.toStdString();
     const SettingValue setting = config.get(key, SettingValue(SettingValue::value_t::discarded));
-    QString path;
     if (setting.is_discarded())
-        path = path_join(config.paths().log_dir, QStringLiteral("log_%1.txt").arg(log_type));
-    else if (setting.is_string())
-        path = QString::fromStdString(setting.get_ref<const std::string&>());
+        return path_join(config.paths().log_dir, QStringLiteral("log_%1.txt").arg(log_type));
+    if (setting.is_string()) return QString::fromStdString(setting.get_ref<const std::string&>());
+    return {};
+}
+
+void Logger::log(const QString& msg, const QString& log_type) const {
+    const QString path = log_path(log_type);
     if (path.isEmpty()) return;
 
     // Before the time stamp: every entry of a rotated log is then stamped before its rotation.

@@ -31,6 +31,9 @@ public:
     // One entry "[YYYY-MM-DD HH:MM:SS] msg" with CR LF line ends, appended to log_<log_type>;
     // the first module's log when no type is given.
     void log(const QString& msg, const QString& log_type = modules().front().id_text()) const;
+    // The file log_<log_type> is written to: its setting, else the log folder's default; empty
+    // when the setting names none.
+    QString log_path(const QString& log_type) const;
 
 private:
     const ConfigManager& config;

@@ -149,7 +149,9 @@ bool CopyBatch::add(platform::StagedFile&& file, QString temp_key, const QString
     filling.temporary_keys.insert(std::move(temp_key));
     filling.folder_keys.insert(folder);
     filling.path_keys.insert(key_of_path(target));
+    filling.targets.append(target);
     filling.entries.add_file(firma, fisier, entry);
+    note(JournalKind::file, firma, fisier, entry, target);
     if (filling.group.full()) {
         hand_over();
     }
@@ -167,6 +169,13 @@ void CopyBatch::make_room(const QString& temp_key) {
     }
 }
 
+void CopyBatch::note(JournalKind kind, const QString& firma, const QString& text,
+                     const QString& entry, const QString& target) {
+    if (CompanyJournal* journal = out.journal()) {
+        journal->note(kind, firma, text, entry, target);
+    }
+}
+
 template <typename Add>
 void CopyBatch::keep_or_apply(const Add& add) {
     if (waiting()) {
@@ -175,10 +184,11 @@ void CopyBatch::keep_or_apply(const Add& add) {
     }
     WaitingEntries now;
     add(now);
-    now.write_out(out, counters, {}, archive);
+    write_out(now, {});
 }
 
 void CopyBatch::begin_archive(const QString& staging) {
+    note(JournalKind::archive_start, {}, {}, {}, staging);
     keep_or_apply([&](WaitingEntries& entries) { entries.add_archive_start(staging); });
 }
 
@@ -190,46 +200,76 @@ void CopyBatch::end_archive(const QString& target, const QString& fisier, const 
         filling.folder_keys.insert(key_of_folder(target));
         filling.path_keys.insert(key_of_path(target));
     }
+    note(JournalKind::archive_end, firma, fisier, {}, target);
     keep_or_apply([&](WaitingEntries& entries) { entries.add_archive_end(target, fisier, firma); });
 }
 
 void CopyBatch::abandon_archive() {
+    note(JournalKind::archive_abandoned);
     keep_or_apply([](WaitingEntries& entries) { entries.add_archive_abandoned(); });
 }
 
 void CopyBatch::log_entry(const QString& msg) {
+    note(JournalKind::entry, {}, msg);
     keep_or_apply([&](WaitingEntries& entries) { entries.add_entry(msg); });
 }
 
 void CopyBatch::log_counted(const QString& msg) {
+    note(JournalKind::counted, {}, msg);
     keep_or_apply([&](WaitingEntries& entries) { entries.add_counted(msg); });
 }
 
 void CopyBatch::begin_company() {
+    note(JournalKind::company_start);
     keep_or_apply([](WaitingEntries& entries) { entries.add_company_start(); });
 }
 
 void CopyBatch::close_company(const QString& firma) {
+    note(JournalKind::company_total, firma);
     keep_or_apply([&](WaitingEntries& entries) { entries.add_company_total(firma); });
 }
 
 void CopyBatch::write_out(WaitingEntries& entries,
                           std::span<const platform::GroupPublish> published) {
     // The entries logged below pass through the same RunOutput, which must not keep them.
-    writing = true;
+    const bool was_writing = std::exchange(writing, true);
     entries.write_out(out, counters, published, archive);
-    writing = false;
+    writing = was_writing;
 }
 
 void CopyBatch::publish(Stage& stage) {
     Stage published = std::exchange(stage, Stage());
+    CompanyJournal* journal = out.journal();
+    if (journal != nullptr && !published.flush_begun) {
+        begin_flush(published);
+    }
     const std::vector<platform::GroupPublish> outcomes = published.group.publish();
+    if (journal != nullptr) {
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            if (outcomes[i].outcome != platform::Publish::done) {
+                journal->note(JournalKind::not_published, {}, {}, {},
+                              published.targets.at(static_cast<qsizetype>(i)));
+            }
+        }
+    }
     write_out(published.entries, outcomes);
+}
+
+void CopyBatch::begin_flush(Stage& stage) {
+    // A file that gets its name before its item is durable would be lost to the log by a crash.
+    CompanyJournal* journal = out.journal();
+    if (journal != nullptr && !stage.targets.isEmpty()) {
+        const QString file = journal->write_before_publish();
+        platform::FsError ignored;  // the journal then only outlives the process
+        if (!file.isEmpty()) stage.group.flush_also(to_native(file), ignored);
+    }
+    stage.flush_begun = true;
+    stage.group.begin_publish();
 }
 
 void CopyBatch::hand_over() {
     finish_flushing();
-    filling.group.begin_publish();
+    begin_flush(filling);
     flushing = std::exchange(filling, Stage());
 }
 

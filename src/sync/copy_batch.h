@@ -21,11 +21,13 @@
 // when destroyed. In a dry run nothing waits: a copy is planned and counted at once.
 
 #include "platform/file_ops.h"
+#include "sync/journal.h"
 #include "sync/run_steps.h"
 #include "sync/waiting_entries.h"
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <span>
@@ -56,6 +58,8 @@ public:
     bool waiting() const {
         return !writing && (!filling.entries.empty() || !flushing.entries.empty());
     }
+    // Whether entries that waited are being written out: what they log is no new item.
+    bool writing_out() const { return writing; }
     // How many files wait for publishing.
     int waiting_files() const {
         return static_cast<int>(filling.group.size() + flushing.group.size());
@@ -94,6 +98,8 @@ private:
         QSet<QString> temporary_keys;
         QSet<QString> folder_keys;  // of the staged files' folders
         QSet<QString> path_keys;    // of the staged files' final paths
+        QStringList targets;        // the staged files' final paths, in order
+        bool flush_begun = false;
     };
 
     // Writes out `entries` in order, `published` being the outcomes of their files.
@@ -102,8 +108,13 @@ private:
     // it at once.
     template <typename Add>
     void keep_or_apply(const Add& add);
+    // Notes the item in the journal, where the run keeps one.
+    void note(JournalKind kind, const QString& firma = {}, const QString& text = {},
+              const QString& entry = {}, const QString& target = {});
     // Publishes the stage and does what its items stand for, in order.
     void publish(Stage& stage);
+    // Begins the stage's flush, which makes the journal's items of its files durable too.
+    void begin_flush(Stage& stage);
     // A full stage begins its flush, while the next one fills.
     void hand_over();
     // Publishes the stage whose flush was begun; then what waits in the filling stage

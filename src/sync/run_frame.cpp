@@ -2,8 +2,11 @@
 
 #include "platform/drive_kind.h"
 #include "platform/native_path.h"
+#include "platform/path_join.h"
+#include "settings/logger.h"
 #include "sync/company_pool.h"
 #include "sync/copy_batch.h"
+#include "sync/journal.h"
 #include "sync/presence.h"
 
 #include <QHash>
@@ -34,6 +37,20 @@ public:
     AreasKnown(const AreasKnown&) = delete;
     AreasKnown& operator=(const AreasKnown&) = delete;
     ~AreasKnown() { out.know_areas(nullptr); }
+
+private:
+    RunOutput& out;
+};
+
+// The run's output keeps its journal while the run goes on.
+class JournalKept {
+public:
+    JournalKept(RunOutput& run_output, CompanyJournal* journal) : out(run_output) {
+        out.keep_journal(journal);
+    }
+    JournalKept(const JournalKept&) = delete;
+    JournalKept& operator=(const JournalKept&) = delete;
+    ~JournalKept() { out.keep_journal(nullptr); }
 
 private:
     RunOutput& out;
@@ -124,14 +141,19 @@ std::vector<std::vector<std::size_t>> company_order(const WriteAreas& areas,
 
 // One company on a worker: its own output, site, counts and copies, which are all published
 // before it ends. Answers whether the company ended the run.
-bool work_on_company(const Run& run, const RunCompany& company, const QString& firma,
-                     const CompanyMatches& matches, const BeforeWriting& before_writing,
-                     CompanyResult& result) {
+bool work_on_company(const Run& run, const RunCompany& company, std::size_t index,
+                     const QString& firma, const CompanyMatches& matches,
+                     const BeforeWriting& before_writing, CompanyResult& result) {
     result.failure = guarded([&]() -> std::optional<Failure> {
         result.site.run = run.site.run;
         result.site.firma = firma;
         result.site.pas = QStringLiteral("matching the company with the client folders");
         RunOutput out(run.out, result.lines);
+        std::optional<CompanyJournal> journal;
+        if (run.out.journal() != nullptr) {
+            journal.emplace(run.out.journal()->journal(), static_cast<int>(index), false);
+            out.keep_journal(&*journal);
+        }
         Run own{.out = out,
                 .site = result.site,
                 .config = run.config,
@@ -146,6 +168,8 @@ bool work_on_company(const Run& run, const RunCompany& company, const QString& f
             CopyBatch copies(out, own.counters);
             failure = company(own, firma);
         }
+        // What it logged waits in memory for its turn.
+        if (journal) journal->company_done();
         result.totals = std::move(own.totals);
         result.counters = own.counters;
         return failure;
@@ -171,7 +195,8 @@ std::optional<Failure> companies_one_by_one(Run& run, const RunCompany& company)
     // require, and the last of them before the summary counts them.
     CopyBatch copies(run.out, run.counters);
     return for_each_company(
-        run.out, run.roots.firme, run.counters, [&](qsizetype, const QString& firma) {
+        run.out, run.roots.firme, run.counters, [&](qsizetype i, const QString& firma) {
+            if (CompanyJournal* journal = run.out.journal()) journal->company(static_cast<int>(i));
             run.site.firma = firma;
             run.site.luna.clear();
             run.site.pas = QStringLiteral("matching the company with the client folders");
@@ -204,7 +229,7 @@ std::optional<Failure> companies_beside(Run& run, const RunCompany& company, int
                          const BeforeWriting before_writing = [&own_pool, i](bool ends_run) {
                              return own_pool.clear_to_write(i, ends_run);
                          };
-                         return work_on_company(run, company,
+                         return work_on_company(run, company, i,
                                                 run.roots.firme.at(static_cast<qsizetype>(i)),
                                                 matches[i], before_writing, results[i]);
                      });
@@ -240,6 +265,15 @@ void run_module(ModuleContext& ctx, const Module& module, const RunNames& names,
         }
         WriteAreas areas(start.folder_dest, templates);
         const AreasKnown known(out, areas);
+        std::optional<RunJournal> journal;
+        std::optional<CompanyJournal> own_journal;
+        if (!ctx.options.dry_run) {
+            journal.emplace(
+                JournalPlace{path_join(ctx.config.paths().appdata_dir, QStringLiteral("journal")),
+                             ctx.module_id, start.folder_dest, ctx.logger.log_path(ctx.module_id)});
+            own_journal.emplace(*journal, 0, true);
+        }
+        const JournalKept kept(out, own_journal ? &*own_journal : nullptr);
         Run run{.out = out,
                 .site = site,
                 .config = ctx.config,
@@ -284,11 +318,20 @@ std::optional<Failure> run_companies(Run& run, const RunCompany& company) {
         case RootsOutcome::failed:
             return failure;
     }
+    // What a killed run on this drive published and did not log comes first, once the drive
+    // is there to tell what it published and no other run writes to it.
+    CompanyJournal* journal = out.journal();
+    if (journal != nullptr && lock.kind == LockHold::Kind::go_on) {
+        run.site.pas = QStringLiteral("writing the entries of an interrupted run");
+        replay_journals(journal->journal().place(),
+                        [&out](const QString& entry) { out.context().log(entry); });
+    }
 
     run.totals.firme = run.roots.firme.size();
     const int workers = run_workers(out.context().options, run.start);
     const std::optional<Failure> ended =
         workers > 1 ? companies_beside(run, company, workers) : companies_one_by_one(run, company);
+    if (journal != nullptr) journal->journal().finish();
     if (ended) {
         return ended;
     }
@@ -357,6 +400,7 @@ std::optional<Failure> copy_company(Run& run, const QString& firma, const QStrin
     if (run.before_writing && !run.before_writing(ends_the_run(luni, split))) {
         return std::nullopt;  // never shown: the run ends at an earlier company
     }
+    if (run.out.journal() != nullptr) run.out.journal()->clear_to_write();
     ++run.totals.firme_procesate;
     std::optional<CopyBatch> own;
     CopyBatch& batch = batch_of(run.out, run.counters, own);

@@ -6,6 +6,7 @@
 #include "platform/path_join.h"
 #include "settings/logger.h"
 #include "sync/copy_batch.h"
+#include "sync/journal.h"
 #include "sync/months.h"
 
 #include <cerrno>
@@ -59,6 +60,11 @@ void RunOutput::write_entry(const QString& entry) const {
     } else if (ctx.options.dry_run) {
         return;
     } else if (recording != nullptr) {
+        // It waits in memory for the company's turn, so the journal keeps it too; unless the
+        // batch writes it out of items that the journal holds already.
+        if (company_journal != nullptr && (batch == nullptr || !batch->writing_out())) {
+            company_journal->note(JournalKind::entry, {}, entry);
+        }
         recording->push_back({false, entry});
     } else {
         ctx.log(entry);
@@ -159,13 +165,7 @@ void log_summary(RunOutput& out, const QString& label, const QString& luna_minim
 }
 
 void log_company_total(RunOutput& out, const QString& firma, int fisiere_firma) {
-    if (fisiere_firma > 0) {
-        out.log(QStringLiteral("📊 [") + firma + QStringLiteral("] Total: ") +
-                QString::number(fisiere_firma) + QStringLiteral(" fișiere"));
-    } else {
-        out.log(QStringLiteral("⏭️ [") + firma +
-                QStringLiteral("] Fișiere deja existente sau nimic de copiat"));
-    }
+    out.log(company_total_entry(firma, fisiere_firma));
 }
 
 RootsOutcome list_roots(RunOutput& out, const QString& folder_src, const QString& folder_dest,

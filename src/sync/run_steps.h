@@ -32,6 +32,7 @@ struct Counters {
     }
 };
 
+class CompanyJournal;
 class CopyBatch;
 class WriteAreas;
 
@@ -61,6 +62,9 @@ public:
     // One entry of several lines (a failure report), each line as log() makes it.
     void log_lines(const QString& msg) const;
     CopyBatch* copies() const { return batch; }
+    // The journal that keeps the company's items until they are in the log; none in a dry run.
+    CompanyJournal* journal() const { return company_journal; }
+    void keep_journal(CompanyJournal* journal) { company_journal = journal; }
     void hold_copies(CopyBatch* copies) { batch = copies; }
     // Where the run's folders lead, for the batches to know two paths of one folder; none
     // outside a module run's companies.
@@ -99,6 +103,7 @@ private:
 
     ModuleContext& ctx;
     CopyBatch* batch = nullptr;
+    CompanyJournal* company_journal = nullptr;
     const WriteAreas* areas = nullptr;
     std::vector<RecordedLine>* recording = nullptr;
     Planned own_planned;

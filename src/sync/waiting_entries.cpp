@@ -2,6 +2,7 @@
 
 #include "platform/fs_error_text.h"
 #include "platform/native_path.h"
+#include "sync/journal.h"
 
 #include <algorithm>
 #include <iterator>
@@ -68,9 +69,7 @@ void WaitingEntries::apply_file(const Item& item, Turn& turn,
                                 const platform::GroupPublish& published) {
     if (turn.archive.open) {
         if (published.outcome == platform::Publish::done) {
-            turn.archive.extracted.append(QStringLiteral("✔️ [") + item.firma +
-                                          QStringLiteral("] Extras: ") + item.text +
-                                          QStringLiteral(" → ") + item.entry);
+            turn.archive.extracted.append(copied_entry(item.firma, item.text, item.entry));
         } else if (published.outcome == platform::Publish::failed && !turn.archive.failure) {
             turn.archive.failure = describe(published.error);
         }
@@ -78,14 +77,7 @@ void WaitingEntries::apply_file(const Item& item, Turn& turn,
     }
     switch (published.outcome) {
         case platform::Publish::done:
-            if (item.entry.isEmpty()) {
-                turn.out.log(QStringLiteral("✔️ [") + item.firma +
-                             QStringLiteral("] Copiat: ") + item.text);
-            } else {
-                turn.out.log(QStringLiteral("✔️ [") + item.firma +
-                             QStringLiteral("] Extras: ") + item.text + QStringLiteral(" → ") +
-                             item.entry);
-            }
+            turn.out.log(copied_entry(item.firma, item.text, item.entry));
             turn.counters.add_one();
             break;
         case platform::Publish::name_taken:
@@ -104,6 +96,8 @@ void WaitingEntries::finish_archive(const Item& item, Turn& turn) {
         done.failure = QStringLiteral("the destination's lock was taken over by another run");
     }
     if (!done.failure && !turn.flushed) {
+        // The archive's end is durable in the journal before its folder gets its name.
+        if (CompanyJournal* journal = turn.out.journal()) journal->make_durable();
         if (platform::flush_renames(to_native(done.staging), error)) {
             turn.flushed = true;
         } else {
@@ -126,6 +120,9 @@ void WaitingEntries::finish_archive(const Item& item, Turn& turn) {
         }
     }
     platform::remove_tree(to_native(done.staging));
+    if (CompanyJournal* journal = turn.out.journal()) {
+        journal->note(JournalKind::not_published, {}, {}, {}, item.entry);
+    }
     if (done.failure) {
         // The user knows the target folder, not the staging one.
         log_file_error(turn.out, item.firma, item.text,
