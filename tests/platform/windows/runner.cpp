@@ -1,5 +1,7 @@
 #include "runner.h"
 
+#include "platform/win_errors.h"
+
 #include <windows.h>
 
 #include <fcntl.h>
@@ -43,14 +45,7 @@ void note(const std::string& text) {
 }
 
 std::string utf8(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int wide_length = static_cast<int>(text.size());
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, result.data(), length, nullptr,
-                        nullptr);
-    return result;
+    return arvesto::platform::utf8_from_wide(text);
 }
 
 std::string to_text(const std::string& value) {
