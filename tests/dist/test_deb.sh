@@ -3,7 +3,8 @@
 # programs, the man pages, the desktop entry and its icon, the bash completion and the systemd
 # service with its user; the unit passes systemd-analyze verify, the man pages render without
 # warnings and name every command and option of `--help`, lintian finds nothing past notes, and
-# the packed arvesto-sync runs one cycle over the demo office. `cmake --install` into another
+# the packed arvesto-sync, which loads neither Qt Network nor a window library, runs one cycle
+# over the demo office. `cmake --install` into another
 # prefix gives the unit that prefix's program.
 #
 #   test_deb.sh BUILD-DIR SOURCE-DIR VERSION
@@ -50,6 +51,10 @@ diff -u "$expected" "$scratch/packed" || fail "the package holds other files tha
 for program in arvesto arvesto-sync; do
   [ -x "$root/usr/bin/$program" ] || fail "$program is not executable"
 done
+# The service's program on a file server: Qt Core, and neither Qt Network nor a window library.
+needed="$(readelf -d "$root/usr/bin/arvesto-sync" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
+grep -q '^libQt6Core\.' <<<"$needed" || fail "arvesto-sync does not load Qt Core"
+! grep -E '^libQt6(Network|Gui|Widgets)\.' <<<"$needed" || fail "arvesto-sync loads the libraries above"
 [ "$(dpkg-deb -f "$deb" Package)" = arvesto ] || fail "the package is not named arvesto"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6core6' || fail "the package does not depend on Qt"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows zip holds exactly what its programs load: every DLL that a packed file imports
 # is packed or is one of Windows' own, every packed DLL is imported by something or is a Qt
-# plugin that Qt loads for what the programs import, and arvesto-sync.exe runs from the
-# unpacked zip with no other DLL folder to fall back on.
+# plugin that Qt loads for what the programs import, and arvesto-sync.exe imports neither Qt
+# Network nor a window library and runs from the unpacked zip with no other DLL folder to fall
+# back on.
 #
 #   test_package.sh BUILD-DIR VERSION
 set -euo pipefail
@@ -62,6 +63,10 @@ while IFS= read -r -d '' dll; do
   name="$(basename "$dll")"
   [ -n "${imported[${name,,}]:-}" ] || fail "$name is packed but nothing imports it"
 done < <(find "$root" -maxdepth 1 -type f -iname '*.dll' -print0)
+
+# The headless program: neither Qt Network nor a window library.
+! imports "$root/arvesto-sync.exe" | grep -ixE 'Qt6(Network|Gui|Widgets)\.dll' ||
+  fail "arvesto-sync.exe imports the DLLs above"
 
 if [ -n "${imported[qt6gui.dll]:-}" ]; then
   [ -f "$root/platforms/qwindows.dll" ] || fail "a window program without platforms/qwindows.dll"

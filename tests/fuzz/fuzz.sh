@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Runs the libFuzzer targets of fuzz/ (the `fuzz` preset: clang, AddressSanitizer and
+# Runs the libFuzzer targets of tests/fuzz/ (the `fuzz` preset: clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer over the core), each for as long as asked, at most JOBS at once,
 # and reports per target the inputs executed and the findings (crash-, leak-, timeout- and
 # oom- files).
 #
-#   bench/fuzz.sh [SECONDS] [TARGET...]      default 60 seconds, every target
+#   tests/fuzz/fuzz.sh [SECONDS] [TARGET...]      default 60 seconds, every target
 #
-# Each run starts from the seed corpus in fuzz/corpus/<target>, copied into WORK/<target>
+# Each run starts from the seed corpus in tests/fuzz/corpus/<target>, copied into WORK/<target>
 # (WORK defaults to /tmp/arvesto-fuzz), which keeps what it learns; the repository's corpus is
 # left as it is. Findings stay in WORK/findings/<target>. Exit 1 when any target found
 # something. Environment: JOBS (default 5), WORK.
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
@@ -28,7 +28,7 @@ run_one() {
   local target="$1"
   local corpus="$work/$target" findings="$work/findings/$target"
   mkdir -p "$corpus" "$findings"
-  cp -n "$repo/fuzz/corpus/$target/"* "$corpus/" 2>/dev/null || true
+  cp -n "$repo/tests/fuzz/corpus/$target/"* "$corpus/" 2>/dev/null || true
   "$repo/build-fuzz/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" >"$work/$target.log" 2>&1 || true
 }

@@ -2,8 +2,8 @@
 """Crash campaign: arvesto-sync killed with SIGKILL at random moments must lose nothing, and
 two runs on one client drive must not either.
 
-    bench/crash_campaign.py [--kills N] [--seed S] [--work DIR] [--companies C] [--months M]
-                            [--workers W] [--single-kills K]
+    tests/crash/crash_campaign.py [--kills N] [--seed S] [--work DIR] [--companies C] [--months M]
+                                  [--workers W] [--single-kills K]
 
 Generates a small office (tests/office/make_test_office.py, and a few archives of many entries
 in sub-folders), syncs a copy of its client drive once without
@@ -58,7 +58,7 @@ import sys
 import time
 import zipfile
 
-REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 MODULES = ("declaratii", "facturi", "spv", "etransport")
 MARKER = b".~arv"
 LOCK_FILE = ".arvesto-lock"
