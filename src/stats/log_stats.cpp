@@ -2,8 +2,10 @@
 
 #include "settings/config_manager.h"
 #include "settings/log_rotation.h"
+#include "settings/log_words.h"
 #include "stats/entry_patterns.h"
 #include "stats/log_text.h"
+#include "stats/plain_entry.h"
 #include "stats/recent_lines.h"
 #include "stats/side_by_side.h"
 #include "stats/transfer_lines.h"
@@ -24,8 +26,8 @@ namespace {
 constexpr std::size_t RECENT_CAPACITY = 500;
 
 constexpr QStringView ALL = u"Toate";
-constexpr QStringView COPIAT = u"Copiat:";
-constexpr QStringView EXTRAS = u"Extras:";
+using log_words::COPIAT;
+using log_words::EXTRAS;
 
 // The first folders of an older entry's source path under which the second folder is the company.
 constexpr std::array<QStringView, 7> ARCHIVE_FOLDERS = {
@@ -35,7 +37,8 @@ constexpr std::array<QStringView, 7> ARCHIVE_FOLDERS = {
 // Between a source and its destination, tried in this order. The second is what is left of
 // the arrow in lines whose text once passed through Windows-1252, which turned its UTF-8
 // bytes into "â†’".
-constexpr std::array<QStringView, 3> SEPARATORS = {u"\u2192", u"\u2019", u"->"};
+constexpr std::array<QStringView, 3> SEPARATORS = {QStringView(&log_words::ARROW, 1), u"\u2019",
+                                                   u"->"};
 
 std::vector<const Module*> selected_modules(const QString& module_filter) {
     std::vector<const Module*> modules;
@@ -151,37 +154,63 @@ bool is_excluded(const Transfer& transfer, const Module& module) {
                .startsWith(module.stats_uncounted_prefix, Qt::CaseInsensitive);
 }
 
-struct TextHash {
+template <typename View>
+struct ViewHash {
     using is_transparent = void;
-    std::size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    std::size_t operator()(View text) const noexcept { return qHash(text); }
 };
-struct TextEqual {
+template <typename View>
+struct ViewEqual {
     using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+    bool operator()(View a, View b) const noexcept { return a == b; }
 };
 
 // Where a company stands in the record being built.
 struct FirmaSlot {
+    QStringView name;        // the company, as the table holds it
+    bool listed = false;     // longer than 2 code points: it belongs in all_firme
+    bool selected = false;   // its entries pass the company filter
     qsizetype counted = -1;  // its place in per_firma, once counted
     bool noted = false;      // whether it is in all_firme
 };
 
-// The companies met so far. Entries of one company mostly come in runs, so the last one
-// looked up is kept at hand.
+// The companies met so far, by their names and by the bytes of the company groups that gave
+// them (several can give one name: undecodable bytes, white space trimmed). Entries of one
+// company mostly come in runs, so the last group looked up is kept at hand.
 class FirmaTable {
 public:
+    explicit FirmaTable(const QString& selected_firma)
+        : selected_(selected_firma), every_(selected_firma == ALL) {}
+
     FirmaSlot& slot(QStringView firma) {
-        if (last_ != nullptr && last_name_ == firma) return *last_;
         auto found = slots_.find(firma);
-        if (found == slots_.end()) found = slots_.emplace(firma.toString(), FirmaSlot{}).first;
-        last_name_ = found->first;  // the map's nodes, and so their keys, stay in place
-        last_ = &found->second;
+        if (found != slots_.end()) return found->second;
+        found = slots_.emplace(firma.toString(), FirmaSlot{}).first;
+        FirmaSlot& made = found->second;
+        made.name = found->first;  // the map's nodes, and so their keys, stay in place
+        made.listed = code_point_count(firma) > 2;
+        made.selected = every_ || firma == selected_;
+        return made;
+    }
+
+    FirmaSlot& slot_of_group(QByteArrayView group, LineDecoder& decoder) {
+        if (last_ != nullptr && last_group_ == group) return *last_;
+        auto found = groups_.find(group);
+        if (found == groups_.end())
+            found =
+                groups_.emplace(group.toByteArray(), &slot(decoder.decode(group).trimmed())).first;
+        last_group_ = found->first;
+        last_ = found->second;
         return *last_;
     }
 
 private:
-    std::unordered_map<QString, FirmaSlot, TextHash, TextEqual> slots_;
-    QStringView last_name_;
+    QString selected_;
+    bool every_;
+    std::unordered_map<QString, FirmaSlot, ViewHash<QStringView>, ViewEqual<QStringView>> slots_;
+    std::unordered_map<QByteArray, FirmaSlot*, ViewHash<QByteArrayView>, ViewEqual<QByteArrayView>>
+        groups_;
+    QByteArrayView last_group_;
     FirmaSlot* last_ = nullptr;
 };
 
@@ -207,7 +236,10 @@ std::optional<std::chrono::local_seconds> stamp_in_period(QByteArrayView line,
                                                           const Filter& filter) {
     if (!line.startsWith('[')) return std::nullopt;
     const std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
-    if (text.find("Eroare") != std::string_view::npos) return std::nullopt;
+    if (text.find(std::string_view(log_words::EROARE.data(),
+                                   static_cast<std::size_t>(log_words::EROARE.size()))) !=
+        std::string_view::npos)
+        return std::nullopt;
     const std::string_view stamp_text = text.substr(1, static_cast<std::size_t>(TIMESTAMP_LENGTH));
     if (stamp_text < std::string_view(filter.start_text.constData(), TIMESTAMP_LENGTH))
         return std::nullopt;
@@ -219,28 +251,30 @@ std::optional<std::chrono::local_seconds> stamp_in_period(QByteArrayView line,
 // The counts of the lines read so far, in reading order.
 class Tally {
 public:
-    Tally() : recent_(RECENT_CAPACITY) {}
+    explicit Tally(const Filter& filter)
+        : filter_(&filter), firme_(filter.selected_firma), recent_(RECENT_CAPACITY) {}
 
-    // Counts the lines of `bytes`, a stretch of whole lines of the log of `module`.
-    void read(QByteArrayView bytes, const Module& module, const Filter& filter) {
+    // Counts the lines of `bytes`, a stretch of whole lines of the log of `module`. A line of the
+    // shape the module runs write is read from its bytes, any other from its text.
+    void read(QByteArrayView bytes, const Module& module) {
         LineDecoder decoder;
         TransferLines lines(bytes);
         while (const auto line = lines.next()) {
-            const auto stamp = stamp_in_period(line->text, filter);
+            const auto stamp = stamp_in_period(line->text, *filter_);
             if (!stamp) continue;
-            qsizetype copiat = line->copiat;
-            const QStringView text = decoder.decode(line->text, &copiat);
-            const Transfer transfer = read_transfer(text, copiat);
-            if (is_excluded(transfer, module)) continue;
-            if (transfer.firma && code_point_count(*transfer.firma) > 2)
-                note_firma(*transfer.firma);
-            if (!filter.every_firma &&
-                !(transfer.firma && *transfer.firma == filter.selected_firma))
-                continue;
-            ++record_.total;
-            ++record_.per_module[module_index(module)];
-            if (transfer.firma && !transfer.firma->isEmpty()) ++firma_count(*transfer.firma);
-            recent_.offer(*stamp, line->text);
+            FirmaSlot* firma = nullptr;
+            if (const auto plain = read_plain_entry(line->text, line->word, line->copiat,
+                                                    module.stats_uncounted_prefix)) {
+                if (plain->excluded) continue;
+                firma = &firme_.slot_of_group(plain->group, decoder);
+            } else {
+                qsizetype copiat = line->copiat;
+                const QStringView text = decoder.decode(line->text, &copiat);
+                const Transfer transfer = read_transfer(text, copiat);
+                if (is_excluded(transfer, module)) continue;
+                if (transfer.firma) firma = &firme_.slot(*transfer.firma);
+            }
+            count(firma, module, *stamp, line->text);
         }
     }
 
@@ -249,8 +283,9 @@ public:
         record_.total += later.record_.total;
         for (std::size_t i = 0; i < MODULE_COUNT; ++i)
             record_.per_module[i] += later.record_.per_module[i];
-        for (const auto& [firma, count] : later.record_.per_firma) firma_count(firma) += count;
-        for (const QString& firma : later.record_.all_firme) note_firma(firma);
+        for (const auto& [firma, count] : later.record_.per_firma)
+            firma_count(firme_.slot(firma)) += count;
+        for (const QString& firma : later.record_.all_firme) note_firma(firme_.slot(firma));
         recent_.append(std::move(later.recent_));
     }
 
@@ -267,22 +302,33 @@ public:
     }
 
 private:
-    void note_firma(QStringView firma) {
-        FirmaSlot& slot = firme_.slot(firma);
-        if (slot.noted) return;
-        slot.noted = true;
-        record_.all_firme.append(firma.toString());
+    // Counts a transfer entry of the period that is not left out; `firma` is its company, if
+    // it names one.
+    void count(FirmaSlot* firma, const Module& module, std::chrono::local_seconds stamp,
+               QByteArrayView line) {
+        if (firma != nullptr && firma->listed) note_firma(*firma);
+        if (!(firma != nullptr ? firma->selected : filter_->every_firma)) return;
+        ++record_.total;
+        ++record_.per_module[module_index(module)];
+        if (firma != nullptr && !firma->name.isEmpty()) ++firma_count(*firma);
+        recent_.offer(stamp, line);
     }
 
-    qint64& firma_count(QStringView firma) {
-        FirmaSlot& slot = firme_.slot(firma);
-        if (slot.counted < 0) {
-            slot.counted = record_.per_firma.size();
-            record_.per_firma.append({firma.toString(), 0});
+    void note_firma(FirmaSlot& firma) {
+        if (firma.noted) return;
+        firma.noted = true;
+        record_.all_firme.append(firma.name.toString());
+    }
+
+    qint64& firma_count(FirmaSlot& firma) {
+        if (firma.counted < 0) {
+            firma.counted = record_.per_firma.size();
+            record_.per_firma.append({firma.name.toString(), 0});
         }
-        return record_.per_firma[slot.counted].second;
+        return record_.per_firma[firma.counted].second;
     }
 
+    const Filter* filter_;
     StatisticsRecord record_;
     FirmaTable firme_;
     RecentLines recent_;
@@ -309,10 +355,12 @@ std::vector<QByteArrayView> split_at_lines(QByteArrayView bytes, qsizetype count
 void read_log(QByteArrayView bytes, const Module& module, const Filter& filter, Tally& tally) {
     const std::vector<QByteArrayView> stretches =
         split_at_lines(bytes, side_by_side_parts(bytes.size()));
-    std::vector<Tally> counted(stretches.size());
+    std::vector<Tally> counted;
+    counted.reserve(stretches.size());
+    for (std::size_t part = 0; part < stretches.size(); ++part) counted.emplace_back(filter);
     run_side_by_side(static_cast<qsizetype>(stretches.size()), [&](qsizetype part) {
         counted[static_cast<std::size_t>(part)].read(stretches[static_cast<std::size_t>(part)],
-                                                     module, filter);
+                                                     module);
     });
     for (Tally& stretch : counted) tally.append(std::move(stretch));
     tally.resolve_recent();
@@ -357,7 +405,7 @@ StatisticsRecord count_logs(const std::vector<LogFile>& logs, LocalDateTime star
     QByteArray bytes;
     bytes.reserve(static_cast<qsizetype>(largest));
     const Filter filter(start_date, selected_firma);
-    Tally tally;
+    Tally tally(filter);
     for (const LogFile& log : logs)
         if (read_log_bytes(log.path, bytes)) read_log(bytes, *log.module, filter, tally);
     return std::move(tally).finish();

@@ -1,5 +1,7 @@
 #include "stats/transfer_lines.h"
 
+#include "settings/log_words.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -7,19 +9,32 @@
 namespace arvesto {
 namespace {
 
-constexpr qsizetype WORD_LENGTH = 7;  // "Copiat:" and "Extras:"
+constexpr qsizetype WORD_LENGTH = log_words::COPIAT.size();
+static_assert(log_words::EXTRAS.size() == WORD_LENGTH);
+
+bool is_word_at(const char* p, QLatin1StringView word) {
+    return std::memcmp(p, word.data(), WORD_LENGTH) == 0;
+}
 
 bool is_transfer_word_at(const char* p) {
-    return std::memcmp(p, "Copiat:", WORD_LENGTH) == 0 ||
-           std::memcmp(p, "Extras:", WORD_LENGTH) == 0;
+    return is_word_at(p, log_words::COPIAT) || is_word_at(p, log_words::EXTRAS);
 }
 
 bool is_line_end(char c) {
     return c == '\n' || c == '\r';
 }
 
-// Sixteen bytes at a time: a lane is set where the byte is ':', the byte before it 't' or
-// 's' and the byte six before it 'C' or 'E'; only those places are compared in full.
+// The words' first, next to last and last letters: ':' after 't' or 's', six after 'C' or 'E'.
+constexpr char LAST = log_words::COPIAT.back().toLatin1();
+constexpr char COPIAT_FIRST = log_words::COPIAT.front().toLatin1();
+constexpr char EXTRAS_FIRST = log_words::EXTRAS.front().toLatin1();
+constexpr char COPIAT_BEFORE_LAST = log_words::COPIAT.at(WORD_LENGTH - 2).toLatin1();
+constexpr char EXTRAS_BEFORE_LAST = log_words::EXTRAS.at(WORD_LENGTH - 2).toLatin1();
+static_assert(log_words::EXTRAS.back().toLatin1() == LAST);
+
+// Sixteen bytes at a time: a lane is set where the byte is the words' last, the byte before it
+// one of their next to last and the byte six before it one of their first; only those places
+// are compared in full.
 using Lanes = unsigned char __attribute__((vector_size(16)));
 static_assert(std::endian::native == std::endian::little, "lane n is byte n of the halves");
 
@@ -40,7 +55,8 @@ qsizetype find_transfer_word(QByteArrayView text, qsizetype from) {
         const Lanes before = load(begin + colon - 1);
         const Lanes first = load(begin + colon - (WORD_LENGTH - 1));
         const Lanes hits = reinterpret_cast<Lanes>(
-            (at == ':') & ((before == 't') | (before == 's')) & ((first == 'C') | (first == 'E')));
+            (at == LAST) & ((before == COPIAT_BEFORE_LAST) | (before == EXTRAS_BEFORE_LAST)) &
+            ((first == COPIAT_FIRST) | (first == EXTRAS_FIRST)));
         std::uint64_t halves[2];
         std::memcpy(halves, &hits, sizeof halves);
         for (int half = 0; half < 2; ++half) {
@@ -78,12 +94,14 @@ std::optional<TransferLines::Line> TransferLines::next() {
         line_end = static_cast<const char*>(carriage) - begin;
     position_ = line_end;
     const QByteArrayView line = text_.sliced(line_start, line_end - line_start);
-    qsizetype copiat = word - line_start;
-    if (std::memcmp(begin + word, "Copiat:", WORD_LENGTH) != 0) {
-        const qsizetype later = line.sliced(copiat + WORD_LENGTH).indexOf("Copiat:");
-        copiat = later < 0 ? -1 : copiat + WORD_LENGTH + later;
+    const qsizetype first = word - line_start;
+    qsizetype copiat = first;
+    if (!is_word_at(begin + word, log_words::COPIAT)) {
+        const qsizetype later = line.sliced(first + WORD_LENGTH)
+                                    .indexOf(QByteArrayView(log_words::COPIAT.data(), WORD_LENGTH));
+        copiat = later < 0 ? -1 : first + WORD_LENGTH + later;
     }
-    return Line{line, copiat};
+    return Line{line, first, copiat};
 }
 
 }  // namespace arvesto

@@ -17,6 +17,7 @@ public:
 
     struct Line {
         QByteArrayView text;
+        qsizetype word;    // where the first "Copiat:" or "Extras:" of the line begins
         qsizetype copiat;  // where the first "Copiat:" of the line begins, or -1
     };
 
