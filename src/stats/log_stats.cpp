@@ -228,12 +228,46 @@ struct Filter {
     bool every_firma;
 };
 
+// parse_timestamp for stamps that mostly share their date with the one before: the days of the
+// last date read are kept.
+class StampReader {
+public:
+    std::optional<std::chrono::local_seconds> read(QByteArrayView stamp) {
+        constexpr qsizetype DATE = 11;  // "YYYY-MM-DD "
+        if (stamp.size() != TIMESTAMP_LENGTH) return std::nullopt;
+        if (!date_ || stamp.first(DATE) != QByteArrayView(date_text_.data(), DATE)) {
+            const auto whole = parse_timestamp(stamp);
+            if (!whole) return std::nullopt;
+            std::copy_n(stamp.data(), DATE, date_text_.data());
+            date_ = std::chrono::floor<std::chrono::days>(*whole);
+            return whole;
+        }
+        if (stamp[13] != ':' || stamp[16] != ':') return std::nullopt;
+        const int h = two_digits(stamp, 11);
+        const int mi = two_digits(stamp, 14);
+        const int s = two_digits(stamp, 17);
+        if (h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return std::nullopt;
+        return *date_ + std::chrono::hours{h} + std::chrono::minutes{mi} + std::chrono::seconds{s};
+    }
+
+private:
+    static int two_digits(QByteArrayView text, qsizetype at) {
+        const char high = text[at];
+        const char low = text[at + 1];
+        if (high < '0' || high > '9' || low < '0' || low > '9') return -1;
+        return (high - '0') * 10 + (low - '0');
+    }
+
+    std::array<char, 11> date_text_{};
+    std::optional<std::chrono::local_days> date_;
+};
+
 // The time stamp of a transfer line that is not a failure and lies in the period. The tests
 // on the bytes are those on the text: the characters compared are ASCII, an ASCII byte is
 // the same character in the text, and any other byte, like any other character (U+FFFD
 // included), is above them and fails the parse.
-std::optional<std::chrono::local_seconds> stamp_in_period(QByteArrayView line,
-                                                          const Filter& filter) {
+std::optional<std::chrono::local_seconds> stamp_in_period(QByteArrayView line, const Filter& filter,
+                                                          StampReader& stamps) {
     if (!line.startsWith('[')) return std::nullopt;
     const std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
     if (text.find(std::string_view(log_words::EROARE.data(),
@@ -243,7 +277,7 @@ std::optional<std::chrono::local_seconds> stamp_in_period(QByteArrayView line,
     const std::string_view stamp_text = text.substr(1, static_cast<std::size_t>(TIMESTAMP_LENGTH));
     if (stamp_text < std::string_view(filter.start_text.constData(), TIMESTAMP_LENGTH))
         return std::nullopt;
-    const auto stamp = parse_timestamp(line.sliced(1, static_cast<qsizetype>(stamp_text.size())));
+    const auto stamp = stamps.read(line.sliced(1, static_cast<qsizetype>(stamp_text.size())));
     if (!stamp || *stamp < filter.start_date) return std::nullopt;
     return stamp;
 }
@@ -260,7 +294,7 @@ public:
         LineDecoder decoder;
         TransferLines lines(bytes);
         while (const auto line = lines.next()) {
-            const auto stamp = stamp_in_period(line->text, *filter_);
+            const auto stamp = stamp_in_period(line->text, *filter_, stamps_);
             if (!stamp) continue;
             FirmaSlot* firma = nullptr;
             if (const auto plain = read_plain_entry(line->text, line->word, line->copiat,
@@ -289,15 +323,13 @@ public:
         recent_.append(std::move(later.recent_));
     }
 
-    // Gives the recent lines still held as views into the log just read their trimmed text.
-    void resolve_recent() {
-        LineDecoder decoder;
-        recent_.resolve(
-            [&decoder](QByteArrayView line) { return decoder.decode(line).trimmed().toString(); });
-    }
+    // Copies the recent lines that are views into the bytes just read, before those go.
+    void hold_recent() { recent_.hold(); }
 
     StatisticsRecord finish() && {
-        record_.recent = recent_.ascending();
+        LineDecoder decoder;
+        record_.recent = recent_.ascending(
+            [&decoder](QByteArrayView line) { return decoder.decode(line).trimmed().toString(); });
         return std::move(record_);
     }
 
@@ -329,41 +361,36 @@ private:
     }
 
     const Filter* filter_;
+    StampReader stamps_;
     StatisticsRecord record_;
     FirmaTable firme_;
     RecentLines recent_;
 };
 
-// Cuts `bytes` into up to `count` stretches of whole lines of about equal size.
-std::vector<QByteArrayView> split_at_lines(QByteArrayView bytes, qsizetype count) {
-    std::vector<QByteArrayView> stretches;
-    qsizetype start = 0;
-    for (qsizetype i = 1; i <= count && start < bytes.size(); ++i) {
-        qsizetype end = bytes.size();
-        if (i < count) {
-            const qsizetype feed = bytes.indexOf('\n', std::max(start, bytes.size() / count * i));
-            if (feed >= 0) end = feed + 1;
-        }
-        stretches.push_back(bytes.sliced(start, end - start));
-        start = end;
-    }
-    return stretches;
-}
-
-// Counts the log of `module`, its stretches side by side on threads of their own, and adds
-// the counts to `tally` in reading order.
-void read_log(QByteArrayView bytes, const Module& module, const Filter& filter, Tally& tally) {
-    const std::vector<QByteArrayView> stretches =
-        split_at_lines(bytes, side_by_side_parts(bytes.size()));
+// Counts the log of `module` at `path` in parts side by side, each on a thread of its own, and
+// adds the counts to `tally` in reading order; nothing when the log is missing or cannot be
+// read in full.
+void read_log(const QString& path, const Module& module, const Filter& filter, Tally& tally) {
+    const QFileInfo info(path);
+    if (!info.exists()) return;
+    const qint64 size = info.size();
+    const qsizetype parts = side_by_side_parts(size);
     std::vector<Tally> counted;
-    counted.reserve(stretches.size());
-    for (std::size_t part = 0; part < stretches.size(); ++part) counted.emplace_back(filter);
-    run_side_by_side(static_cast<qsizetype>(stretches.size()), [&](qsizetype part) {
-        counted[static_cast<std::size_t>(part)].read(stretches[static_cast<std::size_t>(part)],
-                                                     module);
+    counted.reserve(static_cast<std::size_t>(parts));
+    for (qsizetype part = 0; part < parts; ++part) counted.emplace_back(filter);
+    std::vector<char> complete(static_cast<std::size_t>(parts), 0);
+    run_side_by_side(parts, [&](qsizetype part) {
+        Tally& stretch = counted[static_cast<std::size_t>(part)];
+        const qint64 from = size / parts * part;
+        const qint64 to = part + 1 == parts ? -1 : size / parts * (part + 1);
+        complete[static_cast<std::size_t>(part)] =
+            read_log_part(path, from, to, [&](QByteArrayView block) {
+                stretch.read(block, module);
+                stretch.hold_recent();
+            });
     });
+    if (std::find(complete.begin(), complete.end(), 0) != complete.end()) return;
     for (Tally& stretch : counted) tally.append(std::move(stretch));
-    tally.resolve_recent();
 }
 
 // Whether a rotated log may hold entries from `start_date` on. A day's margin for a clock put
@@ -399,15 +426,9 @@ std::vector<LogFile> logs_to_read(const ConfigManager& config,
 
 StatisticsRecord count_logs(const std::vector<LogFile>& logs, LocalDateTime start_date,
                             const QString& selected_firma) {
-    // One buffer for the logs one after the other, as large as the largest.
-    qint64 largest = 0;
-    for (const LogFile& log : logs) largest = std::max(largest, QFileInfo(log.path).size());
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(largest));
     const Filter filter(start_date, selected_firma);
     Tally tally(filter);
-    for (const LogFile& log : logs)
-        if (read_log_bytes(log.path, bytes)) read_log(bytes, *log.module, filter, tally);
+    for (const LogFile& log : logs) read_log(log.path, *log.module, filter, tally);
     return std::move(tally).finish();
 }
 

@@ -1,21 +1,19 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QThread>
 
 #include <algorithm>
 #include <future>
-#include <thread>
 #include <vector>
 
 namespace arvesto {
 
 // How many parts a piece of work over `bytes` bytes is cut into, to run side by side: one
-// per 2 MiB, no more than the processor runs at once, and at most 8.
+// per 2 MiB, no more than the processors this process may run on, and at most 8.
 inline qsizetype side_by_side_parts(qsizetype bytes) {
     constexpr qsizetype PART_BYTES = 2 * 1024 * 1024;
     constexpr qsizetype MAX_PARTS = 8;
-    const auto processors =
-        static_cast<qsizetype>(std::max(1U, std::thread::hardware_concurrency()));
+    const auto processors = static_cast<qsizetype>(std::max(1, QThread::idealThreadCount()));
     return std::clamp<qsizetype>(bytes / PART_BYTES, 1, std::min(MAX_PARTS, processors));
 }
 

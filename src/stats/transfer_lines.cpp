@@ -44,6 +44,40 @@ Lanes load(const char* p) {
     return lanes;
 }
 
+// One bit per lane that is set, lane n as bit n.
+unsigned lane_bits(Lanes hits) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hits, sizeof halves);
+    // The top bit of each byte moved down to bit 0, then all eight gathered in the top byte.
+    const auto packed = [](std::uint64_t half) {
+        return static_cast<unsigned>(
+            (((half & 0x8080808080808080ULL) >> 7) * 0x0102040810204080ULL) >> 56);
+    };
+    return packed(halves[0]) | packed(halves[1]) << 8;
+}
+
+unsigned line_end_bits(const char* p) {
+    const Lanes bytes = load(p);
+    return lane_bits(reinterpret_cast<Lanes>((bytes == '\n') | (bytes == '\r')));
+}
+
+// The first line end in [from, to), or `to`.
+qsizetype first_line_end(const char* text, qsizetype from, qsizetype to) {
+    for (; from + 16 <= to; from += 16)
+        if (const unsigned bits = line_end_bits(text + from)) return from + std::countr_zero(bits);
+    while (from < to && !is_line_end(text[from])) ++from;
+    return from;
+}
+
+// Just after the last line end in [from, to), or `from`.
+qsizetype after_last_line_end(const char* text, qsizetype from, qsizetype to) {
+    for (; to - 16 >= from; to -= 16)
+        if (const unsigned bits = line_end_bits(text + to - 16))
+            return to - 16 + (31 - std::countl_zero(bits)) + 1;
+    while (to > from && !is_line_end(text[to - 1])) --to;
+    return to;
+}
+
 }  // namespace
 
 qsizetype find_transfer_word(QByteArrayView text, qsizetype from) {
@@ -83,15 +117,8 @@ std::optional<TransferLines::Line> TransferLines::next() {
         return std::nullopt;
     }
     const char* const begin = text_.data();
-    qsizetype line_start = word;
-    while (line_start > position_ && !is_line_end(begin[line_start - 1])) --line_start;
-    const qsizetype after_word = word + WORD_LENGTH;
-    const void* feed =
-        std::memchr(begin + after_word, '\n', static_cast<std::size_t>(text_.size() - after_word));
-    qsizetype line_end = feed ? static_cast<const char*>(feed) - begin : text_.size();
-    if (const void* carriage =
-            std::memchr(begin + after_word, '\r', static_cast<std::size_t>(line_end - after_word)))
-        line_end = static_cast<const char*>(carriage) - begin;
+    const qsizetype line_start = after_last_line_end(begin, position_, word);
+    const qsizetype line_end = first_line_end(begin, word + WORD_LENGTH, text_.size());
     position_ = line_end;
     const QByteArrayView line = text_.sliced(line_start, line_end - line_start);
     const qsizetype first = word - line_start;
