@@ -29,11 +29,6 @@ constexpr QStringView ALL = u"Toate";
 using log_words::COPIAT;
 using log_words::EXTRAS;
 
-// The first folders of an older entry's source path under which the second folder is the company.
-constexpr std::array<QStringView, 7> ARCHIVE_FOLDERS = {
-    u"SPV", u"ARHIVA", u"FACTURI", u"EFACTURI", u"DECLARATII", u"ETRANSPORT", u"E-FACTURI",
-};
-
 // Between a source and its destination, tried in this order. The second is what is left of
 // the arrow in lines whose text once passed through Windows-1252, which turned its UTF-8
 // bytes into "â†’".
@@ -174,9 +169,30 @@ struct FirmaSlot {
     bool noted = false;      // whether it is in all_firme
 };
 
-// The companies met so far, by their names and by the bytes of the company groups that gave
-// them (several can give one name: undecodable bytes, white space trimmed). Entries of one
-// company mostly come in runs, so the last group looked up is kept at hand.
+// The companies that bytes name, each decoded once (several can name one: undecodable bytes,
+// white space trimmed). Entries of one company mostly come in runs, so the last bytes looked up
+// are kept at hand.
+class FirmaBytes {
+public:
+    template <typename Slot>
+    FirmaSlot& slot(QByteArrayView bytes, const Slot& slot_of_bytes) {
+        if (last_ != nullptr && last_bytes_ == bytes) return *last_;
+        auto found = slots_.find(bytes);
+        if (found == slots_.end())
+            found = slots_.emplace(bytes.toByteArray(), &slot_of_bytes()).first;
+        last_bytes_ = found->first;  // the map's nodes, and so their keys, stay in place
+        last_ = found->second;
+        return *last_;
+    }
+
+private:
+    std::unordered_map<QByteArray, FirmaSlot*, ViewHash<QByteArrayView>, ViewEqual<QByteArrayView>>
+        slots_;
+    QByteArrayView last_bytes_;
+    FirmaSlot* last_ = nullptr;
+};
+
+// The companies met so far, by their names and by the bytes that named them.
 class FirmaTable {
 public:
     explicit FirmaTable(const QString& selected_firma)
@@ -193,25 +209,22 @@ public:
         return made;
     }
 
-    FirmaSlot& slot_of_group(QByteArrayView group, LineDecoder& decoder) {
-        if (last_ != nullptr && last_group_ == group) return *last_;
-        auto found = groups_.find(group);
-        if (found == groups_.end())
-            found =
-                groups_.emplace(group.toByteArray(), &slot(decoder.decode(group).trimmed())).first;
-        last_group_ = found->first;
-        last_ = found->second;
-        return *last_;
+    // The company of an entry read from its bytes.
+    FirmaSlot& slot(const PlainEntry& entry, LineDecoder& decoder) {
+        if (entry.kind == PlainEntry::Firma::Group)
+            return groups_.slot(entry.firma, [&]() -> FirmaSlot& {
+                return slot(decoder.decode(entry.firma).trimmed());
+            });
+        return folders_.slot(entry.firma,
+                             [&]() -> FirmaSlot& { return slot(decoder.decode(entry.firma)); });
     }
 
 private:
     QString selected_;
     bool every_;
     std::unordered_map<QString, FirmaSlot, ViewHash<QStringView>, ViewEqual<QStringView>> slots_;
-    std::unordered_map<QByteArray, FirmaSlot*, ViewHash<QByteArrayView>, ViewEqual<QByteArrayView>>
-        groups_;
-    QByteArrayView last_group_;
-    FirmaSlot* last_ = nullptr;
+    FirmaBytes groups_;
+    FirmaBytes folders_;
 };
 
 // Which lines count: the start of the period and the company filter.
@@ -300,7 +313,7 @@ public:
             if (const auto plain = read_plain_entry(line->text, line->word, line->copiat,
                                                     module.stats_uncounted_prefix)) {
                 if (plain->excluded) continue;
-                firma = &firme_.slot_of_group(plain->group, decoder);
+                if (plain->kind != PlainEntry::Firma::None) firma = &firme_.slot(*plain, decoder);
             } else {
                 qsizetype copiat = line->copiat;
                 const QStringView text = decoder.decode(line->text, &copiat);

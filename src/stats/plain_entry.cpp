@@ -2,6 +2,7 @@
 
 #include "settings/log_words.h"
 #include "settings/text_rules.h"
+#include "stats/entry_patterns.h"
 
 #include <algorithm>
 #include <array>
@@ -82,38 +83,106 @@ std::optional<bool> is_excluded(QByteArrayView rest, QStringView prefix) {
     return starts_with_ascii(cut == std::string_view::npos ? name : name.substr(cut + 1), prefix);
 }
 
-// Where the file name of an extraction begins: after the first separator that occurs.
-qsizetype after_separator(QByteArrayView line) {
+struct Separator {
+    qsizetype at = -1;
+    qsizetype length = 0;
+};
+
+Separator first_separator(QByteArrayView line) {
     const std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
     for (const std::string_view separator : SEPARATORS) {
         const std::size_t at = text.find(separator);
-        if (at != std::string_view::npos) return static_cast<qsizetype>(at + separator.size());
+        if (at != std::string_view::npos)
+            return {static_cast<qsizetype>(at), static_cast<qsizetype>(separator.size())};
     }
+    return {};
+}
+
+bool is_path_separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// find_drive on the bytes, which are the characters where they are ASCII.
+qsizetype find_drive(QByteArrayView text) {
+    for (qsizetype i = 0; i + 2 < text.size(); ++i)
+        if (is_drive_letter(static_cast<unsigned char>(text[i])) && text[i + 1] == ':' &&
+            is_path_separator(text[i + 2]))
+            return i;
     return -1;
 }
 
-}  // namespace
+// Whether an ASCII folder name is an archive folder; none for another, whose upper-case form
+// the bytes do not show (a dotless i upper-cases to "I").
+std::optional<bool> is_archive_folder(QByteArrayView folder) {
+    if (!std::all_of(folder.begin(), folder.end(), is_ascii)) return std::nullopt;
+    return std::any_of(ARCHIVE_FOLDERS.begin(), ARCHIVE_FOLDERS.end(), [&](QStringView archive) {
+        return archive.size() == folder.size() &&
+               std::equal(folder.begin(), folder.end(), archive.begin(), [](char c, QChar a) {
+                   return c - (c >= 'a' && c <= 'z' ? 'a' - 'A' : 0) == a.unicode();
+               });
+    });
+}
 
-std::optional<PlainEntry> read_plain_entry(QByteArrayView line, qsizetype word, qsizetype copiat,
-                                           QStringView uncounted_prefix) {
+// The current entry from its company group on, the stamp's closing bracket at 20.
+std::optional<PlainEntry> read_current(QByteArrayView line, qsizetype word, qsizetype copiat,
+                                       QStringView prefix) {
     // The company pattern's first closing bracket is the stamp's (a stamp holds none), and
     // from it the match is at the bracket after the check mark: the group up to the first
     // closing bracket, which the blank and the word follow, when no other opening bracket
     // within reach could begin a match.
     const qsizetype close = word - 2;
     if (close <= GROUP || line[close] != ']' || line[word - 1] != ' ') return std::nullopt;
-    if (std::string_view(line.data() + 1 + TIMESTAMP_LENGTH, MARKED_FRAME.size()) != MARKED_FRAME)
-        return std::nullopt;
     const QByteArrayView group = line.sliced(GROUP, close - GROUP);
     if (contains(group, ']')) return std::nullopt;
     const qsizetype reach = std::max(close, std::min(line.size(), FARTHEST_OPEN + 1));
     if (contains(line.sliced(GROUP, reach - GROUP), '[')) return std::nullopt;
-    const qsizetype fisier =
-        copiat >= 0 ? copiat + log_words::COPIAT.size() : after_separator(line);
-    if (fisier < 0) return std::nullopt;
-    const std::optional<bool> excluded = is_excluded(line.sliced(fisier), uncounted_prefix);
+    qsizetype fisier = copiat + log_words::COPIAT.size();
+    if (copiat < 0) {
+        const Separator separator = first_separator(line);
+        if (separator.at < 0) return std::nullopt;
+        fisier = separator.at + separator.length;
+    }
+    const std::optional<bool> excluded = is_excluded(line.sliced(fisier), prefix);
     if (!excluded) return std::nullopt;
-    return PlainEntry{group, *excluded};
+    return PlainEntry{PlainEntry::Firma::Group, group, *excluded};
+}
+
+// The older entry: the file name is the destination's last component, the company the folder
+// after an archive folder that follows the source's drive.
+std::optional<PlainEntry> read_older(QByteArrayView line, QStringView prefix) {
+    // No opening bracket but the stamp's: the company pattern finds nothing.
+    if (contains(line.sliced(1), '[')) return std::nullopt;
+    const Separator separator = first_separator(line);
+    if (separator.at < 0) return PlainEntry{PlainEntry::Firma::None, {}, false};
+    const std::optional<bool> excluded =
+        is_excluded(line.sliced(separator.at + separator.length), prefix);
+    if (!excluded) return std::nullopt;
+    const PlainEntry none{PlainEntry::Firma::None, {}, *excluded};
+    const QByteArrayView source = line.first(separator.at);
+    const qsizetype drive = find_drive(source);
+    if (drive < 0) return none;
+    const QByteArrayView folders = source.sliced(drive + 3);
+    const auto first_end = std::find_if(folders.begin(), folders.end(), is_path_separator);
+    if (first_end == folders.end()) return none;
+    const std::optional<bool> archive =
+        is_archive_folder(QByteArrayView(folders.begin(), first_end));
+    if (!archive) return std::nullopt;
+    if (!*archive) return none;
+    const auto second_end = std::find_if(first_end + 1, folders.end(), is_path_separator);
+    return PlainEntry{PlainEntry::Firma::Folder, QByteArrayView(first_end + 1, second_end),
+                      *excluded};
+}
+
+}  // namespace
+
+std::optional<PlainEntry> read_plain_entry(QByteArrayView line, qsizetype word, qsizetype copiat,
+                                           QStringView uncounted_prefix) {
+    if (std::string_view(line.data() + 1 + TIMESTAMP_LENGTH,
+                         std::min(MARKED_FRAME.size(),
+                                  static_cast<std::size_t>(line.size() - 1 - TIMESTAMP_LENGTH))) ==
+        MARKED_FRAME)
+        return read_current(line, word, copiat, uncounted_prefix);
+    return read_older(line, uncounted_prefix);
 }
 
 }  // namespace arvesto
