@@ -282,11 +282,8 @@ private:
 std::optional<std::chrono::local_seconds> stamp_in_period(QByteArrayView line, const Filter& filter,
                                                           StampReader& stamps) {
     if (!line.startsWith('[')) return std::nullopt;
+    if (holds_eroare(line)) return std::nullopt;
     const std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
-    if (text.find(std::string_view(log_words::EROARE.data(),
-                                   static_cast<std::size_t>(log_words::EROARE.size()))) !=
-        std::string_view::npos)
-        return std::nullopt;
     const std::string_view stamp_text = text.substr(1, static_cast<std::size_t>(TIMESTAMP_LENGTH));
     if (stamp_text < std::string_view(filter.start_text.constData(), TIMESTAMP_LENGTH))
         return std::nullopt;

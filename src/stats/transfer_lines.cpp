@@ -110,8 +110,33 @@ qsizetype find_transfer_word(QByteArrayView text, qsizetype from) {
     return -1;
 }
 
+bool holds_eroare(QByteArrayView line) {
+    constexpr qsizetype LENGTH = log_words::EROARE.size();
+    constexpr char FIRST = log_words::EROARE.front().toLatin1();
+    constexpr char BEFORE_LAST = log_words::EROARE.at(LENGTH - 2).toLatin1();
+    constexpr char END = log_words::EROARE.back().toLatin1();
+    const char* const begin = line.data();
+    const auto is_word_at = [&](qsizetype start) {
+        return std::memcmp(begin + start, log_words::EROARE.data(), LENGTH) == 0;
+    };
+    qsizetype last = LENGTH - 1;
+    for (; last + 16 <= line.size(); last += 16) {
+        const Lanes at = load(begin + last);
+        const Lanes before = load(begin + last - 1);
+        const Lanes first = load(begin + last - (LENGTH - 1));
+        for (unsigned bits = lane_bits(
+                 reinterpret_cast<Lanes>((at == END) & (before == BEFORE_LAST) & (first == FIRST)));
+             bits != 0; bits &= bits - 1)
+            if (is_word_at(last + std::countr_zero(bits) - (LENGTH - 1))) return true;
+    }
+    for (; last < line.size(); ++last)
+        if (is_word_at(last - (LENGTH - 1))) return true;
+    return false;
+}
+
 std::optional<TransferLines::Line> TransferLines::next() {
-    const qsizetype word = find_transfer_word(text_, position_);
+    const qsizetype word = next_word_ ? *next_word_ : find_transfer_word(text_, position_);
+    next_word_.reset();
     if (word < 0) {
         position_ = text_.size();
         return std::nullopt;
@@ -122,13 +147,17 @@ std::optional<TransferLines::Line> TransferLines::next() {
     position_ = line_end;
     const QByteArrayView line = text_.sliced(line_start, line_end - line_start);
     const qsizetype first = word - line_start;
-    qsizetype copiat = first;
-    if (!is_word_at(begin + word, log_words::COPIAT)) {
-        const qsizetype later = line.sliced(first + WORD_LENGTH)
-                                    .indexOf(QByteArrayView(log_words::COPIAT.data(), WORD_LENGTH));
-        copiat = later < 0 ? -1 : first + WORD_LENGTH + later;
+    // The first "Copiat:" of the line, looked for as the next line's word would be: a word
+    // found past the line is that.
+    qsizetype copiat = word;
+    while (copiat >= 0 && !is_word_at(begin + copiat, log_words::COPIAT)) {
+        copiat = find_transfer_word(text_, copiat + WORD_LENGTH);
+        if (copiat < 0 || copiat >= line_end) {
+            next_word_ = copiat;
+            copiat = -1;
+        }
     }
-    return Line{line, first, copiat};
+    return Line{line, first, copiat < 0 ? -1 : copiat - line_start};
 }
 
 }  // namespace arvesto

@@ -27,9 +27,13 @@ public:
 private:
     QByteArrayView text_;
     qsizetype position_ = 0;  // where the search goes on: the end of the line last given
+    std::optional<qsizetype> next_word_;  // the next line's word, when found already (-1: none)
 };
 
 // The index of the first "Copiat:" or "Extras:" at or after `from`, or -1.
 qsizetype find_transfer_word(QByteArrayView text, qsizetype from);
+
+// Whether the line holds "Eroare", the word of a failure.
+bool holds_eroare(QByteArrayView line);
 
 }  // namespace arvesto
