@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
 #include <string_view>
 #include <unordered_map>
@@ -248,7 +249,7 @@ public:
     std::optional<std::chrono::local_seconds> read(QByteArrayView stamp) {
         constexpr qsizetype DATE = 11;  // "YYYY-MM-DD "
         if (stamp.size() != TIMESTAMP_LENGTH) return std::nullopt;
-        if (!date_ || stamp.first(DATE) != QByteArrayView(date_text_.data(), DATE)) {
+        if (!date_ || std::memcmp(stamp.data(), date_text_.data(), DATE) != 0) {
             const auto whole = parse_timestamp(stamp);
             if (!whole) return std::nullopt;
             std::copy_n(stamp.data(), DATE, date_text_.data());

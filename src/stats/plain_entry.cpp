@@ -177,10 +177,9 @@ std::optional<PlainEntry> read_older(QByteArrayView line, QStringView prefix) {
 
 std::optional<PlainEntry> read_plain_entry(QByteArrayView line, qsizetype word, qsizetype copiat,
                                            QStringView uncounted_prefix) {
-    if (std::string_view(line.data() + 1 + TIMESTAMP_LENGTH,
-                         std::min(MARKED_FRAME.size(),
-                                  static_cast<std::size_t>(line.size() - 1 - TIMESTAMP_LENGTH))) ==
-        MARKED_FRAME)
+    constexpr qsizetype FRAME = 1 + TIMESTAMP_LENGTH;
+    if (line.size() >= GROUP &&
+        std::memcmp(line.data() + FRAME, MARKED_FRAME.data(), MARKED_FRAME.size()) == 0)
         return read_current(line, word, copiat, uncounted_prefix);
     return read_older(line, uncounted_prefix);
 }
