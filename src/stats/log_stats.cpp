@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <string_view>
@@ -378,32 +379,6 @@ private:
     RecentLines recent_;
 };
 
-// Counts the log of `module` at `path` in parts side by side, each on a thread of its own, and
-// adds the counts to `tally` in reading order; nothing when the log is missing or cannot be
-// read in full.
-void read_log(const QString& path, const Module& module, const Filter& filter, Tally& tally) {
-    const QFileInfo info(path);
-    if (!info.exists()) return;
-    const qint64 size = info.size();
-    const qsizetype parts = side_by_side_parts(size);
-    std::vector<Tally> counted;
-    counted.reserve(static_cast<std::size_t>(parts));
-    for (qsizetype part = 0; part < parts; ++part) counted.emplace_back(filter);
-    std::vector<char> complete(static_cast<std::size_t>(parts), 0);
-    run_side_by_side(parts, [&](qsizetype part) {
-        Tally& stretch = counted[static_cast<std::size_t>(part)];
-        const qint64 from = size / parts * part;
-        const qint64 to = part + 1 == parts ? -1 : size / parts * (part + 1);
-        complete[static_cast<std::size_t>(part)] =
-            read_log_part(path, from, to, [&](QByteArrayView block) {
-                stretch.read(block, module);
-                stretch.hold_recent();
-            });
-    });
-    if (std::find(complete.begin(), complete.end(), 0) != complete.end()) return;
-    for (Tally& stretch : counted) tally.append(std::move(stretch));
-}
-
 // Whether a rotated log may hold entries from `start_date` on. A day's margin for a clock put
 // back meanwhile (the change from summer time among them).
 bool may_hold_period(const RotatedLog& log, LocalDateTime start_date) {
@@ -435,11 +410,61 @@ std::vector<LogFile> logs_to_read(const ConfigManager& config,
     return logs;
 }
 
+// A few MiB of a log, counted on their own.
+struct Stretch {
+    const LogFile* log;
+    qint64 from;
+    qint64 to;  // -1: to the end of the log
+    Tally counted;
+    bool complete = false;
+};
+
+constexpr qint64 STRETCH_BYTES = 8 * 1024 * 1024;
+
+// The logs cut into stretches of about STRETCH_BYTES at line ends, in reading order.
+std::vector<Stretch> stretches_of(const std::vector<LogFile>& logs, const Filter& filter) {
+    std::vector<Stretch> stretches;
+    for (const LogFile& log : logs) {
+        const QFileInfo info(log.path);
+        if (!info.exists()) continue;
+        const qint64 size = info.size();
+        const qint64 parts = std::max<qint64>(size / STRETCH_BYTES, 1);
+        for (qint64 part = 0; part < parts; ++part)
+            stretches.push_back({&log, size / parts * part,
+                                 part + 1 == parts ? -1 : size / parts * (part + 1),
+                                 Tally(filter)});
+    }
+    return stretches;
+}
+
+// Counts the logs stretch by stretch, each thread taking the next stretch not yet taken so that
+// a processor that others keep busy holds no one up, then adds the counts in reading order. A
+// log that is missing or cannot be read in full adds nothing.
 StatisticsRecord count_logs(const std::vector<LogFile>& logs, LocalDateTime start_date,
                             const QString& selected_firma) {
     const Filter filter(start_date, selected_firma);
+    std::vector<Stretch> stretches = stretches_of(logs, filter);
+    std::atomic<std::size_t> taken{0};
+    run_side_by_side(
+        side_by_side_threads(static_cast<qsizetype>(stretches.size())), [&](qsizetype) {
+            for (std::size_t next = taken++; next < stretches.size(); next = taken++) {
+                Stretch& stretch = stretches[next];
+                stretch.complete = read_log_part(
+                    stretch.log->path, stretch.from, stretch.to, [&](QByteArrayView block) {
+                        stretch.counted.read(block, *stretch.log->module);
+                        stretch.counted.hold_recent();
+                    });
+            }
+        });
     Tally tally(filter);
-    for (const LogFile& log : logs) read_log(log.path, *log.module, filter, tally);
+    for (auto first = stretches.begin(); first != stretches.end();) {
+        const auto end = std::find_if(
+            first, stretches.end(), [&](const Stretch& other) { return other.log != first->log; });
+        if (std::all_of(first, end, [](const Stretch& stretch) { return stretch.complete; }))
+            for (auto stretch = first; stretch != end; ++stretch)
+                tally.append(std::move(stretch->counted));
+        first = end;
+    }
     return std::move(tally).finish();
 }
 
