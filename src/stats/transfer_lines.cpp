@@ -48,6 +48,8 @@ Lanes load(const char* p) {
 unsigned lane_bits(Lanes hits) {
     std::uint64_t halves[2];
     std::memcpy(halves, &hits, sizeof halves);
+    // Most stretches hold none: that is told before the bits are gathered.
+    if ((halves[0] | halves[1]) == 0) return 0;
     // The top bit of each byte moved down to bit 0, then all eight gathered in the top byte.
     const auto packed = [](std::uint64_t half) {
         return static_cast<unsigned>(
