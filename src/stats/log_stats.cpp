@@ -34,8 +34,7 @@ using log_words::EXTRAS;
 // Between a source and its destination, tried in this order. The second is what is left of
 // the arrow in lines whose text once passed through Windows-1252, which turned its UTF-8
 // bytes into "â†’".
-constexpr std::array<QStringView, 3> SEPARATORS = {QStringView(&log_words::ARROW, 1), u"\u2019",
-                                                   u"->"};
+const std::array<QStringView, 3> SEPARATORS = {QStringView(&log_words::ARROW, 1), u"\u2019", u"->"};
 
 std::vector<const Module*> selected_modules(const QString& module_filter) {
     std::vector<const Module*> modules;
