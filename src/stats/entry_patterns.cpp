@@ -1,5 +1,6 @@
 #include "stats/entry_patterns.h"
 
+#include "settings/log_words.h"
 #include "settings/text_rules.h"
 
 namespace arvesto {
@@ -32,7 +33,10 @@ std::optional<QStringView> match_from_bracket(QStringView line, qsizetype open) 
     const qsizetype word = skip_white_space(line, close + 1);
     if (word == close + 1) return std::nullopt;
     const QStringView rest = line.sliced(word);
-    if (!rest.startsWith(u"Copiat") && !rest.startsWith(u"Extras")) return std::nullopt;
+    // The words without their colon.
+    if (!rest.startsWith(log_words::COPIAT.chopped(1)) &&
+        !rest.startsWith(log_words::EXTRAS.chopped(1)))
+        return std::nullopt;
     return line.sliced(open + 1, close - open - 1);
 }
 

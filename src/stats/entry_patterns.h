@@ -2,9 +2,16 @@
 
 #include <QStringView>
 
+#include <array>
 #include <optional>
 
 namespace arvesto {
+
+// The first folders of an older entry's source path under which the second folder is the
+// company, compared with the folder's upper-case form.
+inline constexpr std::array<QStringView, 7> ARCHIVE_FOLDERS = {
+    u"SPV", u"ARHIVA", u"FACTURI", u"EFACTURI", u"DECLARATII", u"ETRANSPORT", u"E-FACTURI",
+};
 
 // The company of a current transfer entry: the first group of the first match of
 //     \]\s*.{0,15}\[([^\]]+)\]\s+(?:Copiat|Extras)

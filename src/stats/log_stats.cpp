@@ -2,8 +2,10 @@
 
 #include "settings/config_manager.h"
 #include "settings/log_rotation.h"
+#include "settings/log_words.h"
 #include "stats/entry_patterns.h"
 #include "stats/log_text.h"
+#include "stats/plain_entry.h"
 #include "stats/recent_lines.h"
 #include "stats/side_by_side.h"
 #include "stats/transfer_lines.h"
@@ -13,6 +15,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstring>
 #include <exception>
 #include <string_view>
 #include <unordered_map>
@@ -24,18 +28,13 @@ namespace {
 constexpr std::size_t RECENT_CAPACITY = 500;
 
 constexpr QStringView ALL = u"Toate";
-constexpr QStringView COPIAT = u"Copiat:";
-constexpr QStringView EXTRAS = u"Extras:";
-
-// The first folders of an older entry's source path under which the second folder is the company.
-constexpr std::array<QStringView, 7> ARCHIVE_FOLDERS = {
-    u"SPV", u"ARHIVA", u"FACTURI", u"EFACTURI", u"DECLARATII", u"ETRANSPORT", u"E-FACTURI",
-};
+using log_words::COPIAT;
+using log_words::EXTRAS;
 
 // Between a source and its destination, tried in this order. The second is what is left of
 // the arrow in lines whose text once passed through Windows-1252, which turned its UTF-8
 // bytes into "â†’".
-constexpr std::array<QStringView, 3> SEPARATORS = {u"\u2192", u"\u2019", u"->"};
+const std::array<QStringView, 3> SEPARATORS = {QStringView(&log_words::ARROW, 1), u"\u2019", u"->"};
 
 std::vector<const Module*> selected_modules(const QString& module_filter) {
     std::vector<const Module*> modules;
@@ -151,38 +150,82 @@ bool is_excluded(const Transfer& transfer, const Module& module) {
                .startsWith(module.stats_uncounted_prefix, Qt::CaseInsensitive);
 }
 
-struct TextHash {
+template <typename View>
+struct ViewHash {
     using is_transparent = void;
-    std::size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    std::size_t operator()(View text) const noexcept { return qHash(text); }
 };
-struct TextEqual {
+template <typename View>
+struct ViewEqual {
     using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+    bool operator()(View a, View b) const noexcept { return a == b; }
 };
 
 // Where a company stands in the record being built.
 struct FirmaSlot {
+    QStringView name;        // the company, as the table holds it
+    bool listed = false;     // longer than 2 code points: it belongs in all_firme
+    bool selected = false;   // its entries pass the company filter
     qsizetype counted = -1;  // its place in per_firma, once counted
     bool noted = false;      // whether it is in all_firme
 };
 
-// The companies met so far. Entries of one company mostly come in runs, so the last one
-// looked up is kept at hand.
-class FirmaTable {
+// The companies that bytes name, each decoded once (several can name one: undecodable bytes,
+// white space trimmed). Entries of one company mostly come in runs, so the last bytes looked up
+// are kept at hand.
+class FirmaBytes {
 public:
-    FirmaSlot& slot(QStringView firma) {
-        if (last_ != nullptr && last_name_ == firma) return *last_;
-        auto found = slots_.find(firma);
-        if (found == slots_.end()) found = slots_.emplace(firma.toString(), FirmaSlot{}).first;
-        last_name_ = found->first;  // the map's nodes, and so their keys, stay in place
-        last_ = &found->second;
+    template <typename Slot>
+    FirmaSlot& slot(QByteArrayView bytes, const Slot& slot_of_bytes) {
+        if (last_ != nullptr && last_bytes_ == bytes) return *last_;
+        auto found = slots_.find(bytes);
+        if (found == slots_.end())
+            found = slots_.emplace(bytes.toByteArray(), &slot_of_bytes()).first;
+        last_bytes_ = found->first;  // the map's nodes, and so their keys, stay in place
+        last_ = found->second;
         return *last_;
     }
 
 private:
-    std::unordered_map<QString, FirmaSlot, TextHash, TextEqual> slots_;
-    QStringView last_name_;
+    std::unordered_map<QByteArray, FirmaSlot*, ViewHash<QByteArrayView>, ViewEqual<QByteArrayView>>
+        slots_;
+    QByteArrayView last_bytes_;
     FirmaSlot* last_ = nullptr;
+};
+
+// The companies met so far, by their names and by the bytes that named them.
+class FirmaTable {
+public:
+    explicit FirmaTable(const QString& selected_firma)
+        : selected_(selected_firma), every_(selected_firma == ALL) {}
+
+    FirmaSlot& slot(QStringView firma) {
+        auto found = slots_.find(firma);
+        if (found != slots_.end()) return found->second;
+        found = slots_.emplace(firma.toString(), FirmaSlot{}).first;
+        FirmaSlot& made = found->second;
+        made.name = found->first;  // the map's nodes, and so their keys, stay in place
+        made.listed = code_point_count(firma) > 2;
+        made.selected = every_ || firma == selected_;
+        return made;
+    }
+
+    // The company of an entry read from its bytes.
+    FirmaSlot& slot(const PlainEntry& entry, LineDecoder& decoder) {
+        if (entry.kind == PlainEntry::Firma::Group)
+            return groups_.slot(entry.firma, [&]() -> FirmaSlot& {
+                return slot(decoder.decode(entry.firma).trimmed());
+            });
+        return folders_.slot(entry.firma,
+                             [&]() -> FirmaSlot& { return slot(decoder.decode(entry.firma)); });
+    }
+
+private:
+    QString selected_;
+    bool every_;
+    std::unordered_map<QString, FirmaSlot, ViewHash<QStringView>, ViewEqual<QStringView>> slots_;
+    FirmaBytes groups_;
+    FirmaBytes folders_;
 };
 
 // Which lines count: the start of the period and the company filter.
@@ -199,19 +242,53 @@ struct Filter {
     bool every_firma;
 };
 
+// parse_timestamp for stamps that mostly share their date with the one before: the days of the
+// last date read are kept.
+class StampReader {
+public:
+    std::optional<std::chrono::local_seconds> read(QByteArrayView stamp) {
+        constexpr qsizetype DATE = 11;  // "YYYY-MM-DD "
+        if (stamp.size() != TIMESTAMP_LENGTH) return std::nullopt;
+        if (!date_ || std::memcmp(stamp.data(), date_text_.data(), DATE) != 0) {
+            const auto whole = parse_timestamp(stamp);
+            if (!whole) return std::nullopt;
+            std::copy_n(stamp.data(), DATE, date_text_.data());
+            date_ = std::chrono::floor<std::chrono::days>(*whole);
+            return whole;
+        }
+        if (stamp[13] != ':' || stamp[16] != ':') return std::nullopt;
+        const int h = two_digits(stamp, 11);
+        const int mi = two_digits(stamp, 14);
+        const int s = two_digits(stamp, 17);
+        if (h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return std::nullopt;
+        return *date_ + std::chrono::hours{h} + std::chrono::minutes{mi} + std::chrono::seconds{s};
+    }
+
+private:
+    static int two_digits(QByteArrayView text, qsizetype at) {
+        const char high = text[at];
+        const char low = text[at + 1];
+        if (high < '0' || high > '9' || low < '0' || low > '9') return -1;
+        return (high - '0') * 10 + (low - '0');
+    }
+
+    std::array<char, 11> date_text_{};
+    std::optional<std::chrono::local_days> date_;
+};
+
 // The time stamp of a transfer line that is not a failure and lies in the period. The tests
 // on the bytes are those on the text: the characters compared are ASCII, an ASCII byte is
 // the same character in the text, and any other byte, like any other character (U+FFFD
 // included), is above them and fails the parse.
-std::optional<std::chrono::local_seconds> stamp_in_period(QByteArrayView line,
-                                                          const Filter& filter) {
+std::optional<std::chrono::local_seconds> stamp_in_period(QByteArrayView line, const Filter& filter,
+                                                          StampReader& stamps) {
     if (!line.startsWith('[')) return std::nullopt;
+    if (holds_eroare(line)) return std::nullopt;
     const std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
-    if (text.find("Eroare") != std::string_view::npos) return std::nullopt;
     const std::string_view stamp_text = text.substr(1, static_cast<std::size_t>(TIMESTAMP_LENGTH));
     if (stamp_text < std::string_view(filter.start_text.constData(), TIMESTAMP_LENGTH))
         return std::nullopt;
-    const auto stamp = parse_timestamp(line.sliced(1, static_cast<qsizetype>(stamp_text.size())));
+    const auto stamp = stamps.read(line.sliced(1, static_cast<qsizetype>(stamp_text.size())));
     if (!stamp || *stamp < filter.start_date) return std::nullopt;
     return stamp;
 }
@@ -219,28 +296,30 @@ std::optional<std::chrono::local_seconds> stamp_in_period(QByteArrayView line,
 // The counts of the lines read so far, in reading order.
 class Tally {
 public:
-    Tally() : recent_(RECENT_CAPACITY) {}
+    explicit Tally(const Filter& filter)
+        : filter_(&filter), firme_(filter.selected_firma), recent_(RECENT_CAPACITY) {}
 
-    // Counts the lines of `bytes`, a stretch of whole lines of the log of `module`.
-    void read(QByteArrayView bytes, const Module& module, const Filter& filter) {
+    // Counts the lines of `bytes`, a stretch of whole lines of the log of `module`. A line of the
+    // shape the module runs write is read from its bytes, any other from its text.
+    void read(QByteArrayView bytes, const Module& module) {
         LineDecoder decoder;
         TransferLines lines(bytes);
         while (const auto line = lines.next()) {
-            const auto stamp = stamp_in_period(line->text, filter);
+            const auto stamp = stamp_in_period(line->text, *filter_, stamps_);
             if (!stamp) continue;
-            qsizetype copiat = line->copiat;
-            const QStringView text = decoder.decode(line->text, &copiat);
-            const Transfer transfer = read_transfer(text, copiat);
-            if (is_excluded(transfer, module)) continue;
-            if (transfer.firma && code_point_count(*transfer.firma) > 2)
-                note_firma(*transfer.firma);
-            if (!filter.every_firma &&
-                !(transfer.firma && *transfer.firma == filter.selected_firma))
-                continue;
-            ++record_.total;
-            ++record_.per_module[module_index(module)];
-            if (transfer.firma && !transfer.firma->isEmpty()) ++firma_count(*transfer.firma);
-            recent_.offer(*stamp, line->text);
+            FirmaSlot* firma = nullptr;
+            if (const auto plain = read_plain_entry(line->text, line->word, line->copiat,
+                                                    module.stats_uncounted_prefix)) {
+                if (plain->excluded) continue;
+                if (plain->kind != PlainEntry::Firma::None) firma = &firme_.slot(*plain, decoder);
+            } else {
+                qsizetype copiat = line->copiat;
+                const QStringView text = decoder.decode(line->text, &copiat);
+                const Transfer transfer = read_transfer(text, copiat);
+                if (is_excluded(transfer, module)) continue;
+                if (transfer.firma) firma = &firme_.slot(*transfer.firma);
+            }
+            count(firma, module, *stamp, line->text);
         }
     }
 
@@ -249,74 +328,55 @@ public:
         record_.total += later.record_.total;
         for (std::size_t i = 0; i < MODULE_COUNT; ++i)
             record_.per_module[i] += later.record_.per_module[i];
-        for (const auto& [firma, count] : later.record_.per_firma) firma_count(firma) += count;
-        for (const QString& firma : later.record_.all_firme) note_firma(firma);
+        for (const auto& [firma, count] : later.record_.per_firma)
+            firma_count(firme_.slot(firma)) += count;
+        for (const QString& firma : later.record_.all_firme) note_firma(firme_.slot(firma));
         recent_.append(std::move(later.recent_));
     }
 
-    // Gives the recent lines still held as views into the log just read their trimmed text.
-    void resolve_recent() {
-        LineDecoder decoder;
-        recent_.resolve(
-            [&decoder](QByteArrayView line) { return decoder.decode(line).trimmed().toString(); });
-    }
+    // Copies the recent lines that are views into the bytes just read, before those go.
+    void hold_recent() { recent_.hold(); }
 
     StatisticsRecord finish() && {
-        record_.recent = recent_.ascending();
+        LineDecoder decoder;
+        record_.recent = recent_.ascending(
+            [&decoder](QByteArrayView line) { return decoder.decode(line).trimmed().toString(); });
         return std::move(record_);
     }
 
 private:
-    void note_firma(QStringView firma) {
-        FirmaSlot& slot = firme_.slot(firma);
-        if (slot.noted) return;
-        slot.noted = true;
-        record_.all_firme.append(firma.toString());
+    // Counts a transfer entry of the period that is not left out; `firma` is its company, if
+    // it names one.
+    void count(FirmaSlot* firma, const Module& module, std::chrono::local_seconds stamp,
+               QByteArrayView line) {
+        if (firma != nullptr && firma->listed) note_firma(*firma);
+        if (!(firma != nullptr ? firma->selected : filter_->every_firma)) return;
+        ++record_.total;
+        ++record_.per_module[module_index(module)];
+        if (firma != nullptr && !firma->name.isEmpty()) ++firma_count(*firma);
+        recent_.offer(stamp, line);
     }
 
-    qint64& firma_count(QStringView firma) {
-        FirmaSlot& slot = firme_.slot(firma);
-        if (slot.counted < 0) {
-            slot.counted = record_.per_firma.size();
-            record_.per_firma.append({firma.toString(), 0});
+    void note_firma(FirmaSlot& firma) {
+        if (firma.noted) return;
+        firma.noted = true;
+        record_.all_firme.append(firma.name.toString());
+    }
+
+    qint64& firma_count(FirmaSlot& firma) {
+        if (firma.counted < 0) {
+            firma.counted = record_.per_firma.size();
+            record_.per_firma.append({firma.name.toString(), 0});
         }
-        return record_.per_firma[slot.counted].second;
+        return record_.per_firma[firma.counted].second;
     }
 
+    const Filter* filter_;
+    StampReader stamps_;
     StatisticsRecord record_;
     FirmaTable firme_;
     RecentLines recent_;
 };
-
-// Cuts `bytes` into up to `count` stretches of whole lines of about equal size.
-std::vector<QByteArrayView> split_at_lines(QByteArrayView bytes, qsizetype count) {
-    std::vector<QByteArrayView> stretches;
-    qsizetype start = 0;
-    for (qsizetype i = 1; i <= count && start < bytes.size(); ++i) {
-        qsizetype end = bytes.size();
-        if (i < count) {
-            const qsizetype feed = bytes.indexOf('\n', std::max(start, bytes.size() / count * i));
-            if (feed >= 0) end = feed + 1;
-        }
-        stretches.push_back(bytes.sliced(start, end - start));
-        start = end;
-    }
-    return stretches;
-}
-
-// Counts the log of `module`, its stretches side by side on threads of their own, and adds
-// the counts to `tally` in reading order.
-void read_log(QByteArrayView bytes, const Module& module, const Filter& filter, Tally& tally) {
-    const std::vector<QByteArrayView> stretches =
-        split_at_lines(bytes, side_by_side_parts(bytes.size()));
-    std::vector<Tally> counted(stretches.size());
-    run_side_by_side(static_cast<qsizetype>(stretches.size()), [&](qsizetype part) {
-        counted[static_cast<std::size_t>(part)].read(stretches[static_cast<std::size_t>(part)],
-                                                     module, filter);
-    });
-    for (Tally& stretch : counted) tally.append(std::move(stretch));
-    tally.resolve_recent();
-}
 
 // Whether a rotated log may hold entries from `start_date` on. A day's margin for a clock put
 // back meanwhile (the change from summer time among them).
@@ -349,17 +409,61 @@ std::vector<LogFile> logs_to_read(const ConfigManager& config,
     return logs;
 }
 
+// A few MiB of a log, counted on their own.
+struct Stretch {
+    const LogFile* log;
+    qint64 from;
+    qint64 to;  // -1: to the end of the log
+    Tally counted;
+    bool complete = false;
+};
+
+constexpr qint64 STRETCH_BYTES = 8 * 1024 * 1024;
+
+// The logs cut into stretches of about STRETCH_BYTES at line ends, in reading order.
+std::vector<Stretch> stretches_of(const std::vector<LogFile>& logs, const Filter& filter) {
+    std::vector<Stretch> stretches;
+    for (const LogFile& log : logs) {
+        const QFileInfo info(log.path);
+        if (!info.exists()) continue;
+        const qint64 size = info.size();
+        const qint64 parts = std::max<qint64>(size / STRETCH_BYTES, 1);
+        for (qint64 part = 0; part < parts; ++part)
+            stretches.push_back({&log, size / parts * part,
+                                 part + 1 == parts ? -1 : size / parts * (part + 1),
+                                 Tally(filter)});
+    }
+    return stretches;
+}
+
+// Counts the logs stretch by stretch, each thread taking the next stretch not yet taken so that
+// a processor that others keep busy holds no one up, then adds the counts in reading order. A
+// log that is missing or cannot be read in full adds nothing.
 StatisticsRecord count_logs(const std::vector<LogFile>& logs, LocalDateTime start_date,
                             const QString& selected_firma) {
-    // One buffer for the logs one after the other, as large as the largest.
-    qint64 largest = 0;
-    for (const LogFile& log : logs) largest = std::max(largest, QFileInfo(log.path).size());
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(largest));
     const Filter filter(start_date, selected_firma);
-    Tally tally;
-    for (const LogFile& log : logs)
-        if (read_log_bytes(log.path, bytes)) read_log(bytes, *log.module, filter, tally);
+    std::vector<Stretch> stretches = stretches_of(logs, filter);
+    std::atomic<std::size_t> taken{0};
+    run_side_by_side(
+        side_by_side_threads(static_cast<qsizetype>(stretches.size())), [&](qsizetype) {
+            for (std::size_t next = taken++; next < stretches.size(); next = taken++) {
+                Stretch& stretch = stretches[next];
+                stretch.complete = read_log_part(
+                    stretch.log->path, stretch.from, stretch.to, [&](QByteArrayView block) {
+                        stretch.counted.read(block, *stretch.log->module);
+                        stretch.counted.hold_recent();
+                    });
+            }
+        });
+    Tally tally(filter);
+    for (auto first = stretches.begin(); first != stretches.end();) {
+        const auto end = std::find_if(
+            first, stretches.end(), [&](const Stretch& other) { return other.log != first->log; });
+        if (std::all_of(first, end, [](const Stretch& stretch) { return stretch.complete; }))
+            for (auto stretch = first; stretch != end; ++stretch)
+                tally.append(std::move(stretch->counted));
+        first = end;
+    }
     return std::move(tally).finish();
 }
 

@@ -1,12 +1,8 @@
 #include "stats/log_text.h"
 
-#include "stats/side_by_side.h"
-
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -16,17 +12,14 @@ namespace arvesto {
 namespace {
 
 constexpr char16_t REPLACEMENT = 0xFFFD;
-constexpr std::size_t READ_STEP = 16 * 1024;
+// Small enough to stay in the processor's cache between its reading and its counting.
+constexpr std::size_t BLOCK_BYTES = 512 * 1024;
 
-// Reads bytes [from, to) of `file` into `into` + from; false when they cannot all be read.
-bool read_range(QFile& file, char* into, qsizetype from, qsizetype to) {
-    if (!file.seek(from)) return false;
-    while (from < to) {
-        const qint64 read = file.read(into + from, to - from);
-        if (read <= 0) return false;
-        from += static_cast<qsizetype>(read);
-    }
-    return true;
+// The index of the last line feed or carriage return of `bytes`, or -1.
+qsizetype last_line_end(QByteArrayView bytes) {
+    qsizetype at = bytes.size() - 1;
+    while (at >= 0 && bytes[at] != '\n' && bytes[at] != '\r') --at;
+    return at;
 }
 
 // Writes the text of the UTF-8 `bytes` from `out` on and returns the end of it. `out` has
@@ -96,35 +89,52 @@ QChar* append_utf8(QChar* out, QByteArrayView bytes) {
 
 }  // namespace
 
-bool read_log_bytes(const QString& path, QByteArray& bytes) {
-    if (!QFileInfo::exists(path)) return false;
+bool read_log_part(const QString& path, qint64 from, qint64 to,
+                   const std::function<void(QByteArrayView)>& take) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
-    // The size it has now, in ranges read side by side through handles of their own (which
-    // spreads the cost of first touching fresh memory over the processors), then whatever
-    // has been appended since.
-    const qsizetype size = static_cast<qsizetype>(file.size());
-    bytes.resize(size);
-    const qsizetype parts = side_by_side_parts(size);
-    std::vector<char> complete(static_cast<std::size_t>(parts), 0);
-    run_side_by_side(parts, [&](qsizetype part) {
-        const qsizetype from = size / parts * part;
-        const qsizetype to = part + 1 == parts ? size : size / parts * (part + 1);
-        QFile range(path);
-        complete[static_cast<std::size_t>(part)] =
-            range.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
-            read_range(range, bytes.data(), from, to);
-    });
-    if (std::find(complete.begin(), complete.end(), 0) != complete.end()) return false;
-    if (!file.seek(size)) return false;
-    std::array<char, READ_STEP> appended;
+    qint64 at = from == 0 ? 0 : from - 1;  // where in the file the block begins
+    if (!file.seek(at)) return false;
+    std::vector<char> block(BLOCK_BYTES);
+    qsizetype held = 0;  // the start of a line kept from the last read
+    bool begun = from == 0;
     for (;;) {
-        const qint64 read = file.read(appended.data(), READ_STEP);
+        // A line longer than the block.
+        if (held == static_cast<qsizetype>(block.size())) block.resize(block.size() * 2);
+        const qint64 read =
+            file.read(block.data() + held, static_cast<qint64>(block.size()) - held);
         if (read < 0) return false;
-        if (read == 0) break;
-        bytes.append(appended.data(), static_cast<qsizetype>(read));
+        const QByteArrayView bytes(block.data(), held + static_cast<qsizetype>(read));
+        qsizetype begin = 0;
+        if (!begun) {
+            const qsizetype feed = bytes.indexOf('\n');
+            if (feed < 0) {
+                if (read == 0) return true;
+                at += bytes.size();
+                held = 0;
+                continue;
+            }
+            begin = feed + 1;
+            begun = true;
+        }
+        if (to >= 0 && at + bytes.size() >= to) {
+            const qsizetype feed =
+                bytes.indexOf('\n', std::max<qsizetype>(static_cast<qsizetype>(to - 1 - at), 0));
+            if (feed >= 0) {
+                if (feed + 1 > begin) take(bytes.sliced(begin, feed + 1 - begin));
+                return true;
+            }
+        }
+        if (read == 0) {
+            if (bytes.size() > begin) take(bytes.sliced(begin));
+            return true;
+        }
+        const qsizetype end = std::max(begin, last_line_end(bytes) + 1);
+        if (end > begin) take(bytes.sliced(begin, end - begin));
+        held = bytes.size() - end;
+        std::memmove(block.data(), block.data() + end, static_cast<std::size_t>(held));
+        at += end;
     }
-    return true;
 }
 
 QStringView LineDecoder::decode(QByteArrayView line) {

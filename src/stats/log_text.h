@@ -1,13 +1,21 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <functional>
 
 namespace arvesto {
 
-// Reads the whole file at `path` in one piece into `bytes`, reusing their storage; false
-// when the file is missing or cannot be read.
-bool read_log_bytes(const QString& path, QByteArray& bytes);
+// Reads a part of the file at `path` and gives its bytes to `take` in blocks, each a run of
+// whole lines except perhaps the file's last, in file order. The part begins at the start of
+// the file when `from` is 0, else just after the first line feed at or after byte from - 1; it
+// ends just after the first line feed at or after byte to - 1, or at the end of the file when
+// `to` is -1 or there is no such line feed (bytes appended meanwhile included). Parts cut at
+// the same places thus share no line and leave none out. A block is valid until `take` returns.
+// False when the file cannot be opened or read.
+bool read_log_part(const QString& path, qint64 from, qint64 to,
+                   const std::function<void(QByteArrayView)>& take);
 
 // Decodes single lines of one log from UTF-8 into a buffer that is reused from line to line,
 // so that reading a line allocates nothing once the buffer has grown to the longest line.

@@ -36,18 +36,26 @@ void RecentLines::append(RecentLines&& later) {
     for (Entry& entry : entries) keep(std::move(entry));
 }
 
-void RecentLines::resolve(const std::function<QString(QByteArrayView)>& text_of) {
+void RecentLines::hold() {
+    // One copy for all of them, made whole before any line views it: this runs once per block
+    // read.
+    QByteArray copies;
+    for (const Entry& entry : kept_)
+        if (entry.copies.isNull()) copies.append(entry.line);
+    if (copies.isEmpty()) return;
+    qsizetype at = 0;
     for (Entry& entry : kept_) {
-        if (entry.pending.isNull()) continue;
-        entry.text = text_of(entry.pending);
-        entry.pending = {};
+        if (!entry.copies.isNull()) continue;
+        entry.line = QByteArrayView(copies.constData() + at, entry.line.size());
+        entry.copies = copies;
+        at += entry.line.size();
     }
 }
 
-QStringList RecentLines::ascending() const {
+QStringList RecentLines::ascending(const std::function<QString(QByteArrayView)>& text_of) const {
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(kept_.size()));
-    for (const Entry& entry : kept_) lines.append(entry.text);
+    for (const Entry& entry : kept_) lines.append(text_of(entry.line));
     return lines;
 }
 

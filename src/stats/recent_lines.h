@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,7 @@ namespace arvesto {
 
 // Keeps, of all the lines offered, the `capacity` with the latest time stamps; of lines with
 // equal stamps the later offered win. It never holds more than `capacity` lines. A line is
-// held first as a view into the log being read and gets its text before that log goes.
+// held first as a view into the bytes being read and copied before those go.
 class RecentLines {
 public:
     explicit RecentLines(std::size_t capacity) : capacity_(capacity) {}
@@ -24,18 +25,19 @@ public:
     // one's, in the order in which they were offered there.
     void append(RecentLines&& later);
 
-    // Gives every line still held as a view its text, made by `text_of`.
-    void resolve(const std::function<QString(QByteArrayView)>& text_of);
+    // Copies the lines still held as views into memory of their own.
+    void hold();
 
-    // The lines held, oldest first, equal stamps in the order offered.
-    QStringList ascending() const;
+    // The texts, made by `text_of`, of the lines held, oldest first, equal stamps in the order
+    // offered.
+    QStringList ascending(const std::function<QString(QByteArrayView)>& text_of) const;
 
 private:
     struct Entry {
         std::chrono::local_seconds stamp;
         std::uint64_t order;
-        QByteArrayView pending;  // the line in its log, until it has its text
-        QString text;
+        QByteArrayView line;
+        QByteArray copies;  // the copies that `line` views, once held
     };
     void keep(Entry entry);
 

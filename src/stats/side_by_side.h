@@ -1,22 +1,19 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QThread>
 
 #include <algorithm>
 #include <future>
-#include <thread>
 #include <vector>
 
 namespace arvesto {
 
-// How many parts a piece of work over `bytes` bytes is cut into, to run side by side: one
-// per 2 MiB, no more than the processor runs at once, and at most 8.
-inline qsizetype side_by_side_parts(qsizetype bytes) {
-    constexpr qsizetype PART_BYTES = 2 * 1024 * 1024;
-    constexpr qsizetype MAX_PARTS = 8;
-    const auto processors =
-        static_cast<qsizetype>(std::max(1U, std::thread::hardware_concurrency()));
-    return std::clamp<qsizetype>(bytes / PART_BYTES, 1, std::min(MAX_PARTS, processors));
+// How many threads to run `tasks` tasks side by side on: no more than the processors this
+// process may run on, and at most 8.
+inline qsizetype side_by_side_threads(qsizetype tasks) {
+    constexpr qsizetype MAX_THREADS = 8;
+    const auto processors = static_cast<qsizetype>(std::max(1, QThread::idealThreadCount()));
+    return std::clamp<qsizetype>(tasks, 1, std::min(MAX_THREADS, processors));
 }
 
 // Runs task(0) .. task(count - 1) side by side, task(0) on the calling thread, each other

@@ -17,6 +17,7 @@ public:
 
     struct Line {
         QByteArrayView text;
+        qsizetype word;    // where the first "Copiat:" or "Extras:" of the line begins
         qsizetype copiat;  // where the first "Copiat:" of the line begins, or -1
     };
 
@@ -26,9 +27,13 @@ public:
 private:
     QByteArrayView text_;
     qsizetype position_ = 0;  // where the search goes on: the end of the line last given
+    std::optional<qsizetype> next_word_;  // the next line's word, when found already (-1: none)
 };
 
 // The index of the first "Copiat:" or "Extras:" at or after `from`, or -1.
 qsizetype find_transfer_word(QByteArrayView text, qsizetype from);
+
+// Whether the line holds "Eroare", the word of a failure.
+bool holds_eroare(QByteArrayView line);
 
 }  // namespace arvesto

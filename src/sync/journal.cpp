@@ -5,6 +5,7 @@
 #include "platform/native_path.h"
 #include "platform/path_join.h"
 #include "settings/log_rotation.h"
+#include "settings/log_words.h"
 #include "settings/logger.h"
 
 #include <QDateTime>
@@ -396,10 +397,11 @@ bool writer_gone(const QString& name, qint64 pid) {
 
 QString copied_entry(const QString& firma, const QString& fisier, const QString& entry) {
     if (entry.isEmpty()) {
-        return QStringLiteral("✔️ [") + firma + QStringLiteral("] Copiat: ") + fisier;
+        return QStringLiteral("✔️ [") + firma + QStringLiteral("] ") + log_words::COPIAT +
+               u' ' + fisier;
     }
-    return QStringLiteral("✔️ [") + firma + QStringLiteral("] Extras: ") + fisier +
-           QStringLiteral(" → ") + entry;
+    return QStringLiteral("✔️ [") + firma + QStringLiteral("] ") + log_words::EXTRAS + u' ' +
+           fisier + u' ' + log_words::ARROW + u' ' + entry;
 }
 
 QString company_total_entry(const QString& firma, int fisiere_firma) {

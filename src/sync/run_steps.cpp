@@ -4,6 +4,7 @@
 #include "platform/fs_error_text.h"
 #include "platform/native_path.h"
 #include "platform/path_join.h"
+#include "settings/log_words.h"
 #include "settings/logger.h"
 #include "sync/copy_batch.h"
 #include "sync/journal.h"
@@ -317,8 +318,8 @@ CopyOutcome copy_document(RunOutput& out, const QString& source, const QString& 
 
 void log_file_error(RunOutput& out, const QString& firma, const QString& fisier,
                     const QString& error) {
-    out.log(QStringLiteral("❌ [") + firma + QStringLiteral("] Eroare ") + fisier +
-            QStringLiteral(": ") + error);
+    out.log(QStringLiteral("❌ [") + firma + QStringLiteral("] ") + log_words::EROARE + u' ' +
+            fisier + QStringLiteral(": ") + error);
 }
 
 void log_deferred(RunOutput& out, const QString& firma, const QString& fisier) {

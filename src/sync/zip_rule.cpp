@@ -4,6 +4,7 @@
 #include "platform/fs_error_text.h"
 #include "platform/native_path.h"
 #include "platform/path_join.h"
+#include "settings/log_words.h"
 #include "sync/copy_batch.h"
 
 #include <zip.h>
@@ -273,8 +274,9 @@ std::optional<QString> extract_all(const QString& arhiva, const QString& fisier,
         if (!platform::create_directories(to_native(target), fs_error)) {
             return describe(fs_error);
         }
-        batch.log_counted(QStringLiteral("✔️ [") + firma + QStringLiteral("] Extras: ") +
-                          fisier + QStringLiteral(" → ") + name);
+        batch.log_counted(QStringLiteral("✔️ [") + firma + QStringLiteral("] ") +
+                          log_words::EXTRAS + u' ' + fisier + u' ' + log_words::ARROW + u' ' +
+                          name);
     }
     return std::nullopt;
 }

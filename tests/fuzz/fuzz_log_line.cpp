@@ -1,8 +1,13 @@
 // A module log as any bytes: the statistics read it without failing, and their counts agree
-// with each other; the transfer-line walk and the company group of each line stay in bounds.
+// with each other; the transfer-line walk and the company group of each line stay in bounds,
+// the walk finds each line's first words, and an entry read from its bytes names the company
+// that its text names.
 #include "settings/config_manager.h"
+#include "settings/text_rules.h"
 #include "stats/entry_patterns.h"
 #include "stats/log_stats.h"
+#include "stats/log_text.h"
+#include "stats/plain_entry.h"
 #include "stats/transfer_lines.h"
 
 #include <QByteArray>
@@ -42,6 +47,35 @@ Office& office() {
     return place;
 }
 
+// Whether the walk gave the line's first transfer word and its first "Copiat:".
+bool words_found(const arvesto::TransferLines::Line& line) {
+    const QByteArrayView copiat("Copiat:");
+    const qsizetype first = arvesto::find_transfer_word(line.text, 0);
+    return first == line.word && line.text.indexOf(copiat) == line.copiat;
+}
+
+// Whether the bytes' reading of a line whose stamp parses names the company of the text's.
+bool same_company(const arvesto::TransferLines::Line& line) {
+    if (line.text.size() < 1 + arvesto::TIMESTAMP_LENGTH || !line.text.startsWith('[') ||
+        !arvesto::parse_timestamp(line.text.sliced(1, arvesto::TIMESTAMP_LENGTH)))
+        return true;
+    const auto plain = arvesto::read_plain_entry(line.text, line.word, line.copiat, u"R_");
+    if (!plain) return true;
+    arvesto::LineDecoder text_decoder;
+    const std::optional<QStringView> group =
+        arvesto::find_company_group(text_decoder.decode(line.text));
+    arvesto::LineDecoder firma_decoder;
+    const QStringView firma = firma_decoder.decode(plain->firma);
+    switch (plain->kind) {
+        case arvesto::PlainEntry::Firma::Group:
+            return group && group->trimmed() == firma.trimmed();
+        case arvesto::PlainEntry::Firma::Folder:
+        case arvesto::PlainEntry::Firma::None:
+            return !group;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -52,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const qsizetype begin = line->text.data() - bytes.data();
         if (begin < end || begin + line->text.size() > bytes.size()) std::abort();
         end = begin + line->text.size();
+        if (!words_found(*line) || !same_company(*line)) std::abort();
         const QString text = QString::fromUtf8(line->text);
         if (const std::optional<QStringView> firma = arvesto::find_company_group(text)) {
             if (firma->data() < text.data() ||

@@ -82,22 +82,47 @@ private Q_SLOTS:
         QCOMPARE(mark, qsizetype{4});
     }
 
-    // Large enough to be read in several ranges; the reused buffer holds more than the file.
-    void read_log_bytes_reads_the_whole_file() {
+    // Parts cut at the same places give every byte once, in order, each block ending at a line
+    // end but the file's last; a part may begin or end inside a line, on a line feed or between
+    // the two bytes of a CR LF. The file is larger than a block, one line longer than a block.
+    void read_log_part_data() {
+        QTest::addColumn<std::vector<qint64>>("cuts");
+        QTest::newRow("whole") << std::vector<qint64>{};
+        QTest::newRow("halves") << std::vector<qint64>{4 * 1024 * 1024};
+        QTest::newRow("many") << std::vector<qint64>{
+            1, 2, 3, 600 * 1024, 600 * 1024 + 1, 2 * 1024 * 1024, 7 * 1024 * 1024};
+        QTest::newRow("within the long line") << std::vector<qint64>{8 * 1024 * 1024 + 10};
+    }
+    void read_log_part() {
+        QFETCH(std::vector<qint64>, cuts);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QByteArray content;
-        for (qint64 i = 0; content.size() < 9 * 1024 * 1024 + 17; ++i)
-            content += QByteArray::number(i * 7919) + '\n';
+        for (qint64 i = 0; content.size() < 8 * 1024 * 1024; ++i)
+            content += QByteArray::number(i * 7919) + (i % 3 == 0   ? "\r\n"
+                                                       : i % 3 == 1 ? "\n"
+                                                                    : "\r");
+        content += QByteArray(3 * 1024 * 1024, 'x') + "\r\nlast";
         const QString path = dir.filePath("log.txt");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
         file.close();
 
-        QByteArray bytes(12 * 1024 * 1024, 'x');
-        QVERIFY(arvesto::read_log_bytes(path, bytes));
-        QVERIFY(bytes == content);
-        QVERIFY(!arvesto::read_log_bytes(dir.filePath("missing.txt"), bytes));
+        std::vector<qint64> from{0};
+        from.insert(from.end(), cuts.begin(), cuts.end());
+        QByteArray read;
+        bool ends_at_line_end = true;
+        for (std::size_t part = 0; part < from.size(); ++part) {
+            const qint64 to = part + 1 < from.size() ? from[part + 1] : -1;
+            QVERIFY(arvesto::read_log_part(path, from[part], to, [&](QByteArrayView block) {
+                QVERIFY(!block.isEmpty());
+                QVERIFY(ends_at_line_end);
+                ends_at_line_end = block.endsWith('\n') || block.endsWith('\r');
+                read += block;
+            }));
+        }
+        QVERIFY(read == content);
+        QVERIFY(!arvesto::read_log_part(dir.filePath("missing.txt"), 0, -1, [](QByteArrayView) {}));
     }
 };
 
