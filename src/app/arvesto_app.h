@@ -2,6 +2,7 @@
 
 #include "app/app_setup.h"
 #include "app/cycle_notices.h"
+#include "settings/app_identity.h"
 
 #include <QIcon>
 #include <QImage>
@@ -28,8 +29,6 @@ class Logger;
 class StatsTab;
 class StatusCard;
 class SyncEngine;
-
-inline constexpr const char* APP_NAME = "Arvesto";
 
 // The main window: owns the settings store, the logger, the engine and the tray icon for the
 // life of the process, and shows one status card per module.

@@ -1,6 +1,5 @@
 #include "app/update_dialog.h"
 
-#include "app/arvesto_app.h"
 #include "app/colors.h"
 #include "app/message_box.h"
 #include "app/update_rules.h"
@@ -16,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -279,8 +277,7 @@ void UpdateDialog::launch_installer(std::shared_ptr<platform::InstallerFile> ins
 
 void UpdateDialog::close_application() {
     QWidget* window = parentWidget();
-    if (auto* app = qobject_cast<ArvestoApp*>(window); app != nullptr && app->tray_icon != nullptr)
-        app->tray_icon->hide();
+    if (setup.hide_tray) setup.hide_tray();
     // The process ends at once, so closing the windows stands for destroying them: the
     // main window may live on main's stack.
     cut_link();

@@ -23,14 +23,15 @@ class QPushButton;
 namespace arvesto {
 
 // How the dialog reaches the outside: the download's server trust, signer and time-out, the
-// start of the installer and the end of the process. Tests put their own server's root, their
-// own signer and stand-ins for the last two.
+// start of the installer, the program's tray icon and the end of the process. Tests put their
+// own server's root, their own signer and stand-ins for the last three.
 struct UpdateDialogSetup {
     ServerTrust trust;
     platform::SignaturePolicy signature;
     int timeout_seconds = 30;
     std::function<bool(platform::InstallerFile&, std::string&)> start_installer =
         platform::start_installer;
+    std::function<void()> hide_tray;    // before the end; nothing to hide unless set
     std::function<void()> end_process;  // ends at once with exit code 0 unless set
 };
 

@@ -3,6 +3,7 @@
 #include "platform/file_ops.h"
 #include "platform/native_path.h"
 #include "platform/path_join.h"
+#include "settings/app_identity.h"
 #include "settings/modules.h"
 #include "settings/text_rules.h"
 

@@ -14,9 +14,6 @@
 
 namespace arvesto {
 
-// The project's version, as the build names it.
-inline constexpr const char* APP_VERSION = ARVESTO_VERSION;
-
 // One settings value: any JSON value, stored untyped as the file brought it.
 using SettingValue = nlohmann::ordered_json;
 
