@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui_return.h"
 #include "platform/code_signature.h"
 #include "platform/installer_file.h"
 #include "update/https_get.h"
@@ -8,6 +9,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,8 +70,6 @@ protected:
     void reject() override;
 
 private:
-    struct Link;
-
     void create_ui();
     // From now on nothing the download thread posts reaches this dialog, and its transfer stops.
     void cut_link();
@@ -78,9 +78,10 @@ private:
 
     UpdateDialogSetup setup;
     bool force_mode = false;
-    // Shared with the download thread: where its posts go (nowhere once the dialog is gone)
-    // and the flag it tests before each block.
-    std::shared_ptr<Link> link;
+    // Shared with the download thread: the flag it tests before each block, and where its
+    // events go.
+    std::shared_ptr<std::atomic<bool>> download_cancelled = std::make_shared<std::atomic<bool>>();
+    UiReturn<UpdateDialog> download_events{*this};
 };
 
 }  // namespace arvesto
