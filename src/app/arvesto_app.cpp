@@ -81,7 +81,7 @@ ArvestoApp::ArvestoApp(AppSetup app_setup, QWidget* parent)
 
     create_ui(set_app_icon());
 
-    if (config_manager->get_bool("start_minimized", false))
+    if (config_manager->get_bool(START_MINIMIZED))
         QTimer::singleShot(100, this, &ArvestoApp::minimize_to_tray);
 }
 
@@ -152,7 +152,7 @@ void ArvestoApp::create_ui(const QImage& icon_picture) {
     after_first_paint(this, [this] { create_other_tabs(); });
     QTimer::singleShot(OTHER_TABS_LATEST_MS, this, &ArvestoApp::create_other_tabs);
 
-    if (config_manager->get_bool("first_run", true))
+    if (config_manager->get_bool(FIRST_RUN))
         QTimer::singleShot(500, this, &ArvestoApp::show_setup_wizard);
 }
 
