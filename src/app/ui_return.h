@@ -26,9 +26,9 @@ private:
     QObject* receiver;
 };
 
-// The one way results of a worker thread come back to a window part. The receiver owns a
-// UiReturn; a worker keeps a copy of its sender and posts calls to the receiver from any
-// thread. A call runs on the receiver's thread while the receiver lives; once it is gone (or
+// The one way results of a worker thread come back to a window part. The receiver keeps a
+// UiReturn as a member; a worker keeps a copy of its sender and posts calls to the receiver from
+// any thread. A call runs on the receiver's thread while the receiver lives; once it is gone (or
 // cut() ran), whatever is still posted or on its way is dropped.
 template <typename Receiver>
 class UiReturn {
