@@ -47,7 +47,7 @@ public:
     // A whole-number setting by setting_whole_number; `fallback` for an absent key or a value
     // that holds no whole number.
     int get_int(std::string_view key, int fallback = 0) const;
-    // A general setting, its default for an absent key.
+    // A general setting by the same rules, its default as the fallback.
     QString get_text(const TextSetting& setting) const;
     bool get_bool(const OnOffSetting& setting) const;
     int get_int(const WholeSetting& setting) const;
