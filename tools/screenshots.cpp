@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     const QRect place = window.geometry();
     window.resize(window.minimumSize());
     window.update_module_status(
-        QStringLiteral("facturi"), QStringLiteral("error"),
+        QStringLiteral("facturi"), arvesto::ModuleState::Error,
         QStringLiteral("Nu s-a putut copia \\\\server-contabilitate\\Kelmora\\ABC SRL\\"
                        "03. Contabilitate\\03. Acte primare\\2025\\1 - IANUARIE\\1. Intrari"
                        "\\1. eFacturi\\factura_4412_furnizor_servicii_contabile.pdf: spațiu "

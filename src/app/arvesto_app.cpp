@@ -67,27 +67,26 @@ ArvestoApp::ArvestoApp(AppSetup app_setup, QWidget* parent)
     logger = std::make_unique<Logger>(*config_manager);
     sync_engine = std::make_unique<SyncEngine>(
         *config_manager, *logger,
-        [this](const QString& module, ModuleState state, const QString& message) {
-            update_module_status(module, module_state_text(state), message);
-            QMetaObject::invokeMethod(
-                this,
-                [this, module, state, message] { notice_module_state(module, state, message); },
-                Qt::QueuedConnection);
+        [reports = engine_reports.sender()](const QString& module, ModuleState state,
+                                            const QString& message) {
+            reports.post([module, state, message](ArvestoApp& app) {
+                app.show_module_state(module, state, message);
+                app.notice_module_state(module, state, message);
+            });
         },
         setup.cycle,
-        [this](bool completed) {
-            QMetaObject::invokeMethod(
-                this, [this, completed] { notice_cycle_end(completed); }, Qt::QueuedConnection);
+        [reports = engine_reports.sender()](bool completed) {
+            reports.post([completed](ArvestoApp& app) { app.notice_cycle_end(completed); });
         });
 
     create_ui(set_app_icon());
 
-    if (config_manager->get_bool("start_minimized", false))
+    if (config_manager->get_bool(START_MINIMIZED))
         QTimer::singleShot(100, this, &ArvestoApp::minimize_to_tray);
 }
 
 ArvestoApp::~ArvestoApp() {
-    // The engine's worker reports through status_labels: it ends before they go.
+    // The engine's worker ends first, while everything it was given is still whole.
     sync_engine.reset();
 }
 
@@ -153,7 +152,7 @@ void ArvestoApp::create_ui(const QImage& icon_picture) {
     after_first_paint(this, [this] { create_other_tabs(); });
     QTimer::singleShot(OTHER_TABS_LATEST_MS, this, &ArvestoApp::create_other_tabs);
 
-    if (config_manager->get_bool("first_run", true))
+    if (config_manager->get_bool(FIRST_RUN))
         QTimer::singleShot(500, this, &ArvestoApp::show_setup_wizard);
 }
 
@@ -230,22 +229,23 @@ void ArvestoApp::select_tab(const QString& title) {
     if (QWidget* page = tab(title)) tabview->setCurrentWidget(page);
 }
 
-void ArvestoApp::update_module_status(const QString& module, const QString& state,
+void ArvestoApp::update_module_status(const QString& module, ModuleState state,
                                       const QString& message) {
-    // status_labels is complete before the engine can run and never changes: safe to read here.
+    engine_reports.sender().post([module, state, message](ArvestoApp& app) {
+        app.show_module_state(module, state, message);
+    });
+}
+
+void ArvestoApp::show_module_state(const QString& module, ModuleState state,
+                                   const QString& message) {
     const auto found = status_labels.find(module);
-    if (found == status_labels.end()) return;
-    StatusCard* card = found->second;
-    StatusDisplay display = status_display(state, message);
-    QMetaObject::invokeMethod(
-        this, [card, display = std::move(display)] { card->show_status(display); },
-        Qt::QueuedConnection);
+    if (found != status_labels.end()) found->second->show_status(status_display(state, message));
 }
 
 void ArvestoApp::start_sync() {
     for (const Module& module : modules()) {
         if (config_manager->get_bool(module.sync_key, true))
-            update_module_status(module.id_text(), module_state_text(ModuleState::Running));
+            update_module_status(module.id_text(), ModuleState::Running);
     }
     sync_engine->start();
     // A worker that could not be created leaves the engine stopped, and START usable.

@@ -2,6 +2,8 @@
 
 #include "app/app_setup.h"
 #include "app/cycle_notices.h"
+#include "app/ui_return.h"
+#include "settings/app_identity.h"
 
 #include <QIcon>
 #include <QImage>
@@ -29,8 +31,6 @@ class StatsTab;
 class StatusCard;
 class SyncEngine;
 
-inline constexpr const char* APP_NAME = "Arvesto";
-
 // The main window: owns the settings store, the logger, the engine and the tray icon for the
 // life of the process, and shows one status card per module.
 class ArvestoApp : public QMainWindow {
@@ -44,8 +44,8 @@ public:
     QWidget* tab(const QString& title) const;
     void select_tab(const QString& title);
 
-    // The engine's status callback: safe on any thread, the cards change on the UI thread.
-    void update_module_status(const QString& module, const QString& state,
+    // A module's state for its card: safe on any thread, the card changes on the UI thread.
+    void update_module_status(const QString& module, ModuleState state,
                               const QString& message = {});
     void start_sync();
     void stop_sync();
@@ -97,6 +97,7 @@ private:
     void create_settings_tab();
     void create_tray_icon();
     void on_closing();
+    void show_module_state(const QString& module, ModuleState state, const QString& message);
     // The engine's reports as the tray shows them while the window is hidden; UI thread.
     void notice_module_state(const QString& module, ModuleState state, const QString& message);
     void notice_cycle_end(bool completed);
@@ -105,6 +106,8 @@ private:
     Header* header = nullptr;
     bool quitting = false;  // quit_app's own close passes without the question
     CycleNotices notices;
+    // The engine's reports on their way back from its worker.
+    UiReturn<ArvestoApp> engine_reports{*this};
 };
 
 }  // namespace arvesto

@@ -1,6 +1,6 @@
 #include "app/cycle_notices.h"
 
-#include "app/arvesto_app.h"
+#include "settings/app_identity.h"
 
 namespace arvesto {
 

@@ -70,7 +70,7 @@ FoldersTab::FoldersTab(ConfigManager& config_manager, PathVars& vars, QWidget* t
 
     column->addWidget(
         section_title(QStringLiteral("📤 Destinație Kelmora"), SECTION_POINTS, content));
-    create_path_input(column, config, path_vars, "folder_dest",
+    create_path_input(column, config, path_vars, std::string(FOLDER_DEST.key),
                       QStringLiteral("Drive Kelmora (Z:)"));
     add_separator(column);
 

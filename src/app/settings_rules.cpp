@@ -10,9 +10,6 @@ namespace arvesto {
 
 namespace {
 
-constexpr int DEFAULT_INTERVAL_SECONDS = 900;
-constexpr int DEFAULT_DELAY_MINUTES = 5;
-
 // The text's whole number, when it is one within `range`.
 std::optional<int> whole_within(QStringView text, WholeRange range) {
     const std::optional<WholeNumber> number = read_whole_number(text);
@@ -100,11 +97,11 @@ QString launcher_failure_text(bool enabling, bool folder_exists, const QString& 
 }
 
 QString interval_text(const ConfigManager& config) {
-    return QString::number(config.get_int("sync_interval", DEFAULT_INTERVAL_SECONDS) / 60);
+    return QString::number(config.get_int(SYNC_INTERVAL) / 60);
 }
 
 QString delay_text(const ConfigManager& config) {
-    return QString::number(config.get_int("start_delay_minutes", DEFAULT_DELAY_MINUTES));
+    return QString::number(config.get_int(START_DELAY_MINUTES));
 }
 
 }  // namespace arvesto

@@ -42,10 +42,10 @@ QString refusal_text(const QStringList& refused);
 // the folder the system starts programs from at log-on, which the program never creates.
 QString launcher_failure_text(bool enabling, bool folder_exists, const QString& folder);
 
-// The interval entry's first text: the whole minutes of `sync_interval` (900 seconds when
+// The interval entry's first text: the whole minutes of `sync_interval` (its default when
 // missing), the remainder dropped.
 QString interval_text(const ConfigManager& config);
-// The delay entry's first text: `start_delay_minutes` (5 when missing).
+// The delay entry's first text: `start_delay_minutes` (its default when missing).
 QString delay_text(const ConfigManager& config);
 
 }  // namespace arvesto

@@ -118,7 +118,7 @@ SettingsTab::SettingsTab(ConfigManager& config_manager, PathVars& vars,
     minimized_var = new SettingCheckBox(QStringLiteral("Pornire minimizat în tray"), COLORS.primary,
                                         startup_panel);
     minimized_var->setFont(ui_font(12));
-    minimized_var->setChecked(config.get_bool("start_minimized", false));
+    minimized_var->setChecked(config.get_bool(START_MINIMIZED));
     startup_column->addWidget(minimized_var);
     column->addWidget(startup_panel);
 
@@ -146,9 +146,9 @@ void SettingsTab::save_settings() {
     checked.push_back({INTERVAL_CAPTION, interval_var->text(), EntryRule::IntervalMinutes});
     checked.push_back({DELAY_CAPTION, delay_var->text(), EntryRule::DelayMinutes});
     if (refuse_unusable(page->window(), checked)) return;
-    config.set_int("sync_interval", *interval_seconds(interval_var->text()));
-    config.set_int("start_delay_minutes", *delay_minutes(delay_var->text()));
-    config.set_bool("start_minimized", minimized_var->isChecked());
+    config.set_int(SYNC_INTERVAL.key, *interval_seconds(interval_var->text()));
+    config.set_int(START_DELAY_MINUTES.key, *delay_minutes(delay_var->text()));
+    config.set_bool(START_MINIMIZED.key, minimized_var->isChecked());
     store_path_vars(config, path_vars);
     toggle_startup();
     if (config.save_config())
@@ -201,7 +201,7 @@ void SettingsTab::reset_to_defaults() {
                                                "fi anulată!")))
         return;
     config.reset_config();
-    config.set_bool("first_run", true);
+    config.set_bool(FIRST_RUN.key, true);
     config.save_config();
     MessageBox::information(page->window(), QStringLiteral("✅ Reset complet"),
                             with_backup_note(config, QStringLiteral("Configurația a fost resetată."

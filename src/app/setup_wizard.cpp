@@ -222,7 +222,7 @@ void SetupWizard::save_wizard() {
         if (const auto found = path_vars.find(std::string(field->key)); found != path_vars.end())
             found->second->setText(text);
     }
-    config.set_bool("first_run", false);
+    config.set_bool(FIRST_RUN.key, false);
     // A failed write keeps the values in memory; the wizard then opens again at the next start.
     config.save_config();
     reload_ui_values(config, path_vars);
@@ -235,7 +235,7 @@ void SetupWizard::save_wizard() {
 }
 
 void SetupWizard::skip_wizard() {
-    config.set_bool("first_run", false);
+    config.set_bool(FIRST_RUN.key, false);
     config.save_config();
     close();
     show_backup_note(parentWidget(), config);

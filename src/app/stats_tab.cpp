@@ -8,11 +8,9 @@
 
 #include <QComboBox>
 #include <QCompleter>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -167,25 +165,19 @@ void StatsTab::refresh_stats() {
     const QString firma = stats_firma->currentText();
     const LocalDateTime start = period_start(period, local_now());
 
-    // The worker owns copies of everything it reads; its result finds the tab only if the tab
-    // still exists when the UI thread gets to it.
-    QPointer<StatsTab> tab(this);
+    // The worker owns copies of everything it reads: the tab may be gone before it ends.
     try {
-        std::thread([tab, parser = parse, settings = config, start, module, period, firma] {
+        std::thread([back = results.sender(), parser = parse, settings = config, start, module,
+                     period, firma] {
             std::optional<StatisticsRecord> record;
             try {
                 record = parser(*settings, start, module, firma);
             } catch (...) {
                 record.reset();
             }
-            QCoreApplication* app = QCoreApplication::instance();
-            if (app == nullptr) return;
-            QMetaObject::invokeMethod(
-                app,
-                [tab, record = std::move(record), period, firma] {
-                    if (tab) tab->render_stats(record, period, firma);
-                },
-                Qt::QueuedConnection);
+            back.post([record = std::move(record), period, firma](StatsTab& tab) {
+                tab.render_stats(record, period, firma);
+            });
         }).detach();
     } catch (const std::system_error&) {
         render_stats(std::nullopt, period, firma);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_setup.h"
+#include "app/ui_return.h"
 
 #include <QWidget>
 
@@ -47,6 +48,7 @@ private:
     QVBoxLayout* container_layout;
     bool stats_loading = false;  // a parse is under way; only the UI thread touches it
     int clearings = 0;           // times the container was emptied, to drop stale drawing
+    UiReturn<StatsTab> results{*this};
 };
 
 }  // namespace arvesto

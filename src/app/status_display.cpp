@@ -1,7 +1,6 @@
 #include "app/status_display.h"
 
 #include "app/colors.h"
-#include "settings/modules.h"
 
 namespace arvesto {
 
@@ -9,10 +8,8 @@ StatusDisplay idle_display() {
     return {COLORS.text_secondary, QStringLiteral("Inactiv")};
 }
 
-StatusDisplay status_display(QStringView state, const QString& message) {
-    const auto known = module_state_from_text(state);
-    if (!known) return idle_display();
-    switch (*known) {
+StatusDisplay status_display(ModuleState state, const QString& message) {
+    switch (state) {
         case ModuleState::Running:
             return {COLORS.warning, QStringLiteral("⚙️ Sincronizare...")};
         case ModuleState::Success:

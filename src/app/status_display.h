@@ -1,8 +1,9 @@
 #pragma once
 
+#include "settings/modules.h"
+
 #include <QLatin1StringView>
 #include <QString>
-#include <QStringView>
 
 namespace arvesto {
 
@@ -12,8 +13,8 @@ struct StatusDisplay {
     QString text;
 };
 
-// "running", "success", "error" (with its message) and "stopped"; anything else is "Inactiv".
-StatusDisplay status_display(QStringView state, const QString& message);
+// The card for a module's reported state; only an error's shows its message.
+StatusDisplay status_display(ModuleState state, const QString& message);
 
 // What a card shows before its first report.
 StatusDisplay idle_display();

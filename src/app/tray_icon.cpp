@@ -1,7 +1,7 @@
 #include "app/tray_icon.h"
 
-#include "app/arvesto_app.h"
 #include "app/colors.h"
+#include "settings/app_identity.h"
 
 #include <QAction>
 #include <QFileInfo>

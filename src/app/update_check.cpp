@@ -1,9 +1,11 @@
 #include "app/update_check.h"
 
 #include "app/arvesto_app.h"
+#include "settings/app_identity.h"
 #include "settings/config_manager.h"
 
 #include <QPointer>
+#include <QSystemTrayIcon>
 
 namespace arvesto {
 
@@ -14,7 +16,11 @@ void run_update_check(ArvestoApp& app, const UpdateCheckSetup& setup) {
     if (!checker.check_for_updates().first) return;
 
     const QPointer<ArvestoApp> window(&app);
-    UpdateDialog dialog(&app, checker.update_info(), setup.dialog);
+    UpdateDialogSetup dialog_setup = setup.dialog;
+    dialog_setup.hide_tray = [window] {
+        if (window && window->tray_icon != nullptr) window->tray_icon->hide();
+    };
+    UpdateDialog dialog(&app, checker.update_info(), std::move(dialog_setup));
     dialog.exec();
     if (window.isNull()) return;
     if (checker.force_update && dialog.result != QStringLiteral("update")) app.quit_app();

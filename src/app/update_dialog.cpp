@@ -1,6 +1,5 @@
 #include "app/update_dialog.h"
 
-#include "app/arvesto_app.h"
 #include "app/colors.h"
 #include "app/message_box.h"
 #include "app/update_rules.h"
@@ -16,14 +15,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 namespace arvesto {
@@ -55,30 +51,11 @@ QFrame* make_panel(const QString& name, QLatin1StringView fill, int radius) {
 
 }  // namespace
 
-// The download thread posts through this; the dialog's end cuts it off under the lock, so
-// nothing reaches a dialog that is gone.
-struct UpdateDialog::Link {
-    std::mutex lock;
-    UpdateDialog* dialog = nullptr;
-    std::atomic<bool> download_cancelled = false;
-
-    template <typename Call>
-    void post(Call call) {
-        const std::lock_guard guard(lock);
-        if (dialog == nullptr) return;
-        QMetaObject::invokeMethod(
-            dialog, [target = dialog, call = std::move(call)]() mutable { call(*target); },
-            Qt::QueuedConnection);
-    }
-};
-
 UpdateDialog::UpdateDialog(QWidget* parent, UpdateInfo info, UpdateDialogSetup dialog_setup)
     : QDialog(parent),
       update_info(std::move(info)),
       setup(std::move(dialog_setup)),
-      force_mode(update_info.force_update),
-      link(std::make_shared<Link>()) {
-    link->dialog = this;
+      force_mode(update_info.force_update) {
     create_ui();
 }
 
@@ -87,10 +64,9 @@ UpdateDialog::~UpdateDialog() {
 }
 
 void UpdateDialog::cut_link() {
-    const std::lock_guard guard(link->lock);
-    link->dialog = nullptr;
+    download_events.cut();
     // A transfer still running is of no use to anyone now.
-    link->download_cancelled = true;
+    *download_cancelled = true;
 }
 
 void UpdateDialog::create_ui() {
@@ -207,25 +183,26 @@ void UpdateDialog::start_download() {
         return;
     }
     set_downloading();
-    link->download_cancelled = false;
+    *download_cancelled = false;
 
     DownloadRequest request{address,     update_info.latest_version,   setup.timeout_seconds,
                             setup.trust, update_info.installer_sha256, setup.signature};
-    std::thread([request = std::move(request), shared = link] {
+    std::thread([request = std::move(request), back = download_events.sender(),
+                 cancelled = download_cancelled] {
         DownloadEvents events;
-        events.progress = [&shared](double fraction, std::int64_t received, std::int64_t size) {
-            shared->post(
+        events.progress = [&back](double fraction, std::int64_t received, std::int64_t size) {
+            back.post(
                 [=](UpdateDialog& dialog) { dialog.update_progress(fraction, received, size); });
         };
-        events.failed = [&shared](const QString& error) {
-            shared->post([error](UpdateDialog& dialog) { dialog.download_error(error); });
+        events.failed = [&back](const QString& error) {
+            back.post([error](UpdateDialog& dialog) { dialog.download_error(error); });
         };
-        events.verified = [&shared](std::shared_ptr<platform::InstallerFile> installer) {
-            shared->post([installer = std::move(installer)](UpdateDialog& dialog) mutable {
+        events.verified = [&back](std::shared_ptr<platform::InstallerFile> installer) {
+            back.post([installer = std::move(installer)](UpdateDialog& dialog) mutable {
                 dialog.launch_installer(std::move(installer));
             });
         };
-        download_installer(request, shared->download_cancelled, events);
+        download_installer(request, *cancelled, events);
     }).detach();
 }
 
@@ -279,8 +256,7 @@ void UpdateDialog::launch_installer(std::shared_ptr<platform::InstallerFile> ins
 
 void UpdateDialog::close_application() {
     QWidget* window = parentWidget();
-    if (auto* app = qobject_cast<ArvestoApp*>(window); app != nullptr && app->tray_icon != nullptr)
-        app->tray_icon->hide();
+    if (setup.hide_tray) setup.hide_tray();
     // The process ends at once, so closing the windows stands for destroying them: the
     // main window may live on main's stack.
     cut_link();

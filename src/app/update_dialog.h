@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui_return.h"
 #include "platform/code_signature.h"
 #include "platform/installer_file.h"
 #include "update/https_get.h"
@@ -8,6 +9,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,14 +25,15 @@ class QPushButton;
 namespace arvesto {
 
 // How the dialog reaches the outside: the download's server trust, signer and time-out, the
-// start of the installer and the end of the process. Tests put their own server's root, their
-// own signer and stand-ins for the last two.
+// start of the installer, the program's tray icon and the end of the process. Tests put their
+// own server's root, their own signer and stand-ins for the last three.
 struct UpdateDialogSetup {
     ServerTrust trust;
     platform::SignaturePolicy signature;
     int timeout_seconds = 30;
     std::function<bool(platform::InstallerFile&, std::string&)> start_installer =
         platform::start_installer;
+    std::function<void()> hide_tray;    // before the end; nothing to hide unless set
     std::function<void()> end_process;  // ends at once with exit code 0 unless set
 };
 
@@ -67,8 +70,6 @@ protected:
     void reject() override;
 
 private:
-    struct Link;
-
     void create_ui();
     // From now on nothing the download thread posts reaches this dialog, and its transfer stops.
     void cut_link();
@@ -77,9 +78,10 @@ private:
 
     UpdateDialogSetup setup;
     bool force_mode = false;
-    // Shared with the download thread: where its posts go (nowhere once the dialog is gone)
-    // and the flag it tests before each block.
-    std::shared_ptr<Link> link;
+    // Shared with the download thread: the flag it tests before each block, and where its
+    // events go.
+    std::shared_ptr<std::atomic<bool>> download_cancelled = std::make_shared<std::atomic<bool>>();
+    UiReturn<UpdateDialog> download_events{*this};
 };
 
 }  // namespace arvesto

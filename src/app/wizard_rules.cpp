@@ -30,7 +30,7 @@ std::vector<WizardField> make_fields() {
         fields.push_back({modules()[i].folder_key, SOURCE_FIELDS[i].first.toString(),
                           SOURCE_FIELDS[i].second.toString()});
     fields.push_back(
-        {"folder_dest", QStringLiteral("Drive Kelmora (ex: Z:\\)"), QStringLiteral("Z:\\")});
+        {FOLDER_DEST.key, QStringLiteral("Drive Kelmora (ex: Z:\\)"), QStringLiteral("Z:\\")});
     std::size_t label = 0;
     for (const Module& module : modules()) {
         for (const DestTemplate& dest : module.dest_templates)

@@ -52,11 +52,11 @@ QString expected_kind(const SettingValue& default_value) {
 
 // What a value of a key with limits must be for the program to use it as meant.
 QString usable_kind(const std::string& key) {
-    if (key == "sync_interval")
+    if (key == SYNC_INTERVAL.key)
         return QStringLiteral("a whole number of seconds from %1 to %2")
             .arg(INTERVAL_MINUTES.low * 60)
             .arg(INTERVAL_MINUTES.high * 60);
-    if (key == "start_delay_minutes")
+    if (key == START_DELAY_MINUTES.key)
         return QStringLiteral("a whole number of minutes from %1 to %2")
             .arg(DELAY_MINUTES.low)
             .arg(DELAY_MINUTES.high);

@@ -20,7 +20,7 @@ using Record = std::map<QString, ModuleOutcome>;
 // Who holds the client drive's lock, read from its file without taking it; none when no run
 // holds it or no client drive is set.
 std::optional<LockHolder> lock_holder(const Session& session) {
-    const QString folder_dest = session.config->get_text("folder_dest");
+    const QString folder_dest = session.config->get_text(FOLDER_DEST);
     if (folder_dest.isEmpty()) return std::nullopt;
     return read_destination_lock(folder_dest);
 }

@@ -30,7 +30,7 @@ int CycleLoop::run() {
         if (outcomes.empty() && stop_requested) break;
         last_status = any_error(outcomes) ? 1 : 0;
         if (cycle_ended) cycle_ended(outcomes);
-        wait_between_cycles(session.config->get_int("sync_interval", DEFAULT_SYNC_INTERVAL));
+        wait_between_cycles(session.config->get_int(SYNC_INTERVAL));
     }
     return last_status;
 }

@@ -1,6 +1,6 @@
 #include "cli/command.h"
 #include "platform/console.h"
-#include "settings/config_manager.h"
+#include "settings/app_identity.h"
 
 #include <QCoreApplication>
 

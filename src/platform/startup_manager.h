@@ -19,7 +19,7 @@ public:
     // Writes the launcher that starts this program after `delay_minutes`, replacing an
     // earlier one. False on any failure: the folder missing or not writable, a path the
     // launcher cannot hold, a delay whose seconds overflow.
-    static bool enable_startup(std::int64_t delay_minutes = 5);
+    static bool enable_startup(std::int64_t delay_minutes);
     // True when the launcher is gone afterwards, also when there was none.
     static bool disable_startup();
     // Whether anything has the launcher's name in the folder, whatever its content.

@@ -72,6 +72,11 @@ SettingValue read_stored_object(const QString& config_file) {
 constexpr auto INT_LOW = std::numeric_limits<int>::min();
 constexpr auto INT_HIGH = std::numeric_limits<int>::max();
 
+template <typename GeneralSetting>
+void put_default(SettingValue& defaults, const GeneralSetting& setting) {
+    defaults[std::string(setting.key)] = setting.default_value;
+}
+
 int held_in_int(std::int64_t number) {
     if (number < INT_LOW) return INT_LOW;
     if (number > INT_HIGH) return INT_HIGH;
@@ -120,11 +125,11 @@ ConfigManager::ConfigManager(AppPaths paths)
 
 SettingValue ConfigManager::default_config(const AppPaths& paths) {
     SettingValue defaults = SettingValue::object();
-    defaults["version"] = APP_VERSION;
-    defaults["first_run"] = true;
+    put_default(defaults, SETTINGS_VERSION);
+    put_default(defaults, FIRST_RUN);
     const auto key = [](std::string_view name) { return std::string(name); };
     for (const Module& module : modules()) defaults[key(module.folder_key)] = "";
-    defaults["folder_dest"] = "";
+    put_default(defaults, FOLDER_DEST);
     for (const Module& module : modules()) {
         for (const DestTemplate& dest : module.dest_templates)
             defaults[key(dest.key)] = std::string(dest.default_text);
@@ -132,10 +137,10 @@ SettingValue ConfigManager::default_config(const AppPaths& paths) {
     for (const Module& module : modules()) defaults[key(module.luna_minima_key)] = "";
     for (const Module& module : modules()) defaults[key(module.log_key)] = log_path(paths, module);
     for (const Module& module : modules()) defaults[key(module.sync_key)] = true;
-    defaults["sync_interval"] = 900;
-    defaults["start_with_windows"] = true;
-    defaults["start_delay_minutes"] = 5;
-    defaults["start_minimized"] = false;
+    put_default(defaults, SYNC_INTERVAL);
+    put_default(defaults, START_WITH_WINDOWS);
+    put_default(defaults, START_DELAY_MINUTES);
+    put_default(defaults, START_MINIMIZED);
     return defaults;
 }
 
@@ -194,6 +199,19 @@ bool ConfigManager::get_bool(std::string_view key, bool fallback) const {
 int ConfigManager::get_int(std::string_view key, int fallback) const {
     const std::optional<SettingValue> found = find(key);
     return found ? setting_whole_number(*found).value_or(fallback) : fallback;
+}
+
+QString ConfigManager::get_text(const TextSetting& setting) const {
+    return get_text(setting.key, QString::fromUtf8(setting.default_value.data(),
+                                                   qsizetype(setting.default_value.size())));
+}
+
+bool ConfigManager::get_bool(const OnOffSetting& setting) const {
+    return get_bool(setting.key, setting.default_value);
+}
+
+int ConfigManager::get_int(const WholeSetting& setting) const {
+    return get_int(setting.key, setting.default_value);
 }
 
 void ConfigManager::set(const std::string& key, SettingValue value) {

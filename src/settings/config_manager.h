@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/app_paths.h"
+#include "settings/general_settings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,9 +14,6 @@
 #include <string_view>
 
 namespace arvesto {
-
-// The project's version, as the build names it.
-inline constexpr const char* APP_VERSION = ARVESTO_VERSION;
 
 // One settings value: any JSON value, stored untyped as the file brought it.
 using SettingValue = nlohmann::ordered_json;
@@ -49,6 +47,10 @@ public:
     // A whole-number setting by setting_whole_number; `fallback` for an absent key or a value
     // that holds no whole number.
     int get_int(std::string_view key, int fallback = 0) const;
+    // A general setting by the same rules, its default as the fallback.
+    QString get_text(const TextSetting& setting) const;
+    bool get_bool(const OnOffSetting& setting) const;
+    int get_int(const WholeSetting& setting) const;
     void set(const std::string& key, SettingValue value);
     void set_text(std::string_view key, const QString& value);
     void set_bool(std::string_view key, bool value);

@@ -41,9 +41,9 @@ bool within_limits(std::string_view key, const SettingValue& value) {
     if (is_starting_month_key(key))
         return value.is_string() &&
                is_starting_month(QString::fromStdString(value.get_ref<const std::string&>()));
-    if (key == "sync_interval")
+    if (key == SYNC_INTERVAL.key)
         return whole_within(value, {INTERVAL_MINUTES.low * 60, INTERVAL_MINUTES.high * 60});
-    if (key == "start_delay_minutes") return whole_within(value, DELAY_MINUTES);
+    if (key == START_DELAY_MINUTES.key) return whole_within(value, DELAY_MINUTES);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/general_settings.h"
 #include "sync/module_context.h"
 
 #include <QString>
@@ -16,7 +17,7 @@ class ConfigManager;
 class Logger;
 
 // The wait between cycles when `sync_interval` is absent or holds no whole number.
-inline constexpr int DEFAULT_SYNC_INTERVAL = 900;
+inline constexpr int DEFAULT_SYNC_INTERVAL = SYNC_INTERVAL.default_value;
 
 // Receives every module status: the module id, the state and its message (empty unless an
 // error's).

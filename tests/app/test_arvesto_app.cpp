@@ -159,13 +159,13 @@ private Q_SLOTS:
         };
         ArvestoApp app(setup);
         app.start_sync();
-        // A state the cards do not know, from yet another thread.
+        // A report from yet another thread.
         std::thread([&app] {
-            app.update_module_status(QStringLiteral("etransport"), QStringLiteral("paused"));
+            app.update_module_status(QStringLiteral("etransport"), arvesto::ModuleState::Stopped);
         }).join();
-        QTRY_COMPARE(
-            card_texts(app),
-            QStringList({"✅ Finalizat", "❌ Folder neconfigurat sau inexistent", RUNNING, IDLE}));
+        QTRY_COMPARE(card_texts(app),
+                     QStringList({"✅ Finalizat", "❌ Folder neconfigurat sau inexistent", RUNNING,
+                                  "⏹ Oprit"}));
         QVERIFY(reporter.load() != nullptr);
         QVERIFY(reporter.load() != QThread::currentThread());
         app.stop_sync();
@@ -223,7 +223,7 @@ private Q_SLOTS:
     void report_for_a_module_without_card_changes_nothing() {
         AppFixture office;
         ArvestoApp app(office.setup());
-        app.update_module_status(QStringLiteral("arhiva"), QStringLiteral("running"));
+        app.update_module_status(QStringLiteral("arhiva"), arvesto::ModuleState::Running);
         QTest::qWait(20);
         QCOMPARE(card_texts(app), QStringList({IDLE, IDLE, IDLE, IDLE}));
     }

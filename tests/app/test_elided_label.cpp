@@ -81,8 +81,8 @@ private Q_SLOTS:
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         const QString error = long_error();
-        app.update_module_status(QStringLiteral("facturi"), QStringLiteral("error"), error);
-        app.update_module_status(QStringLiteral("spv"), QStringLiteral("success"));
+        app.update_module_status(QStringLiteral("facturi"), arvesto::ModuleState::Error, error);
+        app.update_module_status(QStringLiteral("spv"), arvesto::ModuleState::Success);
         QTRY_COMPARE(app.status_labels.at(QStringLiteral("facturi"))->state_text(),
                      QStringLiteral("❌ ") + error);
         QTest::qWait(50);
@@ -109,7 +109,7 @@ private Q_SLOTS:
                  QStringLiteral("❌ ") + error);
 
         // A short state afterwards shows whole again.
-        app.update_module_status(QStringLiteral("facturi"), QStringLiteral("success"));
+        app.update_module_status(QStringLiteral("facturi"), arvesto::ModuleState::Success);
         QTRY_COMPARE(shortened->text(), QStringLiteral("✅ Finalizat"));
         QVERIFY(shortened->toolTip().isEmpty());
     }

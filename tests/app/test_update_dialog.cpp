@@ -246,6 +246,7 @@ void TestUpdateDialog::cancel_then_second_download_replaces_the_first() {
     QStringList started;
     QByteArray started_bytes;
     int ended = 0;
+    QStringList outside;  // what the dialog did beyond itself, in order
     arvesto::UpdateDialogSetup setup = dialog_setup();
     setup.start_installer = [&](arvesto::platform::InstallerFile& file, std::string&) {
         started.append(QString::fromStdString(file.path().string()));
@@ -253,7 +254,11 @@ void TestUpdateDialog::cancel_then_second_download_replaces_the_first() {
         file.close();
         return true;
     };
-    setup.end_process = [&] { ++ended; };
+    setup.hide_tray = [&] { outside.append("tray hidden"); };
+    setup.end_process = [&] {
+        outside.append("process ended");
+        ++ended;
+    };
     UpdateDialog dialog(nullptr, info("/Arvesto_Setup_2.2.0.exe"), setup);
     dialog.show();
 
@@ -284,6 +289,7 @@ void TestUpdateDialog::cancel_then_second_download_replaces_the_first() {
     MessageBox::set_next_answer(QMessageBox::Ok);
     QTest::mouseClick(dialog.btn_download, Qt::LeftButton);
     QTRY_COMPARE(ended, 1);
+    QCOMPARE(outside, QStringList({"tray hidden", "process ended"}));
     server.route("/Arvesto_Setup_2.2.0.exe", body(first_installer));
     QCOMPARE(boxes().size(), 1);
     QCOMPARE(started, QStringList(path));

@@ -168,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(StartupManager::disable_startup());
 
         QVERIFY(QDir().mkpath(QString::fromStdString(folder.native())));
-        QVERIFY(StartupManager::enable_startup());
+        QVERIFY(StartupManager::enable_startup(5));
         QVERIFY(StartupManager::is_startup_enabled());
         const std::string program = QCoreApplication::applicationFilePath().toStdString();
         const std::string sh = "sh -c \"sleep 300; exec \\\\\"\\\\$0\\\\\"\" \"";

@@ -131,7 +131,7 @@ WIN_TEST(startup_manager_writes_and_removes_the_launcher) {
 
     REQUIRE(make_folders(folder));
     CHECK(StartupManager::disable_startup());
-    CHECK(StartupManager::enable_startup());
+    CHECK(StartupManager::enable_startup(5));
     CHECK(StartupManager::is_startup_enabled());
     wchar_t self[MAX_PATH];
     const std::wstring program(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
