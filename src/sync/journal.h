@@ -20,7 +20,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -33,6 +35,8 @@ namespace arvesto {
 QString copied_entry(const QString& firma, const QString& fisier, const QString& entry = {});
 // "📊 [{firma}] Total: {n} fișiere", or that nothing was new.
 QString company_total_entry(const QString& firma, int fisiere_firma);
+// "❌ [{firma}] Eroare {fisier}: {e}"
+QString file_error_entry(const QString& firma, const QString& fisier, const QString& error);
 
 enum class JournalKind : char {
     entry = 'E',              // text: a log entry, made fit for the log
@@ -44,7 +48,15 @@ enum class JournalKind : char {
     archive_end = 'Z',        // firma, text (the archive's name), target (its folder)
     archive_abandoned = 'X',  // the archive is dropped
     not_published = 'N',      // target: a file or an archive's folder that did not get its name
+    // Kept in memory only: nothing of them is owed to the log after a crash.
+    plan = 'L',            // text: a plan line of a dry run
+    planned_copy = 'K',    // text: a plan line of a dry run's copy, counted as one file
+    processed = 'P',       // the company counts as processed
+    no_destination = 'D',  // firma: a company without a client folder
 };
+
+// What became of a staged file or an archive's folder.
+enum class Outcome : char { waiting, done, name_taken, failed };
 
 struct JournalItem {
     int company = 0;  // its index in the run's listing
@@ -102,35 +114,59 @@ private:
     bool written = false;
 };
 
-// The items of one company (of the run's companies one after another, for the run's own),
-// kept in memory and written to the run's journal when they must survive.
+// What one company's step produces, in order: its log entries, plan lines, staged files and
+// archives with their outcomes, its start and close. The company's work adds to it; the copy
+// batch settles each staged file and archive once published; the run takes the items out in
+// the company's turn, each up to the first not yet settled. The items that must survive a crash
+// are written to the run's journal file when they must (none for a dry run or the run's own
+// lines).
 class CompanyJournal {
 public:
-    CompanyJournal(RunJournal& run_journal, int company, bool may_write)
+    struct Item {
+        JournalItem item;
+        Outcome outcome = Outcome::done;
+        QString error;  // of one that failed
+    };
+
+    CompanyJournal(RunJournal* run_journal, int company, bool may_write)
         : run(run_journal), index(company), cleared(may_write) {}
     CompanyJournal(const CompanyJournal&) = delete;
     CompanyJournal& operator=(const CompanyJournal&) = delete;
 
-    RunJournal& journal() const { return run; }
-    // The company whose items follow.
-    void company(int company) { index = company; }
-    // A company worked on beside others may change the disk: its items may reach the journal.
-    void clear_to_write() { cleared = true; }
-    void note(JournalKind kind, const QString& firma = {}, const QString& text = {},
-              const QString& entry = {}, const QString& target = {});
+    // The company may change the disk: its items may reach the journal file.
+    void clear_to_write();
+    // Adds an item; one that `waits` (a staged file, an archive's end) holds back those after it
+    // until settled. Answers its place, for settle.
+    std::size_t add(JournalKind kind, const QString& firma = {}, const QString& text = {},
+                    const QString& entry = {}, const QString& target = {}, bool waits = false);
+    // The outcome of the waiting item at `place`; one that did not get its name is noted so.
+    void settle(std::size_t place, Outcome outcome, const QString& error = {});
+    // After a publish has settled items: a company that has finished writes its notes where
+    // the journal file is made already.
+    void settled();
     // Before files get their final names: what is noted is written; answers the journal's
-    // file, for their flush to make it durable too (empty when none could be made).
+    // file, for their flush to make it durable too (empty when there is none).
     QString write_before_publish();
     // Before a folder gets its name on its own: what is noted is written and made durable.
     void make_durable();
-    // The company has finished: what is noted is written where a journal is made already.
-    void company_done();
+    // The company has finished: it adds nothing more.
+    void finish();
+    // Takes out the items from the first not taken up to the first still waiting. `all` tells
+    // whether the company has finished and every item is taken.
+    std::vector<Item> take_ready(bool& all);
 
 private:
-    RunJournal& run;
-    int index;
+    void write_finished();  // under `lock`
+
+    RunJournal* run;
+    const int index;
+    std::mutex lock;
     bool cleared;
-    QByteArray pending;
+    bool finished = false;
+    std::deque<Item> items;   // from the first not taken
+    std::size_t taken = 0;    // how many were taken before items.front()
+    std::size_t waiting = 0;  // how many of `items` wait
+    QByteArray pending;       // the lines not yet written to the journal file
 };
 
 }  // namespace arvesto
