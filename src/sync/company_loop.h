@@ -10,8 +10,8 @@
 // ("⚠️ Sincronizare oprită"), and the companies begun are finished and shown. A company that
 // answers a failure ends the loop with it, once what it did is shown.
 
+#include "sync/company_journal.h"
 #include "sync/failure_report.h"
-#include "sync/journal.h"
 #include "sync/run_output.h"
 
 #include <QString>

@@ -16,7 +16,7 @@
 // and when destroyed. In a dry run nothing waits: a copy is planned at once.
 
 #include "platform/file_ops.h"
-#include "sync/journal.h"
+#include "sync/company_journal.h"
 #include "sync/run_output.h"
 
 #include <QSet>

@@ -24,9 +24,6 @@ const QByteArray HEADER_MARK = QByteArrayLiteral("arvesto-journal 1");
 const QString JOURNAL_SUFFIX = QStringLiteral(".jnl");
 // Far beyond the journal of the largest office's first sync.
 constexpr std::size_t JOURNAL_LIMIT = std::size_t{1} << 30;
-constexpr std::size_t LOG_LIMIT = std::size_t{1} << 31;
-// "[YYYY-MM-DD HH:MM:SS] " before every entry of a log.
-constexpr qsizetype STAMP_LENGTH = 22;
 
 // The journals this process writes: never replayed by it, whatever their names say.
 std::mutex open_lock;
@@ -127,275 +124,6 @@ std::optional<JournalItem> item_of(const QByteArray& line) {
     return item;
 }
 
-// What a journal file holds, read up to its last whole line.
-struct JournalFile {
-    QString module_id;
-    QString folder_dest;
-    qint64 log_offset = 0;
-    int rotated_before = 0;  // how many rotated copies the log had when the journal began
-    std::vector<JournalItem> items;
-};
-
-std::optional<JournalFile> read_journal(const QString& path) {
-    const std::optional<std::vector<char>> bytes =
-        platform::read_small_file(to_native(path), JOURNAL_LIMIT);
-    if (!bytes) return std::nullopt;
-    const QByteArrayView all(bytes->data(), static_cast<qsizetype>(bytes->size()));
-    JournalFile journal;
-    bool header = true;
-    qsizetype start = 0;
-    for (qsizetype end = all.indexOf('\n'); end >= 0; end = all.indexOf('\n', start)) {
-        const QByteArray line = all.sliced(start, end - start).toByteArray();
-        start = end + 1;
-        if (header) {
-            const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() != 5 || fields[0] != HEADER_MARK) return std::nullopt;
-            const std::optional<QString> module = field_text(fields[1]);
-            const std::optional<QString> dest = field_text(fields[2]);
-            bool offset_ok = false;
-            bool rotated_ok = false;
-            journal.log_offset = fields[3].toLongLong(&offset_ok);
-            journal.rotated_before = fields[4].toInt(&rotated_ok);
-            if (!module || !dest || !offset_ok || !rotated_ok) return std::nullopt;
-            journal.module_id = *module;
-            journal.folder_dest = *dest;
-            header = false;
-            continue;
-        }
-        std::optional<JournalItem> item = item_of(line);
-        if (!item) break;  // what a crash left of the last write
-        journal.items.push_back(std::move(*item));
-    }
-    if (header) return std::nullopt;
-    return journal;
-}
-
-// An entry as the log holds it, time stamp aside: lone surrogates replaced, lines ended by LF.
-QByteArray entry_key(const QString& entry) {
-    QString text = entry;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            ++i;
-        } else if (c.isSurrogate()) {
-            text[i] = QChar::ReplacementCharacter;
-        }
-    }
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text.toUtf8();
-}
-
-bool is_stamp(QByteArrayView line) {
-    if (line.size() < STAMP_LENGTH || line[0] != '[' || line[20] != ']' || line[21] != ' ') {
-        return false;
-    }
-    static constexpr std::string_view SHAPE = "[0000-00-00 00:00:00] ";
-    for (qsizetype i = 0; i < STAMP_LENGTH; ++i) {
-        const bool digit = SHAPE[static_cast<std::size_t>(i)] == '0';
-        if (digit != (line[i] >= '0' && line[i] <= '9')) return false;
-    }
-    return true;
-}
-
-// The entries a log holds after the journal began, time stamps aside, each with how often.
-class LoggedSince {
-public:
-    LoggedSince(const QString& log_path, qint64 offset, int rotated_before) {
-        const std::vector<RotatedLog> rotated = rotated_logs(log_path);
-        qint64 from = offset;
-        for (std::size_t i = static_cast<std::size_t>(std::max(rotated_before, 0));
-             i < rotated.size(); ++i) {
-            add(rotated[i].path, from);
-            from = 0;
-        }
-        add(log_path, from);
-    }
-
-    // Whether the entry was logged, counting it off once.
-    bool take(const QString& entry) {
-        const auto found = counts.find(entry_key(entry));
-        if (found == counts.end() || *found == 0) return false;
-        --*found;
-        return true;
-    }
-    bool has(const QString& entry) const { return counts.value(entry_key(entry)) > 0; }
-
-private:
-    void add(const QString& path, qint64 from) {
-        const std::optional<std::vector<char>> bytes =
-            platform::read_small_file(to_native(path), LOG_LIMIT);
-        if (!bytes || static_cast<qint64>(bytes->size()) < from) return;
-        const QByteArrayView all(bytes->data(), static_cast<qsizetype>(bytes->size()));
-        QByteArray entry;
-        bool open = false;
-        qsizetype start = from;
-        while (start < all.size()) {
-            qsizetype end = all.indexOf("\r\n", start);
-            if (end < 0) end = all.size();
-            const QByteArrayView line = all.sliced(start, end - start);
-            start = end + 2;
-            if (is_stamp(line)) {
-                if (open) ++counts[entry];
-                entry = line.sliced(STAMP_LENGTH).toByteArray();
-                open = true;
-            } else if (open) {
-                entry += '\n';
-                entry += line.toByteArray();
-            }
-        }
-        if (open) ++counts[entry];
-    }
-
-    QHash<QByteArray, int> counts;
-};
-
-bool holds_anything(const QString& folder) {
-    std::vector<platform::DirEntry> entries;
-    platform::FsError error;
-    return platform::list_directory(to_native(folder), entries, error) && !entries.empty();
-}
-
-// Writes what one journal owes the log, company by company in listing order.
-class Replay {
-public:
-    Replay(LoggedSince& logged_since, const std::function<void(const QString&)>& write_log)
-        : logged(logged_since), log(write_log) {}
-
-    int run(std::vector<JournalItem> items) {
-        for (const JournalItem& item : items) {
-            if (item.kind == JournalKind::not_published) unpublished.insert(item.target);
-        }
-        std::stable_sort(
-            items.begin(), items.end(),
-            [](const JournalItem& a, const JournalItem& b) { return a.company < b.company; });
-        int company = -1;
-        for (const JournalItem& item : items) {
-            if (item.company != company) {
-                company = item.company;
-                fisiere_firma = 0;
-                archive.reset();
-            }
-            apply(item);
-        }
-        return written;
-    }
-
-private:
-    struct Archive {
-        QString staging;
-        QStringList entries;
-    };
-
-    // An entry as the run logs it: on one line (one_log_line), or, for an entry of several
-    // lines, each of them so.
-    void show(const QString& text, bool lines = false) {
-        QString entry = one_log_line(text);
-        if (lines) {
-            QStringList parts = text.split(QLatin1Char('\n'));
-            for (QString& part : parts) part = one_log_line(part);
-            entry = parts.join(QLatin1Char('\n'));
-        }
-        if (logged.take(entry)) return;
-        log(entry);
-        ++written;
-    }
-
-    // Whether the file got its final name: logged, or there under it.
-    bool published(const QString& entry, const QString& target) const {
-        if (logged.has(one_log_line(entry))) return true;
-        return !unpublished.contains(target) && platform::path_exists(to_native(target));
-    }
-
-    void finish_archive(const JournalItem& item) {
-        const Archive done = std::move(*archive);
-        archive.reset();
-        if (unpublished.contains(item.target)) return;
-        const bool shown =
-            std::any_of(done.entries.begin(), done.entries.end(),
-                        [&](const QString& entry) { return logged.has(one_log_line(entry)); });
-        // Until renamed the archive's folder is empty and its entries lie in the staging folder.
-        if (!shown &&
-            (platform::path_exists(to_native(done.staging)) || !holds_anything(item.target))) {
-            return;
-        }
-        for (const QString& entry : done.entries) {
-            show(entry);
-            ++fisiere_firma;
-        }
-    }
-
-    void apply(const JournalItem& item) {
-        switch (item.kind) {
-            case JournalKind::entry:
-                show(item.text, true);
-                break;
-            case JournalKind::counted:
-                if (archive) {
-                    archive->entries.append(item.text);
-                    break;
-                }
-                show(item.text);
-                ++fisiere_firma;
-                break;
-            case JournalKind::file: {
-                const QString entry = copied_entry(item.firma, item.text, item.entry);
-                if (archive) {
-                    archive->entries.append(entry);
-                } else if (published(entry, item.target)) {
-                    show(entry);
-                    ++fisiere_firma;
-                }
-                break;
-            }
-            case JournalKind::company_start:
-                fisiere_firma = 0;
-                break;
-            case JournalKind::company_total:
-                show(company_total_entry(item.firma, fisiere_firma));
-                break;
-            case JournalKind::archive_start:
-                archive = Archive{item.target, {}};
-                break;
-            case JournalKind::archive_end:
-                if (archive) finish_archive(item);
-                break;
-            case JournalKind::archive_abandoned:
-                archive.reset();
-                break;
-            case JournalKind::not_published:
-            case JournalKind::plan:
-            case JournalKind::planned_copy:
-            case JournalKind::processed:
-            case JournalKind::no_destination:
-                break;
-        }
-    }
-
-    LoggedSince& logged;
-    const std::function<void(const QString&)>& log;
-    QSet<QString> unpublished;
-    std::optional<Archive> archive;
-    int fisiere_firma = 0;
-    int written = 0;
-};
-
-// The id of the process that wrote a journal, from its name; none for a name not a journal's.
-std::optional<qint64> writer_of(const QString& name) {
-    if (!name.endsWith(JOURNAL_SUFFIX)) return std::nullopt;
-    bool ok = false;
-    const qint64 pid = name.section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
-    return ok ? std::optional<qint64>(pid) : std::nullopt;
-}
-
-bool writer_gone(const QString& name, qint64 pid) {
-    if (pid == platform::current_process_id()) {
-        const std::lock_guard held(open_lock);
-        return !open_journals().contains(name);
-    }
-    return !platform::process_alive(pid);
-}
-
 }  // namespace
 
 QString copied_entry(const QString& firma, const QString& fisier, const QString& entry) {
@@ -447,43 +175,51 @@ QByteArray journal_header(const JournalPlace& place) {
     return line;
 }
 
-int replay_journals(const JournalPlace& place, const std::function<void(const QString&)>& log) {
-    std::vector<platform::DirEntry> entries;
-    platform::FsError error;
-    if (!platform::list_directory(to_native(place.folder), entries, error)) return 0;
-    QStringList names;
-    for (const platform::DirEntry& entry : entries) {
-        const QString name = from_native(entry.name);
-        const std::optional<qint64> pid = writer_of(name);
-        if (entry.type == platform::EntryType::file && pid && writer_gone(name, *pid)) {
-            names.append(name);
+std::optional<JournalFile> read_journal(const QString& path) {
+    const std::optional<std::vector<char>> bytes =
+        platform::read_small_file(to_native(path), JOURNAL_LIMIT);
+    if (!bytes) return std::nullopt;
+    const QByteArrayView all(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    JournalFile journal;
+    bool header = true;
+    qsizetype start = 0;
+    for (qsizetype end = all.indexOf('\n'); end >= 0; end = all.indexOf('\n', start)) {
+        const QByteArray line = all.sliced(start, end - start).toByteArray();
+        start = end + 1;
+        if (header) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() != 5 || fields[0] != HEADER_MARK) return std::nullopt;
+            const std::optional<QString> module = field_text(fields[1]);
+            const std::optional<QString> dest = field_text(fields[2]);
+            bool offset_ok = false;
+            bool rotated_ok = false;
+            journal.log_offset = fields[3].toLongLong(&offset_ok);
+            journal.rotated_before = fields[4].toInt(&rotated_ok);
+            if (!module || !dest || !offset_ok || !rotated_ok) return std::nullopt;
+            journal.module_id = *module;
+            journal.folder_dest = *dest;
+            header = false;
+            continue;
         }
+        std::optional<JournalItem> item = item_of(line);
+        if (!item) break;  // what a crash left of the last write
+        journal.items.push_back(std::move(*item));
     }
-    // Oldest first: the names hold when each began.
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.section(QLatin1Char('-'), 1, 1).toLongLong() <
-               b.section(QLatin1Char('-'), 1, 1).toLongLong();
-    });
-    int written = 0;
-    std::vector<QString> replayed;
-    for (const QString& name : names) {
-        const QString path = path_join(place.folder, name);
-        std::optional<JournalFile> journal = read_journal(path);
-        if (journal && journal->module_id != place.module_id) continue;
-        if (journal && journal->folder_dest != place.folder_dest) continue;
-        if (journal) {
-            LoggedSince logged(place.log_path, journal->log_offset, journal->rotated_before);
-            written += Replay(logged, log).run(std::move(journal->items));
-        }
-        replayed.push_back(path);
-    }
-    // Removed only once what they held is durable in the log.
-    if (written > 0 && !platform::flush_file(to_native(place.log_path), error)) return written;
-    for (const QString& path : replayed) {
-        std::error_code ignored;
-        std::filesystem::remove(to_native(path), ignored);
-    }
-    return written;
+    if (header) return std::nullopt;
+    return journal;
+}
+
+// The id of the process that wrote a journal, from its name; none for a name not a journal's.
+std::optional<qint64> writer_of(const QString& name) {
+    if (!name.endsWith(JOURNAL_SUFFIX)) return std::nullopt;
+    bool ok = false;
+    const qint64 pid = name.section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+    return ok ? std::optional<qint64>(pid) : std::nullopt;
+}
+
+bool written_here(const QString& name) {
+    const std::lock_guard held(open_lock);
+    return open_journals().contains(name);
 }
 
 RunJournal::RunJournal(JournalPlace journal_place)
@@ -547,79 +283,6 @@ void RunJournal::finish() {
     open_journals().remove(name);
     name.clear();
     file.clear();
-}
-
-void CompanyJournal::clear_to_write() {
-    const std::lock_guard held(lock);
-    cleared = true;
-}
-
-std::size_t CompanyJournal::add(JournalKind kind, const QString& firma, const QString& text,
-                                const QString& entry, const QString& target, bool waits) {
-    JournalItem item{index, kind, firma, text, entry, target};
-    const bool on_disk = run != nullptr && kind != JournalKind::plan &&
-                         kind != JournalKind::planned_copy && kind != JournalKind::processed &&
-                         kind != JournalKind::no_destination;
-    const std::lock_guard held(lock);
-    if (on_disk) pending += journal_line(item);
-    items.push_back({std::move(item), waits ? Outcome::waiting : Outcome::done, {}});
-    if (waits) ++waiting;
-    return taken + items.size() - 1;
-}
-
-void CompanyJournal::settle(std::size_t place, Outcome outcome, const QString& error) {
-    const std::lock_guard held(lock);
-    Item& item = items.at(place - taken);
-    item.outcome = outcome;
-    item.error = error;
-    --waiting;
-    if (outcome != Outcome::done && run != nullptr) {
-        pending += journal_line({index, JournalKind::not_published, {}, {}, {}, item.item.target});
-    }
-}
-
-void CompanyJournal::settled() {
-    const std::lock_guard held(lock);
-    if (finished) write_finished();
-}
-
-QString CompanyJournal::write_before_publish() {
-    const std::lock_guard held(lock);
-    if (run == nullptr) return {};
-    const QString file = run->write(pending, true);
-    pending.clear();
-    return file;
-}
-
-void CompanyJournal::make_durable() {
-    write_before_publish();
-    if (run != nullptr) run->sync();
-}
-
-void CompanyJournal::finish() {
-    const std::lock_guard held(lock);
-    finished = true;
-    write_finished();
-}
-
-void CompanyJournal::write_finished() {
-    // Only what must survive: a company with nothing published needs no journal file; one whose
-    // files still wait keeps its notes for their flush.
-    if (pending.isEmpty()) return;
-    const bool written = run != nullptr && cleared && !run->write(pending, false).isEmpty();
-    if (written || waiting == 0) pending.clear();
-}
-
-std::vector<CompanyJournal::Item> CompanyJournal::take_ready(bool& all) {
-    const std::lock_guard held(lock);
-    std::vector<Item> out;
-    while (!items.empty() && items.front().outcome != Outcome::waiting) {
-        out.push_back(std::move(items.front()));
-        items.pop_front();
-        ++taken;
-    }
-    all = finished && items.empty();
-    return out;
 }
 
 }  // namespace arvesto

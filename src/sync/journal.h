@@ -13,17 +13,12 @@
 // or archive that did not get its name. A line counts only with its line end, so a journal cut
 // short while written is read up to its last whole line.
 //
-// The replay tells what the killed run logged by the module log after the journal's start
-// (time stamps aside), and what it published by the disk: a file at its final name, an
-// archive's folder no longer staged and not empty.
+// What a journal owes the log is written by the next run (journal_replay).
 
 #include <QByteArray>
 #include <QString>
 
-#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -81,10 +76,21 @@ struct JournalPlace {
 // The first line of a journal that begins now, for `place`.
 QByteArray journal_header(const JournalPlace& place);
 
-// Writes, through `log`, what the journals of `place`'s module left by runs no longer alive owe
-// the log, in order, and removes those journals once the log is flushed. Journals of another
-// client drive are left for a run on that drive. Answers how many entries were written.
-int replay_journals(const JournalPlace& place, const std::function<void(const QString&)>& log);
+// What a journal file holds, read up to its last whole line.
+struct JournalFile {
+    QString module_id;
+    QString folder_dest;
+    qint64 log_offset = 0;
+    int rotated_before = 0;  // how many rotated copies the log had when the journal began
+    std::vector<JournalItem> items;
+};
+// None when the file cannot be read or is no journal.
+std::optional<JournalFile> read_journal(const QString& path);
+
+// The id of the process that wrote a journal, from its name; none for a name not a journal's.
+std::optional<qint64> writer_of(const QString& name);
+// Whether this process is writing the journal of that name.
+bool written_here(const QString& name);
 
 // The journal of one module run, shared by its companies.
 class RunJournal {
@@ -112,61 +118,6 @@ private:
     QString name;  // the file's; empty until made
     QString file;
     bool written = false;
-};
-
-// What one company's step produces, in order: its log entries, plan lines, staged files and
-// archives with their outcomes, its start and close. The company's work adds to it; the copy
-// batch settles each staged file and archive once published; the run takes the items out in
-// the company's turn, each up to the first not yet settled. The items that must survive a crash
-// are written to the run's journal file when they must (none for a dry run or the run's own
-// lines).
-class CompanyJournal {
-public:
-    struct Item {
-        JournalItem item;
-        Outcome outcome = Outcome::done;
-        QString error;  // of one that failed
-    };
-
-    CompanyJournal(RunJournal* run_journal, int company, bool may_write)
-        : run(run_journal), index(company), cleared(may_write) {}
-    CompanyJournal(const CompanyJournal&) = delete;
-    CompanyJournal& operator=(const CompanyJournal&) = delete;
-
-    // The company may change the disk: its items may reach the journal file.
-    void clear_to_write();
-    // Adds an item; one that `waits` (a staged file, an archive's end) holds back those after it
-    // until settled. Answers its place, for settle.
-    std::size_t add(JournalKind kind, const QString& firma = {}, const QString& text = {},
-                    const QString& entry = {}, const QString& target = {}, bool waits = false);
-    // The outcome of the waiting item at `place`; one that did not get its name is noted so.
-    void settle(std::size_t place, Outcome outcome, const QString& error = {});
-    // After a publish has settled items: a company that has finished writes its notes where
-    // the journal file is made already.
-    void settled();
-    // Before files get their final names: what is noted is written; answers the journal's
-    // file, for their flush to make it durable too (empty when there is none).
-    QString write_before_publish();
-    // Before a folder gets its name on its own: what is noted is written and made durable.
-    void make_durable();
-    // The company has finished: it adds nothing more.
-    void finish();
-    // Takes out the items from the first not taken up to the first still waiting. `all` tells
-    // whether the company has finished and every item is taken.
-    std::vector<Item> take_ready(bool& all);
-
-private:
-    void write_finished();  // under `lock`
-
-    RunJournal* run;
-    const int index;
-    std::mutex lock;
-    bool cleared;
-    bool finished = false;
-    std::deque<Item> items;   // from the first not taken
-    std::size_t taken = 0;    // how many were taken before items.front()
-    std::size_t waiting = 0;  // how many of `items` wait
-    QByteArray pending;       // the lines not yet written to the journal file
 };
 
 }  // namespace arvesto

@@ -6,6 +6,7 @@
 #include "settings/logger.h"
 #include "sync/guarded.h"
 #include "sync/journal.h"
+#include "sync/journal_replay.h"
 #include "sync/month_paths.h"
 #include "sync/month_walk.h"
 #include "sync/run_entries.h"

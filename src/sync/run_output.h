@@ -6,8 +6,8 @@
 // own, emptied as it goes. A journal is emptied up to its first item not yet on disk, so the
 // log never names a copy that is not there, and the counts are computed as it is emptied.
 
+#include "sync/company_journal.h"
 #include "sync/destination_lock.h"
-#include "sync/journal.h"
 #include "sync/module_context.h"
 #include "sync/presence.h"
 

@@ -1,7 +1,7 @@
 #include "sync/run_output.h"
 
 #include "support/office_fixture.h"
-#include "sync/journal.h"
+#include "sync/company_journal.h"
 
 #include <QtTest>
 
