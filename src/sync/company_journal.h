@@ -26,8 +26,8 @@ public:
         QString error;  // of one that failed
     };
 
-    CompanyJournal(RunJournal* run_journal, int company, bool may_write)
-        : run(run_journal), index(company), cleared(may_write) {}
+    // `run_journal` none: kept in memory only. `company` is its index in the run's listing.
+    CompanyJournal(RunJournal* run_journal, int company) : run(run_journal), index(company) {}
     CompanyJournal(const CompanyJournal&) = delete;
     CompanyJournal& operator=(const CompanyJournal&) = delete;
 
@@ -59,7 +59,7 @@ private:
     RunJournal* run;
     const int index;
     std::mutex lock;
-    bool cleared;
+    bool cleared = false;
     bool finished = false;
     std::deque<Item> items;   // from the first not taken
     std::size_t taken = 0;    // how many were taken before items.front()

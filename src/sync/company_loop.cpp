@@ -16,7 +16,7 @@ constexpr std::size_t AHEAD_PER_WORKER = 4;
 
 // What one company leaves for the run.
 struct Company {
-    Company(RunJournal* journal, int index) : kept(journal, index, false) {}
+    Company(RunJournal* journal, int index) : kept(journal, index) {}
     CompanyJournal kept;
     RunSite site;
     std::optional<Failure> failure;

@@ -8,7 +8,7 @@ namespace arvesto {
 
 RunOutput::RunOutput(ModuleContext& context)
     : ctx(context),
-      own_journal(std::in_place, nullptr, -1, false),
+      own_journal(std::in_place, nullptr, -1),
       kept(&*own_journal),
       own(true),
       planned(&own_planned) {}

@@ -26,7 +26,7 @@ Emptied emptied(Office& office, const std::function<void(CompanyJournal&)>& fill
     Emptied result;
     office.with_context("facturi", [&](ModuleContext& ctx) {
         RunOutput out(ctx);
-        CompanyJournal journal(nullptr, 0, false);
+        CompanyJournal journal(nullptr, 0);
         fill(journal);
         out.empty(journal);
         settle(journal);
@@ -89,7 +89,7 @@ private Q_SLOTS:
         Office office;
         office.with_context("facturi", [&](ModuleContext& ctx) {
             RunOutput out(ctx);
-            CompanyJournal journal(nullptr, 0, false);
+            CompanyJournal journal(nullptr, 0);
             journal.add(JournalKind::entry, {}, "first");
             journal.add(JournalKind::company_total, "BETA SRL");
             const std::size_t x =
