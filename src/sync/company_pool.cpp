@@ -26,7 +26,7 @@ CompanyPool::CompanyPool(std::vector<std::vector<std::size_t>> order, int worker
       limit(after.size()),
       first_ending(after.size()) {
     const std::size_t count =
-        std::min(after.size(), static_cast<std::size_t>(std::max(workers, 1)));
+        workers > 1 ? std::min(after.size(), static_cast<std::size_t>(workers)) : 0;
     for (std::size_t i = 0; i < count; ++i) {
         try {
             threads.emplace_back([this] { work_loop(); });

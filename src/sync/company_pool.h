@@ -30,8 +30,8 @@ public:
     // Works on the companies 0..n-1 (n = after.size()) with up to `workers` threads: a company
     // begins once every company of its `after` list (earlier ones) has finished, and no
     // further than `ahead` places beyond the last one the run has asked for. While `running`
-    // is cleared no company beyond that one begins. Without a thread to be
-    // had, the run's own thread does the work in wait_for.
+    // is cleared no company beyond that one begins. A pool of one, or one without a thread to
+    // be had, does the work on the run's own thread, in wait_for.
     CompanyPool(std::vector<std::vector<std::size_t>> after, int workers, std::size_t ahead,
                 const std::atomic<bool>& running, Work work);
     // Begins no further company and waits for those under way.

@@ -3,6 +3,7 @@
 #include "platform/fs_error_text.h"
 #include "platform/native_path.h"
 #include "platform/path_join.h"
+#include "sync/destination_lock.h"
 #include "sync/presence.h"
 #include "sync/write_areas.h"
 
@@ -60,29 +61,25 @@ bool at_or_below_one_of(const QString& path_key, const QSet<QString>& keys) {
 
 }  // namespace
 
-CopyBatch::CopyBatch(RunOutput& run_output, Counters& run_counters)
-    : out(run_output), counters(run_counters), outer(run_output.copies()) {
-    out.hold_copies(this);
-}
+CopyBatch::CopyBatch(const ModuleContext& context, const WriteAreas* run_areas)
+    : ctx(context), areas(run_areas) {}
 
 CopyBatch::~CopyBatch() {
     try {
         flush();
     } catch (...) {
-        // Logging failed: the files published are in place, the others removed with the group.
+        // The files published are in place, the others removed with the group.
     }
-    out.hold_copies(outer);
 }
 
-CopyOutcome CopyBatch::copy(const QString& source, const QString& dest_folder,
+CopyOutcome CopyBatch::copy(RunOutput& out, const QString& source, const QString& dest_folder,
                             const QString& fisier, const QString& firma, QString& error) {
     const QString target = path_join(dest_folder, fisier);
     if (out.dry_run()) {
         if (!out.first_plan_for(target)) {
             return CopyOutcome::present;
         }
-        out.plan(QStringLiteral("copy ") + source + QStringLiteral(" -> ") + target);
-        counters.add_one();
+        out.plan_copy(QStringLiteral("copy ") + source + QStringLiteral(" -> ") + target);
         return CopyOutcome::copied;
     }
     const QString folder = key_of_folder(dest_folder);
@@ -90,12 +87,11 @@ CopyOutcome CopyBatch::copy(const QString& source, const QString& dest_folder,
     make_room(temp_key);
     platform::StagedFile file;
     platform::FsError fs_error;
-    if (!platform::stage_copy(to_native(source), to_native(target), file, fs_error,
-                              out.context().began)) {
+    if (!platform::stage_copy(to_native(source), to_native(target), file, fs_error, ctx.began)) {
         error = describe(fs_error);
         return platform::source_in_flux(fs_error) ? CopyOutcome::deferred : CopyOutcome::failed;
     }
-    if (!add(std::move(file), std::move(temp_key), folder, target, firma, fisier, QString(),
+    if (!add(out, std::move(file), std::move(temp_key), folder, target, firma, fisier, QString(),
              error)) {
         return CopyOutcome::failed;
     }
@@ -112,10 +108,11 @@ bool CopyBatch::open_entry(const QString& target, platform::StagedFile& file, QS
     return true;
 }
 
-bool CopyBatch::add_entry(platform::StagedFile&& file, const QString& target, const QString& fisier,
-                          const QString& name, const QString& firma, QString& error) {
+bool CopyBatch::add_entry(RunOutput& out, platform::StagedFile&& file, const QString& target,
+                          const QString& fisier, const QString& name, const QString& firma,
+                          QString& error) {
     const QString folder = key_of_folder(parent_of(target));
-    return add(std::move(file), temporary_key(folder, name_of(target)), folder, target, firma,
+    return add(out, std::move(file), temporary_key(folder, name_of(target)), folder, target, firma,
                fisier, name, error);
 }
 
@@ -127,7 +124,6 @@ QString CopyBatch::temporary_key(const QString& folder_key, const QString& name)
 const QString& CopyBatch::key_of_folder(const QString& folder) {
     if (folder != last_folder || last_folder_key.isNull()) {
         last_folder = folder;
-        const WriteAreas* areas = out.write_areas();
         last_folder_key = areas != nullptr ? areas->key(folder) : folder_key(folder);
     }
     return last_folder_key;
@@ -138,9 +134,9 @@ QString CopyBatch::key_of_path(const QString& path) {
     return key_of_folder(parent) + PresenceSet::key(path.mid(parent.size()));
 }
 
-bool CopyBatch::add(platform::StagedFile&& file, QString temp_key, const QString& folder,
-                    const QString& target, const QString& firma, const QString& fisier,
-                    const QString& entry, QString& error) {
+bool CopyBatch::add(RunOutput& out, platform::StagedFile&& file, QString temp_key,
+                    const QString& folder, const QString& target, const QString& firma,
+                    const QString& fisier, const QString& entry, QString& error) {
     platform::FsError fs_error;
     if (!filling.group.add(std::move(file), fs_error)) {
         error = describe(fs_error);
@@ -149,9 +145,9 @@ bool CopyBatch::add(platform::StagedFile&& file, QString temp_key, const QString
     filling.temporary_keys.insert(std::move(temp_key));
     filling.folder_keys.insert(folder);
     filling.path_keys.insert(key_of_path(target));
-    filling.targets.append(target);
-    filling.entries.add_file(firma, fisier, entry);
-    note(JournalKind::file, firma, fisier, entry, target);
+    CompanyJournal& journal = out.journal();
+    const std::size_t place = journal.add(JournalKind::file, firma, fisier, entry, target, true);
+    step({Step::Kind::file, &journal, place, {}, target});
     if (filling.group.full()) {
         hand_over();
     }
@@ -169,30 +165,26 @@ void CopyBatch::make_room(const QString& temp_key) {
     }
 }
 
-void CopyBatch::note(JournalKind kind, const QString& firma, const QString& text,
-                     const QString& entry, const QString& target) {
-    if (CompanyJournal* journal = out.journal()) {
-        journal->note(kind, firma, text, entry, target);
-    }
-}
-
-template <typename Add>
-void CopyBatch::keep_or_apply(const Add& add) {
-    if (waiting()) {
-        add(filling.entries);
+void CopyBatch::step(Step next) {
+    if (next.kind == Step::Kind::file || waiting()) {
+        if (filling.journals.empty() || filling.journals.back() != next.journal) {
+            filling.journals.push_back(next.journal);
+        }
+        filling.steps.push_back(std::move(next));
         return;
     }
-    WaitingEntries now;
-    add(now);
-    write_out(now, {});
+    bool flushed = false;
+    take(next, nullptr, flushed);
+    next.journal->settled();
 }
 
-void CopyBatch::begin_archive(const QString& staging) {
-    note(JournalKind::archive_start, {}, {}, {}, staging);
-    keep_or_apply([&](WaitingEntries& entries) { entries.add_archive_start(staging); });
+void CopyBatch::begin_archive(RunOutput& out, const QString& staging) {
+    out.journal().add(JournalKind::archive_start, {}, {}, {}, staging);
+    step({Step::Kind::archive_start, &out.journal(), 0, staging, {}});
 }
 
-void CopyBatch::end_archive(const QString& target, const QString& fisier, const QString& firma) {
+void CopyBatch::end_archive(RunOutput& out, const QString& target, const QString& fisier,
+                            const QString& firma) {
     if (waiting()) {
         // Until renamed, the archive's folder is to appear at `target`, and a listing of the
         // folder beside it would remove the staging folder as stale.
@@ -200,68 +192,116 @@ void CopyBatch::end_archive(const QString& target, const QString& fisier, const 
         filling.folder_keys.insert(key_of_folder(target));
         filling.path_keys.insert(key_of_path(target));
     }
-    note(JournalKind::archive_end, firma, fisier, {}, target);
-    keep_or_apply([&](WaitingEntries& entries) { entries.add_archive_end(target, fisier, firma); });
+    const std::size_t place =
+        out.journal().add(JournalKind::archive_end, firma, fisier, {}, target, true);
+    step({Step::Kind::archive_end, &out.journal(), place, {}, target});
 }
 
-void CopyBatch::abandon_archive() {
-    note(JournalKind::archive_abandoned);
-    keep_or_apply([](WaitingEntries& entries) { entries.add_archive_abandoned(); });
+void CopyBatch::abandon_archive(RunOutput& out) {
+    out.journal().add(JournalKind::archive_abandoned);
+    step({Step::Kind::archive_abandoned, &out.journal(), 0, {}, {}});
 }
 
-void CopyBatch::log_entry(const QString& msg) {
-    note(JournalKind::entry, {}, msg);
-    keep_or_apply([&](WaitingEntries& entries) { entries.add_entry(msg); });
+void CopyBatch::take(const Step& step, const platform::GroupPublish* published, bool& flushed) {
+    switch (step.kind) {
+        case Step::Kind::file: {
+            Outcome outcome = Outcome::failed;
+            QString error;
+            switch (published->outcome) {
+                case platform::Publish::done:
+                    outcome = Outcome::done;
+                    break;
+                case platform::Publish::name_taken:
+                    outcome = Outcome::name_taken;
+                    break;
+                case platform::Publish::failed:
+                    error = describe(published->error);
+                    if (archive && !archive->failure) archive->failure = error;
+                    break;
+            }
+            step.journal->settle(step.place, outcome, error);
+            break;
+        }
+        case Step::Kind::archive_start:
+            archive = OpenArchive{step.staging, std::nullopt};
+            break;
+        case Step::Kind::archive_end:
+            finish_archive(step, flushed);
+            break;
+        case Step::Kind::archive_abandoned:
+            if (archive) platform::remove_tree(to_native(archive->staging));
+            archive.reset();
+            break;
+    }
 }
 
-void CopyBatch::log_counted(const QString& msg) {
-    note(JournalKind::counted, {}, msg);
-    keep_or_apply([&](WaitingEntries& entries) { entries.add_counted(msg); });
-}
-
-void CopyBatch::begin_company() {
-    note(JournalKind::company_start);
-    keep_or_apply([](WaitingEntries& entries) { entries.add_company_start(); });
-}
-
-void CopyBatch::close_company(const QString& firma) {
-    note(JournalKind::company_total, firma);
-    keep_or_apply([&](WaitingEntries& entries) { entries.add_company_total(firma); });
-}
-
-void CopyBatch::write_out(WaitingEntries& entries,
-                          std::span<const platform::GroupPublish> published) {
-    // The entries logged below pass through the same RunOutput, which must not keep them.
-    const bool was_writing = std::exchange(writing, true);
-    entries.write_out(out, counters, published, archive);
-    writing = was_writing;
+void CopyBatch::finish_archive(const Step& step, bool& flushed) {
+    OpenArchive done = archive.value_or(OpenArchive{});
+    archive.reset();
+    platform::FsError error;
+    if (!done.failure && ctx.destination != nullptr && ctx.destination->lost()) {
+        // Another run took the destination over and may have removed parts of the folder.
+        done.failure = QStringLiteral("the destination's lock was taken over by another run");
+    }
+    if (!done.failure && !flushed) {
+        // The archive's end is durable in the journal before its folder gets its name.
+        step.journal->make_durable();
+        if (platform::flush_renames(to_native(done.staging), error)) {
+            flushed = true;
+        } else {
+            done.failure = describe(error);
+        }
+    }
+    Outcome outcome = Outcome::name_taken;
+    if (!done.failure) {
+        switch (platform::publish_folder(to_native(done.staging), to_native(step.target), error)) {
+            case platform::Publish::done:
+                step.journal->settle(step.place, Outcome::done);
+                return;
+            case platform::Publish::name_taken:
+                break;
+            case platform::Publish::failed:
+                done.failure = describe(error);
+                break;
+        }
+    }
+    platform::remove_tree(to_native(done.staging));
+    if (done.failure) {
+        outcome = Outcome::failed;
+        // The user knows the target folder, not the staging one.
+        done.failure->replace(done.staging, step.target);
+    }
+    step.journal->settle(step.place, outcome, done.failure.value_or(QString()));
 }
 
 void CopyBatch::publish(Stage& stage) {
     Stage published = std::exchange(stage, Stage());
-    CompanyJournal* journal = out.journal();
-    if (journal != nullptr && !published.flush_begun) {
+    if (!published.flush_begun) {
         begin_flush(published);
     }
     const std::vector<platform::GroupPublish> outcomes = published.group.publish();
-    if (journal != nullptr) {
-        for (std::size_t i = 0; i < outcomes.size(); ++i) {
-            if (outcomes[i].outcome != platform::Publish::done) {
-                journal->note(JournalKind::not_published, {}, {}, {},
-                              published.targets.at(static_cast<qsizetype>(i)));
-            }
-        }
+    std::size_t file = 0;
+    // What the archives of this stage wrote is made durable by one flush.
+    bool flushed = false;
+    for (const Step& next : published.steps) {
+        const bool is_file = next.kind == Step::Kind::file;
+        take(next, is_file ? &outcomes.at(file++) : nullptr, flushed);
     }
-    write_out(published.entries, outcomes);
+    for (CompanyJournal* journal : published.journals) {
+        journal->settled();
+    }
 }
 
 void CopyBatch::begin_flush(Stage& stage) {
     // A file that gets its name before its item is durable would be lost to the log by a crash.
-    CompanyJournal* journal = out.journal();
-    if (journal != nullptr && !stage.targets.isEmpty()) {
-        const QString file = journal->write_before_publish();
+    QString file;
+    for (CompanyJournal* journal : stage.journals) {
+        const QString written = journal->write_before_publish();
+        if (!written.isEmpty()) file = written;
+    }
+    if (!file.isEmpty()) {
         platform::FsError ignored;  // the journal then only outlives the process
-        if (!file.isEmpty()) stage.group.flush_also(to_native(file), ignored);
+        stage.group.flush_also(to_native(file), ignored);
     }
     stage.flush_begun = true;
     stage.group.begin_publish();
@@ -274,17 +314,14 @@ void CopyBatch::hand_over() {
 }
 
 void CopyBatch::finish_flushing() {
-    if (flushing.entries.empty()) {
-        return;
+    if (!flushing.steps.empty()) {
+        publish(flushing);
     }
-    publish(flushing);
-    WaitingEntries ready = filling.entries.take_leading();
-    write_out(ready, {});
 }
 
 void CopyBatch::flush() {
     finish_flushing();
-    if (!filling.entries.empty()) {
+    if (!filling.steps.empty()) {
         publish(filling);
     }
 }
@@ -309,11 +346,28 @@ void CopyBatch::before_creating(const QString& folder) {
     }
 }
 
-CopyBatch& batch_of(RunOutput& out, Counters& counters, std::optional<CopyBatch>& own) {
-    if (CopyBatch* attached = out.copies()) {
-        return *attached;
+CopyOutcome copy_document(RunOutput& out, const QString& source, const QString& dest_folder,
+                          const QString& fisier, const QString& firma, QString& error) {
+    BatchInUse use(out);
+    return use.batch().copy(out, source, dest_folder, fisier, firma, error);
+}
+
+BatchInUse::BatchInUse(RunOutput& run_output) : out(run_output), used(run_output.copies()) {
+    if (used == nullptr) {
+        used = &own.emplace(out.context(), out.write_areas());
+        out.hold_copies(used);
     }
-    return own.emplace(out, counters);
+}
+
+BatchInUse::~BatchInUse() {
+    if (!own) return;
+    out.hold_copies(nullptr);
+    own.reset();
+    try {
+        out.empty_own();
+    } catch (...) {
+        // Logging failed: what the files published are is on disk.
+    }
 }
 
 }  // namespace arvesto

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sync/presence.h"
-#include "sync/run_steps.h"
+#include "sync/run_output.h"
 
 #include <QString>
 
@@ -12,6 +12,6 @@ namespace arvesto {
 // is in `fisiere_dest`. A failure of either is logged as "❌ [{firma}] Eroare {fisier}: {e}".
 void copy_or_unpack(RunOutput& out, const QString& source, const QString& fisier,
                     const QString& dest_folder, const PresenceSet& fisiere_dest,
-                    const QString& firma, Counters& counters);
+                    const QString& firma);
 
 }  // namespace arvesto

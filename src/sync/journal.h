@@ -13,15 +13,12 @@
 // or archive that did not get its name. A line counts only with its line end, so a journal cut
 // short while written is read up to its last whole line.
 //
-// The replay tells what the killed run logged by the module log after the journal's start
-// (time stamps aside), and what it published by the disk: a file at its final name, an
-// archive's folder no longer staged and not empty.
+// What a journal owes the log is written by the next run (journal_replay).
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -33,6 +30,8 @@ namespace arvesto {
 QString copied_entry(const QString& firma, const QString& fisier, const QString& entry = {});
 // "📊 [{firma}] Total: {n} fișiere", or that nothing was new.
 QString company_total_entry(const QString& firma, int fisiere_firma);
+// "❌ [{firma}] Eroare {fisier}: {e}"
+QString file_error_entry(const QString& firma, const QString& fisier, const QString& error);
 
 enum class JournalKind : char {
     entry = 'E',              // text: a log entry, made fit for the log
@@ -44,7 +43,15 @@ enum class JournalKind : char {
     archive_end = 'Z',        // firma, text (the archive's name), target (its folder)
     archive_abandoned = 'X',  // the archive is dropped
     not_published = 'N',      // target: a file or an archive's folder that did not get its name
+    // Kept in memory only: nothing of them is owed to the log after a crash.
+    plan = 'L',            // text: a plan line of a dry run
+    planned_copy = 'K',    // text: a plan line of a dry run's copy, counted as one file
+    processed = 'P',       // the company counts as processed
+    no_destination = 'D',  // firma: a company without a client folder
 };
+
+// What became of a staged file or an archive's folder.
+enum class Outcome : char { waiting, done, name_taken, failed };
 
 struct JournalItem {
     int company = 0;  // its index in the run's listing
@@ -69,10 +76,21 @@ struct JournalPlace {
 // The first line of a journal that begins now, for `place`.
 QByteArray journal_header(const JournalPlace& place);
 
-// Writes, through `log`, what the journals of `place`'s module left by runs no longer alive owe
-// the log, in order, and removes those journals once the log is flushed. Journals of another
-// client drive are left for a run on that drive. Answers how many entries were written.
-int replay_journals(const JournalPlace& place, const std::function<void(const QString&)>& log);
+// What a journal file holds, read up to its last whole line.
+struct JournalFile {
+    QString module_id;
+    QString folder_dest;
+    qint64 log_offset = 0;
+    int rotated_before = 0;  // how many rotated copies the log had when the journal began
+    std::vector<JournalItem> items;
+};
+// None when the file cannot be read or is no journal.
+std::optional<JournalFile> read_journal(const QString& path);
+
+// The id of the process that wrote a journal, from its name; none for a name not a journal's.
+std::optional<qint64> writer_of(const QString& name);
+// Whether this process is writing the journal of that name.
+bool written_here(const QString& name);
 
 // The journal of one module run, shared by its companies.
 class RunJournal {
@@ -100,37 +118,6 @@ private:
     QString name;  // the file's; empty until made
     QString file;
     bool written = false;
-};
-
-// The items of one company (of the run's companies one after another, for the run's own),
-// kept in memory and written to the run's journal when they must survive.
-class CompanyJournal {
-public:
-    CompanyJournal(RunJournal& run_journal, int company, bool may_write)
-        : run(run_journal), index(company), cleared(may_write) {}
-    CompanyJournal(const CompanyJournal&) = delete;
-    CompanyJournal& operator=(const CompanyJournal&) = delete;
-
-    RunJournal& journal() const { return run; }
-    // The company whose items follow.
-    void company(int company) { index = company; }
-    // A company worked on beside others may change the disk: its items may reach the journal.
-    void clear_to_write() { cleared = true; }
-    void note(JournalKind kind, const QString& firma = {}, const QString& text = {},
-              const QString& entry = {}, const QString& target = {});
-    // Before files get their final names: what is noted is written; answers the journal's
-    // file, for their flush to make it durable too (empty when none could be made).
-    QString write_before_publish();
-    // Before a folder gets its name on its own: what is noted is written and made durable.
-    void make_durable();
-    // The company has finished: what is noted is written where a journal is made already.
-    void company_done();
-
-private:
-    RunJournal& run;
-    int index;
-    bool cleared;
-    QByteArray pending;
 };
 
 }  // namespace arvesto

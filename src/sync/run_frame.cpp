@@ -4,10 +4,12 @@
 #include "platform/native_path.h"
 #include "platform/path_join.h"
 #include "settings/logger.h"
-#include "sync/company_pool.h"
-#include "sync/copy_batch.h"
+#include "sync/guarded.h"
 #include "sync/journal.h"
-#include "sync/presence.h"
+#include "sync/journal_replay.h"
+#include "sync/month_paths.h"
+#include "sync/month_walk.h"
+#include "sync/run_entries.h"
 
 #include <QHash>
 
@@ -24,9 +26,6 @@ namespace {
 // bounded by the requests in flight, not by the processors.
 constexpr int AUTOMATIC_WORKERS = 8;
 constexpr int NETWORK_WORKERS = 32;
-// How many companies the workers may go beyond the one the run waits for, per worker: what the
-// companies finished meanwhile logged waits in memory until its turn.
-constexpr std::size_t AHEAD_PER_WORKER = 4;
 
 // The run's output knows where the run's folders lead while the run goes on.
 class AreasKnown {
@@ -40,29 +39,6 @@ public:
 
 private:
     RunOutput& out;
-};
-
-// The run's output keeps its journal while the run goes on.
-class JournalKept {
-public:
-    JournalKept(RunOutput& run_output, CompanyJournal* journal) : out(run_output) {
-        out.keep_journal(journal);
-    }
-    JournalKept(const JournalKept&) = delete;
-    JournalKept& operator=(const JournalKept&) = delete;
-    ~JournalKept() { out.keep_journal(nullptr); }
-
-private:
-    RunOutput& out;
-};
-
-// What a company worked on beside others leaves for the run.
-struct CompanyResult {
-    std::vector<RecordedLine> lines;
-    RunTotals totals;
-    Counters counters;
-    RunSite site;
-    std::optional<Failure> failure;
 };
 
 RunStart read_run_start(RunSite& site, const ConfigManager& config, const Module& module) {
@@ -139,108 +115,6 @@ std::vector<std::vector<std::size_t>> company_order(const WriteAreas& areas,
     return after;
 }
 
-// One company on a worker: its own output, site, counts and copies, which are all published
-// before it ends. Answers whether the company ended the run.
-bool work_on_company(const Run& run, const RunCompany& company, std::size_t index,
-                     const QString& firma, const CompanyMatches& matches,
-                     const BeforeWriting& before_writing, CompanyResult& result) {
-    result.failure = guarded([&]() -> std::optional<Failure> {
-        result.site.run = run.site.run;
-        result.site.firma = firma;
-        result.site.pas = QStringLiteral("matching the company with the client folders");
-        RunOutput out(run.out, result.lines);
-        std::optional<CompanyJournal> journal;
-        if (run.out.journal() != nullptr) {
-            journal.emplace(run.out.journal()->journal(), static_cast<int>(index), false);
-            out.keep_journal(&*journal);
-        }
-        Run own{.out = out,
-                .site = result.site,
-                .config = run.config,
-                .module = run.module,
-                .names = run.names,
-                .areas = run.areas,
-                .start = run.start,
-                .matches = &matches,
-                .before_writing = before_writing};
-        std::optional<Failure> failure;
-        {
-            CopyBatch copies(out, own.counters);
-            failure = company(own, firma);
-        }
-        // What it logged waits in memory for its turn.
-        if (journal) journal->company_done();
-        result.totals = std::move(own.totals);
-        result.counters = own.counters;
-        return failure;
-    });
-    return result.failure.has_value();
-}
-
-// The company's output shown and its counts added, in its turn.
-std::optional<Failure> take_over(Run& run, CompanyResult& result) {
-    run.out.show_recorded(result.lines);
-    result.lines = {};
-    run.totals.firme_procesate += result.totals.firme_procesate;
-    run.totals.firme_fara_dest.append(result.totals.firme_fara_dest);
-    run.counters.total_copiate += result.counters.total_copiate;
-    if (result.failure) {
-        run.site = result.site;
-    }
-    return result.failure;
-}
-
-std::optional<Failure> companies_one_by_one(Run& run, const RunCompany& company) {
-    // The copies of the whole run, published as the batch's bounds and the folders it meets
-    // require, and the last of them before the summary counts them.
-    CopyBatch copies(run.out, run.counters);
-    return for_each_company(
-        run.out, run.roots.firme, run.counters, [&](qsizetype i, const QString& firma) {
-            if (CompanyJournal* journal = run.out.journal()) journal->company(static_cast<int>(i));
-            run.site.firma = firma;
-            run.site.luna.clear();
-            run.site.pas = QStringLiteral("matching the company with the client folders");
-            // Found once, for the batch to know where its folders lead before the company
-            // copies; a matching that fails is the company's own step's to answer.
-            CompanyMatches found;
-            try {
-                found.names = compatible_names(run, firma);
-            } catch (...) {
-                found.failure = std::current_exception();
-            }
-            run.areas.learn(found.names);
-            run.matches = &found;
-            std::optional<Failure> failure = company(run, firma);
-            run.matches = nullptr;
-            return failure;
-        });
-}
-
-std::optional<Failure> companies_beside(Run& run, const RunCompany& company, int workers) {
-    run.site.pas = QStringLiteral("matching the companies with the client folders");
-    const std::vector<CompanyMatches> matches = match_companies(run);
-    for (const CompanyMatches& company_matches : matches) {
-        run.areas.learn(company_matches.names);
-    }
-    std::vector<CompanyResult> results(matches.size());
-    CompanyPool pool(company_order(run.areas, matches), workers,
-                     static_cast<std::size_t>(workers) * AHEAD_PER_WORKER,
-                     run.out.context().running, [&](CompanyPool& own_pool, std::size_t i) {
-                         const BeforeWriting before_writing = [&own_pool, i](bool ends_run) {
-                             return own_pool.clear_to_write(i, ends_run);
-                         };
-                         return work_on_company(run, company, i,
-                                                run.roots.firme.at(static_cast<qsizetype>(i)),
-                                                matches[i], before_writing, results[i]);
-                     });
-    return for_each_company(
-        run.out, run.roots.firme, run.counters,
-        [&](qsizetype i, const QString&) {
-            return take_over(run, results[static_cast<std::size_t>(i)]);
-        },
-        [&](qsizetype i) { return pool.wait_for(static_cast<std::size_t>(i)); });
-}
-
 }  // namespace
 
 int run_workers(const RunOptions& options, const RunStart& start) {
@@ -265,15 +139,6 @@ void run_module(ModuleContext& ctx, const Module& module, const RunNames& names,
         }
         WriteAreas areas(start.folder_dest, templates);
         const AreasKnown known(out, areas);
-        std::optional<RunJournal> journal;
-        std::optional<CompanyJournal> own_journal;
-        if (!ctx.options.dry_run) {
-            journal.emplace(
-                JournalPlace{path_join(ctx.config.paths().appdata_dir, QStringLiteral("journal")),
-                             ctx.module_id, start.folder_dest, ctx.logger.log_path(ctx.module_id)});
-            own_journal.emplace(*journal, 0, true);
-        }
-        const JournalKept kept(out, own_journal ? &*own_journal : nullptr);
         Run run{.out = out,
                 .site = site,
                 .config = ctx.config,
@@ -318,28 +183,53 @@ std::optional<Failure> run_companies(Run& run, const RunCompany& company) {
         case RootsOutcome::failed:
             return failure;
     }
-    // What a killed run on this drive published and did not log comes first, once the drive
-    // is there to tell what it published and no other run writes to it.
-    CompanyJournal* journal = out.journal();
-    if (journal != nullptr && lock.kind == LockHold::Kind::go_on) {
-        run.site.pas = QStringLiteral("writing the entries of an interrupted run");
-        replay_journals(journal->journal().place(),
-                        [&out](const QString& entry) { out.context().log(entry); });
+    const ModuleContext& ctx = out.context();
+    std::optional<RunJournal> journal;
+    if (!ctx.options.dry_run) {
+        journal.emplace(
+            JournalPlace{path_join(ctx.config.paths().appdata_dir, QStringLiteral("journal")),
+                         ctx.module_id, run.start.folder_dest, ctx.logger.log_path(ctx.module_id)});
+        // What a killed run on this drive published and did not log comes first, once the
+        // drive is there to tell what it published and no other run writes to it.
+        if (lock.kind == LockHold::Kind::go_on) {
+            run.site.pas = QStringLiteral("writing the entries of an interrupted run");
+            replay_journals(journal->place(), [&ctx](const QString& entry) { ctx.log(entry); });
+        }
     }
 
-    run.totals.firme = run.roots.firme.size();
-    const int workers = run_workers(out.context().options, run.start);
-    const std::optional<Failure> ended =
-        workers > 1 ? companies_beside(run, company, workers) : companies_one_by_one(run, company);
-    if (journal != nullptr) journal->journal().finish();
+    out.count_sources(run.roots.firme.size());
+    run.site.pas = QStringLiteral("matching the companies with the client folders");
+    const std::vector<CompanyMatches> matches = match_companies(run);
+    for (const CompanyMatches& company_matches : matches) {
+        run.areas.learn(company_matches.names);
+    }
+    const std::optional<Failure> ended = for_each_company(
+        out, run.site,
+        CompanyLoop{run.roots.firme, company_order(run.areas, matches),
+                    run_workers(ctx.options, run.start), journal ? &*journal : nullptr},
+        [&](RunOutput& company_out, RunSite& site, std::size_t i,
+            const BeforeWriting& before_writing) {
+            site.pas = QStringLiteral("matching the company with the client folders");
+            Run own{.out = company_out,
+                    .site = site,
+                    .config = run.config,
+                    .module = run.module,
+                    .names = run.names,
+                    .areas = run.areas,
+                    .start = run.start,
+                    .roots = run.roots,
+                    .matches = &matches[i],
+                    .before_writing = before_writing};
+            return company(own, site.firma);
+        });
+    if (journal) journal->finish();
     if (ended) {
         return ended;
     }
-    run.totals.total_copiate = run.counters.total_copiate;
-    log_summary(out, label, run.start.luna_minima, run.totals);
-    out.counted(RunCounts{run.totals.total_copiate, static_cast<int>(run.totals.firme),
-                          run.totals.firme_procesate,
-                          static_cast<int>(run.totals.firme_fara_dest.size())});
+    const RunTotals& totals = out.totals();
+    log_summary(out, label, run.start.luna_minima, totals);
+    out.counted(RunCounts{totals.total_copiate, static_cast<int>(totals.firme),
+                          totals.firme_procesate, static_cast<int>(totals.firme_fara_dest.size())});
     out.report(ModuleState::Success);
     return std::nullopt;
 }
@@ -400,15 +290,13 @@ std::optional<Failure> copy_company(Run& run, const QString& firma, const QStrin
     if (run.before_writing && !run.before_writing(ends_the_run(luni, split))) {
         return std::nullopt;  // never shown: the run ends at an earlier company
     }
-    if (run.out.journal() != nullptr) run.out.journal()->clear_to_write();
-    ++run.totals.firme_procesate;
-    std::optional<CopyBatch> own;
-    CopyBatch& batch = batch_of(run.out, run.counters, own);
-    batch.begin_company();
+    run.out.journal().clear_to_write();
+    run.out.company_processed();
+    run.out.company_start();
     if (std::optional<Failure> failure = for_each_month(run, luni, split, month)) {
         return failure;
     }
-    batch.close_company(firma);  // its total counts what was published
+    run.out.company_total(firma);  // it counts what was published
     return std::nullopt;
 }
 

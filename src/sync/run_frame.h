@@ -8,11 +8,13 @@
 #include "platform/file_ops.h"
 #include "settings/config_manager.h"
 #include "settings/modules.h"
+#include "sync/company_loop.h"
 #include "sync/failure_report.h"
 #include "sync/matching.h"
 #include "sync/module_context.h"
 #include "sync/months.h"
-#include "sync/run_steps.h"
+#include "sync/roots.h"
+#include "sync/run_output.h"
 #include "sync/write_areas.h"
 
 #include <QString>
@@ -41,19 +43,15 @@ struct RunNames {
     QString label;
 };
 
-// A company's client folders, found before the company loop when companies are worked on
-// beside one another; what finding them threw, if it did, stands in for them.
+// A company's client folders, found before the company loop; what finding them threw, if it
+// did, stands in for them.
 struct CompanyMatches {
     QStringList names;
     std::exception_ptr failure;
 };
 
-// Called by a company worked on beside others before its first change on disk, telling
-// whether the company is to end the run; answers whether the company may go on (CompanyPool).
-using BeforeWriting = std::function<bool(bool ends_run)>;
-
-// What a run works with from its start to its summary. A company worked on beside others has
-// a Run of its own, which the run's takes over in the company's turn.
+// What a run works with from its start to its summary. Each company has a Run of its own, with
+// its own output and site.
 struct Run {
     RunOutput& out;
     RunSite& site;
@@ -63,11 +61,9 @@ struct Run {
     WriteAreas& areas;  // the run's own, shared by its companies
     RunStart start;
     Roots roots{};
-    RunTotals totals{};
-    Counters counters{};
     MatchingCache matching{};
-    const CompanyMatches* matches = nullptr;  // the company's own, when found before the loop
-    BeforeWriting before_writing{};           // set for a company worked on beside others
+    const CompanyMatches* matches = nullptr;  // the company's own, found before the loop
+    BeforeWriting before_writing{};           // set for a company
 };
 
 // How many companies a run works on at once with these options: the count asked for, else
@@ -86,9 +82,8 @@ void run_module(ModuleContext& ctx, const Module& module, const RunNames& names,
 // summary and status `success`. A missing source or an unlistable destination ends the run as
 // list_roots says. Answers the failure that ended the run, if any.
 //
-// With several workers (run_workers) the companies are worked on beside one another, each
-// with its own output that the run shows in the company's turn, so that the log, the plan
-// and the counts are those of one company after another. A company whose client folders
+// The companies are worked on by run_workers workers (for_each_company), so that the log, the
+// plan and the counts are those of one company after another. A company whose client folders
 // (compatible_names, known by where they lead: WriteAreas) meet those of an earlier one
 // begins only once that one has finished, so the presence of a file and the
 // first-met rules are as in a run of one company at a time. After a stop the companies begun
@@ -121,11 +116,11 @@ using MonthStep = std::function<void(const Luna& luna)>;
 
 // The copies of a company that has qualifying months: it counts as processed, its own count
 // starts at 0, and the month loop takes `luni` in order: the site names each month, `split`
-// and month_path name its path, and `month` copies it through the run's CopyBatch. The
+// and month_path name its path, and `month` copies it through the company's CopyBatch. The
 // company's closing line follows, counting its files once they are published. A month text
 // that is no whole number ends the company, without its closing line, with that failure.
-// A company worked on beside others first tells before_writing whether that will happen, and
-// does nothing when an earlier company ends the run.
+// A company first tells before_writing whether that will happen, and does nothing when an
+// earlier company ends the run.
 std::optional<Failure> copy_company(Run& run, const QString& firma, const QStringList& luni,
                                     MonthSplit split, const MonthStep& month);
 

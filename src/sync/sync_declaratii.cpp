@@ -5,11 +5,15 @@
 #include "platform/native_path.h"
 #include "platform/path_join.h"
 #include "settings/config_manager.h"
+#include "sync/copy_batch.h"
 #include "sync/copy_or_unpack.h"
+#include "sync/destination_folder.h"
 #include "sync/matching.h"
+#include "sync/month_paths.h"
+#include "sync/month_walk.h"
 #include "sync/months.h"
+#include "sync/run_entries.h"
 #include "sync/run_frame.h"
-#include "sync/run_steps.h"
 
 #include <QSet>
 
@@ -24,7 +28,7 @@ namespace {
 // folder's files copied (or archives unpacked) into the matching destination folder.
 // `month` is the destination month folder, made ready by the caller.
 void copy_month(RunOutput& out, const QString& month_src, const QString& month_dest,
-                const DestFolder& month, const QString& firma, Counters& counters) {
+                const DestFolder& month, const QString& firma) {
     QSet<QString> fisiere_deja_copiate;
     // The sub-folders (by their path below the month folder) whose destination folder the walk
     // made: the folders below them are made at once, without looking for them first.
@@ -53,7 +57,7 @@ void copy_month(RunOutput& out, const QString& month_src, const QString& month_d
                 }
                 fisiere_deja_copiate.insert(fisier);
                 copy_or_unpack(out, path_join(folder, fisier), fisier, dest_folder, fisiere_dest,
-                               firma, counters);
+                               firma);
             }
         });
 }
@@ -80,8 +84,7 @@ void copy_month_to_clients(Run& run, const QString& firma, const QString& compan
             continue;
         }
         run.site.pas = QStringLiteral("copying the month's files");
-        copy_month(run.out, path_join(company_folder, luna.nume), *month_dest, *month, firma,
-                   run.counters);
+        copy_month(run.out, path_join(company_folder, luna.nume), *month_dest, *month, firma);
     }
 }
 
@@ -96,7 +99,7 @@ std::optional<Failure> sync_company(Run& run, const QString& firma) {
         return std::nullopt;
     }
     if (destinatii.isEmpty()) {
-        run.totals.firme_fara_dest.append(firma);
+        run.out.company_without_destination(firma);
         return std::nullopt;
     }
 

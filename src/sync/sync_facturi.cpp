@@ -5,11 +5,15 @@
 #include "platform/native_path.h"
 #include "platform/path_join.h"
 #include "settings/config_manager.h"
+#include "sync/copy_batch.h"
 #include "sync/copy_or_unpack.h"
+#include "sync/destination_folder.h"
 #include "sync/matching.h"
+#include "sync/month_paths.h"
+#include "sync/month_walk.h"
 #include "sync/months.h"
+#include "sync/run_entries.h"
 #include "sync/run_frame.h"
-#include "sync/run_steps.h"
 
 #include <QChar>
 
@@ -88,7 +92,7 @@ QString quoted(const QString& name) {
 void copy_kind(RunOutput& out, const QString& source_folder,
                const std::optional<std::vector<platform::DirEntry>>& entries,
                const platform::FsError& listing_error, const QString& dest_folder,
-               const QString& firma, Counters& counters) {
+               const QString& firma) {
     QString error;
     const std::optional<DestFolder> dest = open_destination(out, dest_folder, false, error);
     if (!dest) {
@@ -107,7 +111,7 @@ void copy_kind(RunOutput& out, const QString& source_folder,
         }
         const QString fisier = from_native(entry.name);
         copy_or_unpack(out, path_join(source_folder, fisier), fisier, dest_folder, dest->present,
-                       firma, counters);
+                       firma);
     }
 }
 
@@ -152,8 +156,7 @@ void copy_month(Run& run, const QString& firma, const QString& company_folder,
                         error);
             continue;
         }
-        copy_kind(run.out, source_folder, entries, listing_error, *dest_folder, firma,
-                  run.counters);
+        copy_kind(run.out, source_folder, entries, listing_error, *dest_folder, firma);
     }
 }
 
@@ -179,7 +182,7 @@ std::optional<QString> choose_client(Run& run, const QString& firma) {
 std::optional<Failure> sync_company(Run& run, const QString& firma) {
     const std::optional<QString> folder_dest_firma = choose_client(run, firma);
     if (!folder_dest_firma) {
-        run.totals.firme_fara_dest.append(firma);
+        run.out.company_without_destination(firma);
         return std::nullopt;
     }
     const QString client_folder = path_join(run.start.folder_dest, *folder_dest_firma);

@@ -4,10 +4,14 @@
 #include "platform/native_path.h"
 #include "platform/path_join.h"
 #include "settings/config_manager.h"
+#include "sync/copy_batch.h"
+#include "sync/destination_folder.h"
 #include "sync/matching.h"
+#include "sync/month_paths.h"
+#include "sync/month_walk.h"
 #include "sync/months.h"
+#include "sync/run_entries.h"
 #include "sync/run_frame.h"
-#include "sync/run_steps.h"
 
 #include <utility>
 #include <vector>
@@ -20,15 +24,15 @@ namespace {
 // present there (`fisiere_dest`, its listing) or copied there earlier in the walk is not copied
 // again.
 void copy_month_flat(RunOutput& out, const QString& month_src, const QString& dest_folder,
-                     PresenceSet fisiere_dest, const QString& firma, Counters& counters) {
+                     PresenceSet fisiere_dest, const QString& firma) {
     walk_month(month_src, [&](const QString& folder, const QString&, const QStringList& files) {
         for (const QString& fisier : files) {
             if (!has_extension(fisier, QStringLiteral(".pdf")) || fisiere_dest.contains(fisier)) {
                 continue;
             }
             QString error;
-            switch (copy_document(out, path_join(folder, fisier), dest_folder, fisier, firma,
-                                  counters, error)) {
+            switch (
+                copy_document(out, path_join(folder, fisier), dest_folder, fisier, firma, error)) {
                 case CopyOutcome::failed:
                     log_file_error(out, firma, fisier, error);
                     break;
@@ -64,7 +68,7 @@ void copy_month_to_clients(Run& run, const QString& firma, const QString& compan
         }
         run.site.pas = QStringLiteral("copying the month's PDF files");
         copy_month_flat(run.out, path_join(company_folder, luna.nume), *dest_folder,
-                        std::move(ready->present), firma, run.counters);
+                        std::move(ready->present), firma);
     }
 }
 
@@ -72,7 +76,7 @@ void copy_month_to_clients(Run& run, const QString& firma, const QString& compan
 std::optional<Failure> sync_company(Run& run, const QString& dest_path, const QString& firma) {
     const QStringList dest_matches = compatible_names(run, firma);
     if (dest_matches.isEmpty()) {
-        run.totals.firme_fara_dest.append(firma);
+        run.out.company_without_destination(firma);
         return std::nullopt;
     }
 

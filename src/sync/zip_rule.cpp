@@ -4,8 +4,8 @@
 #include "platform/fs_error_text.h"
 #include "platform/native_path.h"
 #include "platform/path_join.h"
-#include "settings/log_words.h"
 #include "sync/copy_batch.h"
+#include "sync/journal.h"
 
 #include <zip.h>
 
@@ -147,7 +147,8 @@ bool holds_anything(RunOutput& out, CopyBatch& batch, const QString& folder) {
 // and counts it once published. Answers the failure, if any.
 std::optional<QString> extract_file(zip_t* archive, zip_uint64_t index, const QString& arhiva,
                                     const QString& fisier, const QString& name,
-                                    const QString& firma, const QString& target, CopyBatch& batch) {
+                                    const QString& firma, const QString& target, RunOutput& out,
+                                    CopyBatch& batch) {
     Entry entry(zip_fopen_index(archive, index, 0));
     if (!entry) {
         return zip_failure(zip_get_error(archive), arhiva);
@@ -171,7 +172,7 @@ std::optional<QString> extract_file(zip_t* archive, zip_uint64_t index, const QS
             return describe(fs_error);
         }
     }
-    if (!batch.add_entry(std::move(staged), target, fisier, name, firma, error)) {
+    if (!batch.add_entry(out, std::move(staged), target, fisier, name, firma, error)) {
         return error;
     }
     return std::nullopt;
@@ -215,7 +216,8 @@ Archive open_archive(const QString& arhiva, const std::optional<std::vector<char
 // Extracts every entry of the archive under `staging` through the batch. Answers the failure
 // that ended it, if any.
 std::optional<QString> extract_all(const QString& arhiva, const QString& fisier,
-                                   const QString& firma, const QString& staging, CopyBatch& batch) {
+                                   const QString& firma, const QString& staging, RunOutput& out,
+                                   CopyBatch& batch) {
     platform::FsError fs_error;
     // Read before the archive, which reads from it until it is closed.
     const std::optional<std::vector<char>> content =
@@ -260,7 +262,7 @@ std::optional<QString> extract_all(const QString& arhiva, const QString& fisier,
         }
         if (!is_folder) {
             if (std::optional<QString> failure = extract_file(archive.get(), index, arhiva, fisier,
-                                                              name, firma, target, batch)) {
+                                                              name, firma, target, out, batch)) {
                 // Nothing of the entry got its name: a target there already (an earlier entry
                 // of the same name) means the entry was not to be extracted at all.
                 batch.before_creating(target);
@@ -274,9 +276,7 @@ std::optional<QString> extract_all(const QString& arhiva, const QString& fisier,
         if (!platform::create_directories(to_native(target), fs_error)) {
             return describe(fs_error);
         }
-        batch.log_counted(QStringLiteral("✔️ [") + firma + QStringLiteral("] ") +
-                          log_words::EXTRAS + u' ' + fisier + u' ' + log_words::ARROW + u' ' +
-                          name);
+        out.log_counted(copied_entry(firma, fisier, name));
     }
     return std::nullopt;
 }
@@ -285,21 +285,22 @@ std::optional<QString> extract_all(const QString& arhiva, const QString& fisier,
 // complete() is dropped with its staging folder.
 class ArchiveInBatch {
 public:
-    ArchiveInBatch(CopyBatch& copies, QString staging_folder)
-        : batch(copies), staging(std::move(staging_folder)) {
-        batch.begin_archive(staging);
+    ArchiveInBatch(RunOutput& run_output, CopyBatch& copies, QString staging_folder)
+        : out(run_output), batch(copies), staging(std::move(staging_folder)) {
+        batch.begin_archive(out, staging);
     }
     ArchiveInBatch(const ArchiveInBatch&) = delete;
     ArchiveInBatch& operator=(const ArchiveInBatch&) = delete;
     ~ArchiveInBatch() {
-        if (!completed) batch.abandon_archive();
+        if (!completed) batch.abandon_archive(out);
     }
     void complete(const QString& target, const QString& fisier, const QString& firma) {
         completed = true;
-        batch.end_archive(target, fisier, firma);
+        batch.end_archive(out, target, fisier, firma);
     }
 
 private:
+    RunOutput& out;
     CopyBatch& batch;
     QString staging;
     bool completed = false;
@@ -335,10 +336,10 @@ QStringList nume_sigur(const QString& nume_intrare) {
 
 ZipOutcome aplica_regula_zip(RunOutput& out, const QString& arhiva, const QString& fisier,
                              const QString& dest_folder, const PresenceSet& fisiere_dest,
-                             const QString& firma, Counters& counters) {
+                             const QString& firma) {
     const QString target_folder = path_join(dest_folder, folder_arhiva(fisier));
-    std::optional<CopyBatch> own;
-    CopyBatch& batch = batch_of(out, counters, own);
+    BatchInUse use(out);
+    CopyBatch& batch = use.batch();
     platform::FsError fs_error;
     // The target folder is made first and stays empty until the archive is complete: the
     // entries are written under a staging folder beside it, which takes the target's place
@@ -386,7 +387,7 @@ ZipOutcome aplica_regula_zip(RunOutput& out, const QString& arhiva, const QStrin
             return {.deferred = false, .failure = describe(fs_error)};
         }
     }
-    ArchiveInBatch unpacking(batch, staging);
+    ArchiveInBatch unpacking(out, batch, staging);
 
     // Held while it is read, so that an archive being written is never shown part old, part
     // new; one that cannot be opened so is left to the reader, which describes why.
@@ -396,7 +397,7 @@ ZipOutcome aplica_regula_zip(RunOutput& out, const QString& arhiva, const QStrin
     if (!watched && platform::source_in_flux(held_error)) {
         return {.deferred = true, .failure = std::nullopt};
     }
-    if (std::optional<QString> failure = extract_all(arhiva, fisier, firma, staging, batch)) {
+    if (std::optional<QString> failure = extract_all(arhiva, fisier, firma, staging, out, batch)) {
         // The user knows the target folder, not the staging one.
         failure->replace(staging, target_folder);
         return {.deferred = false, .failure = failure};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/run_steps.h"
+#include "sync/run_output.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,6 +36,6 @@ struct ZipOutcome {
 // outcome is the same whatever it holds.
 ZipOutcome aplica_regula_zip(RunOutput& out, const QString& arhiva, const QString& fisier,
                              const QString& dest_folder, const PresenceSet& fisiere_dest,
-                             const QString& firma, Counters& counters);
+                             const QString& firma);
 
 }  // namespace arvesto

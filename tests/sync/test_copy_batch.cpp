@@ -1,7 +1,7 @@
 #include "platform/file_ops.h"
 #include "platform/native_path.h"
 #include "support/office_fixture.h"
-#include "sync/run_steps.h"
+#include "sync/run_output.h"
 #include "sync/zip_rule.h"
 
 #include <QtTest>
@@ -155,18 +155,19 @@ private Q_SLOTS:
         const QString dest = office.root() + "/dest";
         QVERIFY(put_folder(dest));
         std::optional<QString> error;
-        Counters counters;
+        int copied = -1;
         office.with_context(QStringLiteral("declaratii"), [&](ModuleContext& ctx) {
             RunOutput out(ctx);
             error = aplica_regula_zip(out, archive, QStringLiteral("a.zip"), dest, PresenceSet(),
-                                      QStringLiteral("ABC SRL"), counters)
+                                      QStringLiteral("ABC SRL"))
                         .failure;
+            copied = out.totals().total_copiate;
         });
         QVERIFY(error.has_value());
         // Nothing of an archive that failed part-way shows, and its staging folder is gone.
         QCOMPARE(tree(dest), QStringList({"a/"}));
         QVERIFY(office.log("declaratii").isEmpty());
-        QCOMPARE(counters.total_copiate, 0);
+        QCOMPARE(copied, 0);
     }
 };
 

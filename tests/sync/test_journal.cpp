@@ -1,4 +1,5 @@
 #include "sync/journal.h"
+#include "sync/journal_replay.h"
 
 #include "platform/path_join.h"
 

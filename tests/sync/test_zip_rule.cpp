@@ -2,7 +2,7 @@
 #include "platform/native_path.h"
 #include "support/office_fixture.h"
 #include "support/sync_cli.h"
-#include "sync/run_steps.h"
+#include "sync/run_output.h"
 #include "sync/zip_rule.h"
 
 #include <QDir>
@@ -21,7 +21,7 @@ namespace {
 
 struct Unpacked {
     std::optional<QString> error;
-    Counters counters;
+    int copied = 0;  // files counted as extracted
 };
 
 // The ZIP rule applied to `archive` for the company ABC SRL, with `dest` as the folder the
@@ -35,10 +35,10 @@ Unpacked unpack(Office& office, const QString& archive, const QString& dest,
             RunOutput out(ctx);
             // No names from a listing: the archive's folder is made at once, and where it was
             // there after all, the outcome must be that of a run that had listed it.
-            result.error =
-                aplica_regula_zip(out, archive, QFileInfo(archive).fileName(), dest, PresenceSet(),
-                                  QStringLiteral("ABC SRL"), result.counters)
-                    .failure;
+            result.error = aplica_regula_zip(out, archive, QFileInfo(archive).fileName(), dest,
+                                             PresenceSet(), QStringLiteral("ABC SRL"))
+                               .failure;
+            result.copied = out.totals().total_copiate;
         },
         options);
     return result;
@@ -156,8 +156,7 @@ void TestZipRule::unpacks_once_into_its_own_folder() {
 
     Unpacked first = unpack(office, archive, dest);
     QVERIFY(!first.error);
-    QCOMPARE(first.counters.fisiere_firma, 2);
-    QCOMPARE(first.counters.total_copiate, 2);
+    QCOMPARE(first.copied, 2);
     QCOMPARE(tree(dest), QStringList({"D300/", "D300/d300.pdf", "D300/recipisa.pdf"}));
     QCOMPARE(contents(dest + "/D300/d300.pdf"), QByteArray("declaratie"));
     QStringList log = office.log("declaratii");
@@ -169,7 +168,7 @@ void TestZipRule::unpacks_once_into_its_own_folder() {
     QFile::remove(dest + "/D300/d300.pdf");
     Unpacked second = unpack(office, archive, dest);
     QVERIFY(!second.error);
-    QCOMPARE(second.counters.total_copiate, 0);
+    QCOMPARE(second.copied, 0);
     QCOMPARE(office.log("declaratii").size(), 2);
     QCOMPARE(tree(dest), QStringList({"D300/", "D300/recipisa.pdf"}));
 }
@@ -182,7 +181,7 @@ void TestZipRule::folder_entries_are_extracted_and_counted() {
 
     const Unpacked result = unpack(office, archive, dest);
     QVERIFY(!result.error);
-    QCOMPARE(result.counters.total_copiate, 3);
+    QCOMPARE(result.copied, 3);
     QCOMPARE(tree(dest), QStringList({"acte/", "acte/acte/", "acte/acte/x.pdf", "acte/gol/"}));
     QCOMPARE(office.log("declaratii"),
              QStringList({extras("acte.zip", "acte/"), extras("acte.zip", "acte/x.pdf"),
@@ -203,7 +202,7 @@ void TestZipRule::entries_whose_target_exists_are_skipped() {
 
     const Unpacked result = unpack(office, archive, dest);
     QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
-    QCOMPARE(result.counters.total_copiate, 3);
+    QCOMPARE(result.copied, 3);
     QCOMPARE(tree(dest), QStringList({"acte/", "acte/a.pdf", "acte/acte", "acte/b/"}));
     QCOMPARE(contents(dest + "/acte/a.pdf"), QByteArray("first"));
     QCOMPARE(office.log("declaratii"),
@@ -238,7 +237,7 @@ void TestZipRule::entry_names_never_leave_the_target_folder() {
         QStringList({extras("rau.zip", "../a.pdf"), extras("rau.zip", "C:/b.pdf"),
                      extras("rau.zip", "/c.pdf"), extras("rau.zip", "//server/share/d.pdf"),
                      extras("rau.zip", "C:\\..\\e.pdf"), extras("rau.zip", "x/../../../f.pdf")}));
-    QCOMPARE(result.counters.total_copiate, 6);
+    QCOMPARE(result.copied, 6);
 }
 
 void TestZipRule::names_follow_the_utf8_flag() {
@@ -289,7 +288,7 @@ void TestZipRule::failing_archives() {
         QVERIFY(result.error);
         QVERIFY2(result.error->startsWith(error_start), qPrintable(*result.error));
         QVERIFY(result.error->endsWith(archive + "'"));
-        QCOMPARE(result.counters.total_copiate, 0);
+        QCOMPARE(result.copied, 0);
         QCOMPARE(tree(dest), QStringList({"D300/"}));
     }
     QVERIFY(office.log("declaratii").isEmpty());
@@ -307,7 +306,7 @@ void TestZipRule::an_archive_failing_part_way_leaves_nothing() {
     const Unpacked failed = unpack(office, archive, dest);
     QVERIFY(failed.error);
     QVERIFY2(!failed.error->contains(".~arv"), qPrintable(*failed.error));
-    QCOMPARE(failed.counters.total_copiate, 0);
+    QCOMPARE(failed.copied, 0);
     QCOMPARE(tree(dest), QStringList({"D300/"}));
     QVERIFY(office.log("declaratii").isEmpty());
 
@@ -318,7 +317,7 @@ void TestZipRule::an_archive_failing_part_way_leaves_nothing() {
                                     {"dupa.pdf", "after"}})));
     const Unpacked repaired = unpack(office, archive, dest);
     QVERIFY(!repaired.error);
-    QCOMPARE(repaired.counters.total_copiate, 4);
+    QCOMPARE(repaired.copied, 4);
     QCOMPARE(tree(dest), QStringList({"D300/", "D300/anexe/", "D300/bun.pdf", "D300/dupa.pdf",
                                       "D300/rau.pdf"}));
     QCOMPARE(office.log("declaratii"),
@@ -390,7 +389,7 @@ void TestZipRule::stale_staging_folder_is_replaced() {
 
     const Unpacked result = unpack(office, archive, dest);
     QVERIFY(!result.error);
-    QCOMPARE(result.counters.total_copiate, 2);
+    QCOMPARE(result.copied, 2);
     QCOMPARE(tree(dest),
              QStringList({"D112/", "D112/anexe/", "D112/anexe/anexa.pdf", "D112/d112.pdf"}));
     QCOMPARE(contents(dest + "/D112/anexe/anexa.pdf"), QByteArray("anexa"));
@@ -423,7 +422,7 @@ void TestZipRule::a_document_anywhere_in_the_target_counts() {
 
     const Unpacked result = unpack(office, archive, dest);
     QVERIFY(!result.error);
-    QCOMPARE(result.counters.total_copiate, 0);
+    QCOMPARE(result.copied, 0);
     QCOMPARE(tree(dest + "/D112"), kept);
 }
 
@@ -444,7 +443,7 @@ void TestZipRule::a_link_among_leftovers_is_not_followed() {
 
     const Unpacked result = unpack(office, archive, dest);
     QVERIFY(!result.error);
-    QCOMPARE(result.counters.total_copiate, 0);
+    QCOMPARE(result.copied, 0);
     QCOMPARE(tree(elsewhere), QStringList({".~arvx.pdf"}));
     QVERIFY(QFileInfo::exists(dest + "/D112/anexe/.~arvxa.pdf"));
     QVERIFY(!QFileInfo::exists(dest + "/D112/d112.pdf"));
