@@ -2,6 +2,7 @@
 #include "app/colors.h"
 #include "app/single_window.h"
 #include "app/startup_checks.h"
+#include "platform/process_setup.h"
 #include "settings/app_paths.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    arvesto::platform::prepare_process();
     QApplication app(argc, argv);
     // The window hides to the tray; only quit_app ends the program.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "platform/console.h"
+#include "platform/process_setup.h"
 #include "settings/app_identity.h"
 
 #include <QCoreApplication>
@@ -104,6 +105,7 @@ std::optional<int> answer_manners(const QStringList& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    arvesto::platform::prepare_process();
     QCoreApplication app(argc, argv);
     const arvesto::platform::ConsoleOutput console;
     QStringList args = QCoreApplication::arguments();

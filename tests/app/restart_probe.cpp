@@ -9,6 +9,7 @@
 #include "app/settings_tab.h"
 #include "app/setup_wizard.h"
 #include "platform/launch_arguments.h"
+#include "platform/process_setup.h"
 #include "settings/app_paths.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ void append_line(const QString& path, const QString& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    arvesto::platform::prepare_process();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     arvesto::apply_dark_appearance(app);
