@@ -20,7 +20,7 @@
 # automatic count), BASE_BUILD (a second build folder, e.g. of the commit before a change,
 # whose first sync runs by turns with the others), CPUS (every timed command bound to these
 # processors, `taskset -c`, e.g. 0,1 for an office PC), FIRST_ONLY=1 (the first sync only:
-# no no-op cycle, no peak memory). The office may be any of make_office.py's, e.g. one made
+# no no-op cycle, no peak memory), SERIAL=0 (no serial `cp -r`, only the parallel one). The office may be any of make_office.py's, e.g. one made
 # with --companies 600 --clients 2400 (twice the medium office). Needs hyperfine, GNU time and
 # python3 (scripts/install-deps).
 set -euo pipefail
@@ -102,7 +102,8 @@ for ((run = 1; run <= runs_full; run++)); do
   base_s=-
   [ -z "$base_cli" ] || base_s=$(seconds_of "$base_once")
   parallel_s=$(seconds_of "$copy_parallel_reference")
-  cp_s=$(seconds_of "$copy_reference")
+  cp_s=-
+  [ "${SERIAL:-1}" = 0 ] || cp_s=$(seconds_of "$copy_reference")
   echo "$full_s $cp_s $parallel_s $base_s" >>"$results/first_sync.times"
   echo "  run $run: arvesto-sync once ${full_s}s${base_cli:+, base build ${base_s}s}, cp -r ${cp_s}s, cp -r 8 at once and sync ${parallel_s}s"
 done
@@ -137,9 +138,7 @@ def max_rss_mb(name):
 with open(os.path.join(results, "first_sync.times")) as f:
     runs = [line.split() for line in f if line.strip()]
 full = statistics.median(float(r[0]) for r in runs)
-cp = statistics.median(float(r[1]) for r in runs)
 parallel = statistics.median(float(r[2]) for r in runs)
-pair_ratios = sorted(float(r[0]) / float(r[1]) for r in runs)
 parallel_ratios = sorted(float(r[0]) / float(r[2]) for r in runs)
 
 def verdict(ok):
@@ -147,8 +146,11 @@ def verdict(ok):
 
 print()
 print("%-34s %10s %10s %8s  %s" % ("measure", "arvesto", "reference", "ratio", "target"))
-print("%-34s %9.2fs %9.2fs %8.2f  <= 2.0 vs cp -r: %s" % ("(b) first full sync", full, cp, full / cp, verdict(full <= 2 * cp)))
-print("%-34s %s" % ("    ratio of each pair", " ".join("%.2f" % r for r in pair_ratios)))
+if runs[0][1] != "-":
+    cp = statistics.median(float(r[1]) for r in runs)
+    pair_ratios = sorted(float(r[0]) / float(r[1]) for r in runs)
+    print("%-34s %9.2fs %9.2fs %8.2f  <= 2.0 vs cp -r: %s" % ("(b) first full sync", full, cp, full / cp, verdict(full <= 2 * cp)))
+    print("%-34s %s" % ("    ratio of each pair", " ".join("%.2f" % r for r in pair_ratios)))
 print("%-34s %9.2fs %9.2fs %8.2f  <= 1.0 vs cp -r 8 at once and sync: %s" % ("(b') first full sync", full, parallel, full / parallel, verdict(full <= parallel)))
 print("%-34s %s" % ("    ratio of each pair", " ".join("%.2f" % r for r in parallel_ratios)))
 if runs[0][3] != "-":
