@@ -2,8 +2,9 @@
 
 // Flushes of a whole file system shared by the writers that need theirs (group commit). A
 // syncfs costs a journal commit and a cache flush whether it serves one writer's files or
-// those of many, so every writer whose writes were done when a flush began is served by it:
-// while one flush runs, the writers that finish meanwhile gather for the next one.
+// those of many, so every writer whose writes were done when a flush began is served by it,
+// and by no flush that began earlier: while as many flushes run as may, the writers that
+// finish meanwhile gather for the next one.
 //
 // POSIX only (file_ops_posix.cpp): Windows flushes each staged file through its own handle
 // (FlushFileBuffers), since a whole volume can be flushed only by an administrator, so it has
@@ -34,10 +35,13 @@ public:
         int descriptor = -1;       // open on the file system until wait has answered
         std::uint64_t opened = 0;  // next_opening() taken right after it was opened
         int code = 0;              // the outcome of the flush that served it
+        bool taken = false;        // by a flush begun
         bool served = false;
     };
 
-    explicit GroupCommit(Flush flush);
+    // At most `at_once` flushes run together; a writer done while as many run waits for one
+    // of them to end and then begins the next.
+    explicit GroupCommit(Flush flush, int at_once = 1);
     GroupCommit(const GroupCommit&) = delete;
     GroupCommit& operator=(const GroupCommit&) = delete;
 
@@ -52,7 +56,8 @@ private:
     std::mutex mutex;
     std::condition_variable served;
     std::vector<Writer*> arrived;  // for the next flush
-    bool flushing = false;
+    int most_at_once;
+    int flushing = 0;  // flushes running
 };
 
 // The order in which descriptors were opened, process-wide: take it right after the open and

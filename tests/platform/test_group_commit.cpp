@@ -84,52 +84,52 @@ private Q_SLOTS:
     //   rC    the oldest flush still running ends with code C
     // then every flush still to come succeeds and the waits are joined.
     void interleavings_data() {
+        QTest::addColumn<int>("at_once");  // flushes that may run together
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("outcomes");     // what each writer's wait answered
         QTest::addColumn<QString>("descriptors");  // given to each flush, in order
 
-        QTest::newRow("one writer") << "+A@1 wA b1 r0"
-                                    << "A=0"
-                                    << "1";
-        QTest::newRow("writers done together share one flush") << "+A@1 +B@2 +C@3 wA wB wC b1 r0"
-                                                               << "A=0 B=0 C=0"
-                                                               << "1";
-        QTest::newRow("a failing flush reaches all it served") << "+A@1 +B@2 +C@3 wC wA wB b1 r5"
-                                                               << "A=5 B=5 C=5"
-                                                               << "1";
-        QTest::newRow("done during a flush: served by the next one")
-            << "+A@1 wA b1 +B@2 +C@3 wB wC r0 b2 r5"
-            << "A=0 B=5 C=5"
-            << "1,2";
-        QTest::newRow("an error of the flush in flight stays with it")
-            << "+A@1 wA b1 +B@2 wB r5 b2 r0"
-            << "A=5 B=0"
-            << "1,2";
-        QTest::newRow("done before a flush another writer began: served by it")
-            << "+A@1 +B@2 wB b1 r5 wA"
-            << "A=5 B=5"
-            << "1";
-        QTest::newRow("done after a flush ended: a new one") << "+A@1 wA b1 r0 +B@2 wB b2 r5"
-                                                             << "A=0 B=5"
-                                                             << "1,2";
-        QTest::newRow("three generations") << "+A@1 wA b1 +B@2 wB r0 b2 +C@3 wC r5 b3 r0"
-                                           << "A=0 B=5 C=0"
-                                           << "1,2,3";
-        QTest::newRow("the descriptor opened first flushes") << "+A@7 +B@3 +C@9 wA wB wC b1 r0"
-                                                             << "A=0 B=0 C=0"
-                                                             << "3";
-        QTest::newRow("opened first, done later") << "+A@5 wA b1 +B@9 +C@2 wB wC r0 b2 r0"
-                                                  << "A=0 B=0 C=0"
-                                                  << "5,2";
+        const auto row = [](const char* name, int at_once, const char* script, const char* outcomes,
+                            const char* descriptors) {
+            QTest::newRow(name) << at_once << QString::fromLatin1(script)
+                                << QString::fromLatin1(outcomes)
+                                << QString::fromLatin1(descriptors);
+        };
+        row("one writer", 1, "+A@1 wA b1 r0", "A=0", "1");
+        row("writers done together share one flush", 1, "+A@1 +B@2 +C@3 wA wB wC b1 r0",
+            "A=0 B=0 C=0", "1");
+        row("a failing flush reaches all it served", 1, "+A@1 +B@2 +C@3 wC wA wB b1 r5",
+            "A=5 B=5 C=5", "1");
+        row("done during a flush: served by the next one", 1, "+A@1 wA b1 +B@2 +C@3 wB wC r0 b2 r5",
+            "A=0 B=5 C=5", "1,2");
+        row("an error of the flush in flight stays with it", 1, "+A@1 wA b1 +B@2 wB r5 b2 r0",
+            "A=5 B=0", "1,2");
+        row("done before a flush another writer began: served by it", 1, "+A@1 +B@2 wB b1 r5 wA",
+            "A=5 B=5", "1");
+        row("done after a flush ended: a new one", 1, "+A@1 wA b1 r0 +B@2 wB b2 r5", "A=0 B=5",
+            "1,2");
+        row("three generations", 1, "+A@1 wA b1 +B@2 wB r0 b2 +C@3 wC r5 b3 r0", "A=0 B=5 C=0",
+            "1,2,3");
+        row("the descriptor opened first flushes", 1, "+A@7 +B@3 +C@9 wA wB wC b1 r0",
+            "A=0 B=0 C=0", "3");
+        row("opened first, done later", 1, "+A@5 wA b1 +B@9 +C@2 wB wC r0 b2 r0", "A=0 B=0 C=0",
+            "5,2");
+        row("two at once: done during a flush, one more begins", 2, "+A@1 wA b1 +B@2 wB b2 r0 r5",
+            "A=0 B=5", "1,2");
+        row("two at once: a writer whose flush runs begins none", 2, "+A@1 +B@2 wA wB b1 r0",
+            "A=0 B=0", "1");
+        row("two at once: the third waits for a slot", 2,
+            "+A@1 wA b1 +B@2 wB b2 +C@3 +D@4 wC wD r5 b3 r0 r7", "A=5 B=0 C=7 D=7", "1,2,3");
     }
 
     void interleavings() {
+        QFETCH(int, at_once);
         QFETCH(QString, script);
         QFETCH(QString, outcomes);
         QFETCH(QString, descriptors);
 
         HeldFlush held;
-        GroupCommit commit([&held](int descriptor) { return held.flush(descriptor); });
+        GroupCommit commit([&held](int descriptor) { return held.flush(descriptor); }, at_once);
         std::map<QChar, GroupCommit::Writer> writers;
         std::map<QChar, int> answered;
         std::mutex answers;
@@ -174,11 +174,13 @@ private Q_SLOTS:
     // (the flushes answer their own number).
     void concurrent_writers() {
         std::atomic<int> begun{0};
-        GroupCommit commit([&begun](int) {
-            const int number = ++begun;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            return number;
-        });
+        GroupCommit commit(
+            [&begun](int) {
+                const int number = ++begun;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                return number;
+            },
+            4);
         constexpr int threads = 8;
         constexpr int rounds = 200;
         std::atomic<int> early{0};
