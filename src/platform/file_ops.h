@@ -151,6 +151,7 @@ private:
     NativePath final_path_;
     NativePath temp_path_;
     std::intptr_t handle_ = -1;  // POSIX: the file descriptor; Windows: the HANDLE; -1 when none
+    std::uint64_t opened_ = 0;   // POSIX: next_opening() at its creation, for a group's flush
 };
 
 // A document read while its writer may still be at work: a tax tool or a download writes it in
@@ -240,10 +241,12 @@ struct GroupPublish {
 // order they were added, each as StagedFile::publish does (never replacing anything; a name
 // that appeared meanwhile wins).
 //
-// POSIX: each file is closed when added, and one flush of every file system the group writes
-// to (syncfs) makes them all durable before the first rename: one journal commit and one
-// cache flush for the group, where a flush per file costs one of each. That flush fails the
-// whole group when it reports a write error, since it cannot tell whose data it lost.
+// POSIX: each file is closed when added, and a flush of every file system the group writes to
+// (syncfs) makes them all durable before the first rename: one journal commit and one cache
+// flush, where a flush per file costs one of each. The flush is shared (GroupCommit): one that
+// begins after the group's files were written serves every group written by then, in this
+// process, on that file system. It fails the whole group when it reports a write error, since
+// it cannot tell whose data it lost.
 // Windows: the files stay open and each is flushed on its own when the group is published
 // (FlushFileBuffers); the group's bound keeps the open handles few.
 //
@@ -317,7 +320,8 @@ void remove_leftovers(const std::vector<NativePath>& folders);
 void remove_tree(const NativePath& folder);
 
 // Makes what was written and renamed under `folder` durable: on POSIX every file system's
-// pending writes are flushed with syncfs (one call serves many folders of the file system);
+// pending writes are flushed with syncfs, shared with the groups' flushes (one call serves
+// many folders of the file system);
 // on Windows nothing is left to do, since staged files are flushed when published and every
 // rename is written through.
 bool flush_renames(const NativePath& folder, FsError& error);

@@ -229,7 +229,8 @@ void remove_tree(const NativePath& folder) {
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : final_path_(std::move(other.final_path_)),
       temp_path_(std::move(other.temp_path_)),
-      handle_(std::exchange(other.handle_, -1)) {}
+      handle_(std::exchange(other.handle_, -1)),
+      opened_(other.opened_) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
     if (this != &other) {
@@ -237,6 +238,7 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
         final_path_ = std::move(other.final_path_);
         temp_path_ = std::move(other.temp_path_);
         handle_ = std::exchange(other.handle_, -1);
+        opened_ = other.opened_;
     }
     return *this;
 }

@@ -1,5 +1,7 @@
 #include "platform/file_ops.h"
 
+#include "platform/group_commit.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -406,6 +408,8 @@ bool StagedFile::open(const NativePath& final_path, FsError& error) {
         error = error_for(errno, final_path);
         return false;
     }
+    // Before anything is written: a flush given this descriptor reports any write error since.
+    opened_ = next_opening();
     final_path_ = final_path;
     temp_path_ = temp;
     handle_ = fd;
@@ -509,7 +513,16 @@ bool flush_renames(const NativePath& folder, FsError& error) {
         error = error_for(errno, folder);
         return false;
     }
-    int code = syncfs(fd) != 0 ? errno : 0;
+    GroupCommit::Writer writer;
+    writer.descriptor = fd;
+    writer.opened = next_opening();
+    struct stat info {};
+    int code = fstat(fd, &info) != 0 ? errno : 0;
+    if (code == 0) {
+        GroupCommit& commit = file_system_commit(info.st_dev);
+        commit.arrive(writer);
+        code = commit.wait(writer);
+    }
     if (close(fd) != 0 && code == 0) {
         code = errno;
     }
@@ -600,7 +613,7 @@ Publish copy_file_staged(const NativePath& source, const NativePath& final_path,
 // A group's files are closed once written and known by the device and inode of their
 // temporary, so that a temporary another writer put in their place is left alone. One file
 // of each file system stays open: its descriptor, opened before the group's data was
-// written, lets syncfs report any write error since.
+// written, lets the shared flush of that file system report any write error since.
 struct StagedGroup::State {
     struct Member {
         NativePath final_path;
@@ -610,24 +623,57 @@ struct StagedGroup::State {
     };
     struct FileSystem {
         dev_t device = 0;
-        int fd = -1;
+        GroupCommit::Writer writer;  // the descriptor kept open and when it was opened
     };
     std::vector<Member> members;
-    std::vector<FileSystem> file_systems;
+    std::vector<FileSystem> file_systems;  // not added to once the group's writes are done
     std::uint64_t bytes = 0;
-    std::thread flusher;  // the flush begun in the background
-    int flush_code = 0;   // what it reported: 0 or the first errno
+    bool writes_done = false;  // the shared flushes know of the group
+    std::thread flusher;       // the wait for the flushes, begun in the background
+    int flush_code = 0;        // what they reported: 0 or the first errno
 
-    // Flushes every file system of the group and closes their descriptors.
+    // Keeps `fd` (opened as `opened`) for the flush of its file system when it is the first
+    // of the group there or opened before the one kept; answers the descriptor left to close.
+    int keep_for_flush(dev_t device, int fd, std::uint64_t opened) {
+        for (FileSystem& file_system : file_systems) {
+            if (file_system.device == device) {
+                if (opened < file_system.writer.opened) {
+                    std::swap(fd, file_system.writer.descriptor);
+                    file_system.writer.opened = opened;
+                }
+                return fd;
+            }
+        }
+        FileSystem added;
+        added.device = device;
+        added.writer.descriptor = fd;
+        added.writer.opened = opened;
+        file_systems.push_back(added);
+        return -1;
+    }
+
+    // Everything of the group is written: the next flush of each file system serves it.
+    void done_writing() {
+        if (std::exchange(writes_done, true)) {
+            return;
+        }
+        for (FileSystem& file_system : file_systems) {
+            file_system_commit(file_system.device).arrive(file_system.writer);
+        }
+    }
+
+    // Waits for the flush of every file system of the group and closes their descriptors.
     void flush_file_systems() {
+        done_writing();
         int code = 0;
-        for (const FileSystem& file_system : file_systems) {
-            if (syncfs(file_system.fd) != 0 && code == 0) {
-                code = errno;
+        for (FileSystem& file_system : file_systems) {
+            const int flushed = file_system_commit(file_system.device).wait(file_system.writer);
+            if (flushed != 0 && code == 0) {
+                code = flushed;
             }
         }
         for (const FileSystem& file_system : file_systems) {
-            if (close(file_system.fd) != 0 && code == 0) {
+            if (close(file_system.writer.descriptor) != 0 && code == 0) {
                 code = errno;
             }
         }
@@ -647,13 +693,6 @@ struct StagedGroup::State {
                at_path.st_ino == member.inode;
     }
 
-    void close_file_systems() {
-        for (const FileSystem& file_system : file_systems) {
-            close(file_system.fd);
-        }
-        file_systems.clear();
-    }
-
     ~State() {
         wait_for_flush();
         for (const Member& member : members) {
@@ -661,7 +700,13 @@ struct StagedGroup::State {
                 unlink(member.temp_path.c_str());
             }
         }
-        close_file_systems();
+        if (writes_done) {
+            // The shared flushes hold the descriptors until they have served the group.
+            flush_file_systems();
+        }
+        for (const FileSystem& file_system : file_systems) {
+            close(file_system.writer.descriptor);
+        }
     }
 };
 
@@ -703,12 +748,8 @@ bool StagedGroup::add(StagedFile&& file, FsError& error) {
     if (!state_) {
         state_ = std::make_unique<State>();
     }
-    const bool new_file_system = std::none_of(
-        state_->file_systems.begin(), state_->file_systems.end(),
-        [&info](const State::FileSystem& known) { return known.device == info.st_dev; });
-    if (new_file_system) {
-        state_->file_systems.push_back({info.st_dev, fd});
-    } else if (close(fd) != 0) {
+    const int to_close = state_->keep_for_flush(info.st_dev, fd, file.opened_);
+    if (to_close >= 0 && close(to_close) != 0) {
         error = error_for(errno, member.final_path);
         unlink(member.temp_path.c_str());
         return false;
@@ -741,14 +782,9 @@ bool StagedGroup::flush_also(const NativePath& path, FsError& error) {
     if (!state_) {
         state_ = std::make_unique<State>();
     }
-    const bool known = std::any_of(state_->file_systems.begin(), state_->file_systems.end(),
-                                   [&info](const State::FileSystem& file_system) {
-                                       return file_system.device == info.st_dev;
-                                   });
-    if (known) {
-        close(fd);
-    } else {
-        state_->file_systems.push_back({info.st_dev, fd});
+    const int to_close = state_->keep_for_flush(info.st_dev, fd, next_opening());
+    if (to_close >= 0) {
+        close(to_close);
     }
     return true;
 }
@@ -758,10 +794,11 @@ void StagedGroup::begin_publish() {
         return;
     }
     State* state = state_.get();
+    state->done_writing();
     try {
         state->flusher = std::thread([state] { state->flush_file_systems(); });
     } catch (const std::system_error&) {
-        // No thread to be had: publish flushes by itself.
+        // No thread to be had: publish waits for the flushes by itself.
     }
 }
 
