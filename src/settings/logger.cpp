@@ -20,7 +20,8 @@ QString with_crlf_line_ends(const QString& msg) {
     return text;
 }
 
-// Lone surrogates (a name's bytes that are no UTF-8) as U+FFFD, so the entry stays encodable.
+}  // namespace
+
 QString with_bad_units_replaced(const QString& msg) {
     QString text = msg;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -33,8 +34,6 @@ QString with_bad_units_replaced(const QString& msg) {
     }
     return text;
 }
-
-}  // namespace
 
 QString one_log_line(const QString& text) {
     QString line = text;

@@ -19,6 +19,10 @@ class ConfigManager;
 // logs are full of Windows paths, in which "\n" already reads as a folder name.
 QString one_log_line(const QString& text);
 
+// The text with its lone surrogates (a name's bytes that are no UTF-8) as U+FFFD, as a log
+// entry holds it: encodable in UTF-8.
+QString with_bad_units_replaced(const QString& msg);
+
 // Appends framed, time-stamped entries to the module logs. Never fails towards its caller.
 // A log that holds `rotation_limit` bytes or more is first given a rotated name (log_rotation.h),
 // and the entry begins a new log.

@@ -23,15 +23,7 @@ constexpr qsizetype STAMP_LENGTH = 22;
 
 // An entry as the log holds it, time stamp aside: lone surrogates replaced, lines ended by LF.
 QByteArray entry_key(const QString& entry) {
-    QString text = entry;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            ++i;
-        } else if (c.isSurrogate()) {
-            text[i] = QChar::ReplacementCharacter;
-        }
-    }
+    QString text = with_bad_units_replaced(entry);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text.toUtf8();
