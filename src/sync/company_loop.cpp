@@ -18,6 +18,7 @@ constexpr std::size_t AHEAD_PER_WORKER = 4;
 struct Company {
     Company(RunJournal* journal, int index) : kept(journal, index) {}
     CompanyJournal kept;
+    std::optional<CopyBatch> copies;  // its own, beside other workers
     RunSite site;
     std::optional<Failure> failure;
 };
@@ -34,7 +35,8 @@ std::optional<Failure> for_each_company(RunOutput& out, RunSite& site, CompanyLo
     // A pool of one works on the run's own thread and publishes its copies together across
     // companies: nothing else lists or makes the folders meanwhile. Beside others, each company
     // publishes its own before it ends, so that a later company of the same client folder finds
-    // them.
+    // them; its last copies are flushed while the worker goes on with its next company, and
+    // published before the company counts as finished.
     std::optional<CopyBatch> shared;
     if (loop.workers <= 1) shared.emplace(out.context(), out.write_areas());
     CompanyPool pool(std::move(loop.after), loop.workers,
@@ -47,14 +49,26 @@ std::optional<Failure> for_each_company(RunOutput& out, RunSite& site, CompanyLo
                          company.failure = guarded([&]() -> std::optional<Failure> {
                              company.site.run = site.run;
                              company.site.firma = loop.firme.at(static_cast<qsizetype>(i));
-                             std::optional<CopyBatch> own;
                              CopyBatch& batch =
-                                 shared ? *shared : own.emplace(out.context(), out.write_areas());
+                                 shared ? *shared
+                                        : company.copies.emplace(out.context(), out.write_areas());
                              RunOutput company_out(out, company.kept, batch);
                              return work(company_out, company.site, i, before_writing);
                          });
-                         company.kept.finish();
+                         if (company.copies) {
+                             try {
+                                 company.copies->flush_in_background();
+                             } catch (...) {
+                                 // What was published is in place, the rest is published or
+                                 // removed at the company's finish.
+                             }
+                         }
                          return company.failure.has_value();
+                     },
+                     [&](std::size_t i) {
+                         Company& company = companies[i];
+                         company.copies.reset();
+                         company.kept.finish();
                      });
     // The companies before `shown` are in the log; the next ones follow as far as their items
     // are on disk.

@@ -17,11 +17,12 @@ constexpr std::chrono::milliseconds RESTART_POLL{100};
 
 CompanyPool::CompanyPool(std::vector<std::vector<std::size_t>> order, int workers,
                          std::size_t companies_ahead, const std::atomic<bool>& run_going,
-                         Work company_work)
+                         Work company_work, Finish finish_company)
     : after(std::move(order)),
       ahead(std::max<std::size_t>(companies_ahead, 1)),
       running(run_going),
       work(std::move(company_work)),
+      finish(std::move(finish_company)),
       states(after.size(), State::waiting),
       limit(after.size()),
       first_ending(after.size()) {
@@ -58,16 +59,39 @@ bool CompanyPool::may_begin() const {
                        [this](std::size_t j) { return states[j] == State::finished; });
 }
 
-void CompanyPool::run_next(std::unique_lock<std::mutex>& held) {
+void CompanyPool::run_next(std::unique_lock<std::mutex>& held,
+                           std::optional<std::size_t>* pending) {
     const std::size_t company = next++;
     states[company] = State::under_way;
     held.unlock();
     const bool ended = work(*this, company);
+    const std::optional<std::size_t> earlier =
+        pending != nullptr ? std::exchange(*pending, company) : std::optional(company);
+    if (earlier) {
+        finish(*earlier);
+    }
     held.lock();
-    states[company] = State::finished;
+    if (earlier) {
+        states[*earlier] = State::finished;
+    }
+    if (states[company] != State::finished) {
+        // Its work is done: it changes nothing more before it is finished.
+        states[company] = State::cleared;
+    }
     if (ended) {
         ends_run_at(company);
     }
+    advance_settled();
+    changed.notify_all();
+}
+
+void CompanyPool::finish_pending(std::unique_lock<std::mutex>& held,
+                                 std::optional<std::size_t>& pending) {
+    const std::size_t company = *std::exchange(pending, std::nullopt);
+    held.unlock();
+    finish(company);
+    held.lock();
+    states[company] = State::finished;
     advance_settled();
     changed.notify_all();
 }
@@ -86,14 +110,20 @@ void CompanyPool::advance_settled() {
 
 void CompanyPool::work_loop() {
     std::unique_lock held(lock);
+    std::optional<std::size_t> pending;
     while (!ending && next < limit) {
         if (may_begin()) {
-            run_next(held);
+            run_next(held, &pending);
+        } else if (pending) {
+            finish_pending(held, pending);
         } else if (next >= asked && !running.load()) {
             changed.wait_for(held, RESTART_POLL);
         } else {
             changed.wait(held);
         }
+    }
+    if (pending) {
+        finish_pending(held, pending);
     }
 }
 
@@ -115,7 +145,7 @@ bool CompanyPool::wait_for(std::size_t company) {
     if (threads.empty()) {
         // Every earlier company has finished: nothing holds this one back.
         if (next == company) {
-            run_next(held);
+            run_next(held, nullptr);
         }
         return true;
     }

@@ -10,12 +10,18 @@
 // A company that shares a client folder with an earlier one begins only once that one has
 // finished. A company that is to end the run says so before it changes anything on disk
 // (clear_to_write); the companies after it then change nothing, as if never reached.
+//
+// A worker may leave what its company's work began (its last copies' flush) pending while it
+// works on the next company, and finishes it once that one's work is done, or before it waits
+// or ends: a company counts as finished, for the companies after it and for the run, only
+// once finished so.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -26,14 +32,18 @@ public:
     // Does one company's work, calling clear_to_write of the pool before its first change on
     // disk, and answers whether the company ended the run; it must not throw.
     using Work = std::function<bool(CompanyPool& pool, std::size_t company)>;
+    // Finishes what the work of `company` left pending, on the thread that did the work; it
+    // must not throw.
+    using Finish = std::function<void(std::size_t company)>;
 
     // Works on the companies 0..n-1 (n = after.size()) with up to `workers` threads: a company
     // begins once every company of its `after` list (earlier ones) has finished, and no
     // further than `ahead` places beyond the last one the run has asked for. While `running`
     // is cleared no company beyond that one begins. A pool of one, or one without a thread to
-    // be had, does the work on the run's own thread, in wait_for.
+    // be had, does the work on the run's own thread, in wait_for, and finishes each company
+    // right after its work.
     CompanyPool(std::vector<std::vector<std::size_t>> after, int workers, std::size_t ahead,
-                const std::atomic<bool>& running, Work work);
+                const std::atomic<bool>& running, Work work, Finish finish);
     // Begins no further company and waits for those under way.
     ~CompanyPool();
     CompanyPool(const CompanyPool&) = delete;
@@ -56,8 +66,12 @@ private:
     void work_loop();
     // Whether company `next` may begin now; under `lock`.
     bool may_begin() const;
-    // Begins company `next` and does its work; called and returns under `lock`.
-    void run_next(std::unique_lock<std::mutex>& held);
+    // Begins company `next` and does its work, then finishes the company `pending` names and
+    // leaves the new one there; with none, finishes the new one at once. Called and returns
+    // under `lock`.
+    void run_next(std::unique_lock<std::mutex>& held, std::optional<std::size_t>* pending);
+    // Finishes the company `pending` names and clears it; called and returns under `lock`.
+    void finish_pending(std::unique_lock<std::mutex>& held, std::optional<std::size_t>& pending);
     // No company after `company` begins, and the later ones that wait in clear_to_write go
     // no further; under `lock`.
     void ends_run_at(std::size_t company);
@@ -68,6 +82,7 @@ private:
     const std::size_t ahead;
     const std::atomic<bool>& running;
     const Work work;
+    const Finish finish;
     std::mutex lock;
     std::condition_variable changed;
     std::vector<State> states;

@@ -326,6 +326,12 @@ void CopyBatch::flush() {
     }
 }
 
+void CopyBatch::flush_in_background() {
+    if (!filling.steps.empty()) {
+        hand_over();
+    }
+}
+
 void CopyBatch::before_listing(const QString& folder) {
     if (!waiting()) {
         return;

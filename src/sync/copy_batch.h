@@ -72,6 +72,9 @@ public:
     }
     // Publishes every staged file, in order, and settles each.
     void flush();
+    // Begins the flush of the files staged last, to be published by the next flush while the
+    // caller goes on with other work.
+    void flush_in_background();
     // Flushes when one of the staged files lies in `folder`.
     void before_listing(const QString& folder);
     // Flushes when a staged file is to appear at `folder` or at one of its parents.

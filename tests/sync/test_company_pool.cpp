@@ -21,7 +21,7 @@ private Q_SLOTS:
         CompanyPool pool({{}, {1}, {}}, 2, 8, running, [&](CompanyPool&, std::size_t) {
             ++worked;
             return false;
-        });
+        }, [](std::size_t) {});
         QVERIFY(pool.wait_for(0));
         std::thread stop([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -43,7 +43,7 @@ private Q_SLOTS:
                 finished = true;
             }
             return false;
-        });
+        }, [](std::size_t) {});
         while (!begun.load()) {
             std::this_thread::yield();
         }
