@@ -39,37 +39,38 @@ std::optional<Failure> for_each_company(RunOutput& out, RunSite& site, CompanyLo
     // published before the company counts as finished.
     std::optional<CopyBatch> shared;
     if (loop.workers <= 1) shared.emplace(out.context(), out.write_areas());
-    CompanyPool pool(std::move(loop.after), loop.workers,
-                     static_cast<std::size_t>(std::max(loop.workers, 1)) * AHEAD_PER_WORKER,
-                     out.context().running, [&](CompanyPool& own_pool, std::size_t i) {
-                         Company& company = companies[i];
-                         const BeforeWriting before_writing = [&own_pool, i](bool ends_run) {
-                             return own_pool.clear_to_write(i, ends_run);
-                         };
-                         company.failure = guarded([&]() -> std::optional<Failure> {
-                             company.site.run = site.run;
-                             company.site.firma = loop.firme.at(static_cast<qsizetype>(i));
-                             CopyBatch& batch =
-                                 shared ? *shared
-                                        : company.copies.emplace(out.context(), out.write_areas());
-                             RunOutput company_out(out, company.kept, batch);
-                             return work(company_out, company.site, i, before_writing);
-                         });
-                         if (company.copies) {
-                             try {
-                                 company.copies->flush_in_background();
-                             } catch (...) {
-                                 // What was published is in place, the rest is published or
-                                 // removed at the company's finish.
-                             }
-                         }
-                         return company.failure.has_value();
-                     },
-                     [&](std::size_t i) {
-                         Company& company = companies[i];
-                         company.copies.reset();
-                         company.kept.finish();
-                     });
+    CompanyPool pool(
+        std::move(loop.after), loop.workers,
+        static_cast<std::size_t>(std::max(loop.workers, 1)) * AHEAD_PER_WORKER,
+        out.context().running,
+        [&](CompanyPool& own_pool, std::size_t i) {
+            Company& company = companies[i];
+            const BeforeWriting before_writing = [&own_pool, i](bool ends_run) {
+                return own_pool.clear_to_write(i, ends_run);
+            };
+            company.failure = guarded([&]() -> std::optional<Failure> {
+                company.site.run = site.run;
+                company.site.firma = loop.firme.at(static_cast<qsizetype>(i));
+                CopyBatch& batch =
+                    shared ? *shared : company.copies.emplace(out.context(), out.write_areas());
+                RunOutput company_out(out, company.kept, batch);
+                return work(company_out, company.site, i, before_writing);
+            });
+            if (company.copies) {
+                try {
+                    company.copies->flush_in_background();
+                } catch (...) {
+                    // What was published is in place, the rest is published or
+                    // removed at the company's finish.
+                }
+            }
+            return company.failure.has_value();
+        },
+        [&](std::size_t i) {
+            Company& company = companies[i];
+            company.copies.reset();
+            company.kept.finish();
+        });
     // The companies before `shown` are in the log; the next ones follow as far as their items
     // are on disk.
     std::size_t shown = 0;
