@@ -8,12 +8,34 @@
 
 namespace arvesto {
 
-std::optional<DestFolder> open_destination(RunOutput& out, const QString& folder, bool parent_made,
+namespace {
+
+// Looked at only before something is made, and listed only when it seems gone, for the reason.
+bool still_there(const QString& client, QString& error) {
+    if (platform::is_directory(to_native(client))) {
+        return true;
+    }
+    std::vector<platform::DirEntry> entries;
+    platform::FsError fs_error;
+    if (platform::list_directory(to_native(client), entries, fs_error)) {
+        return true;
+    }
+    error = describe(fs_error);
+    return false;
+}
+
+}  // namespace
+
+std::optional<DestFolder> open_destination(RunOutput& out, const QString& client,
+                                           const QString& folder, bool parent_made,
                                            QString& error) {
     DestFolder dest;
     const platform::NativePath native = to_native(folder);
     platform::FsError fs_error;
     if (parent_made && !out.dry_run()) {
+        if (!still_there(client, error)) {
+            return std::nullopt;
+        }
         if (out.copies() != nullptr) {
             out.copies()->before_creating(folder);
         }
@@ -40,6 +62,9 @@ std::optional<DestFolder> open_destination(RunOutput& out, const QString& folder
     }
     if (out.dry_run()) {
         return dest;
+    }
+    if (!still_there(client, error)) {
+        return std::nullopt;
     }
     if (out.copies() != nullptr) {
         out.copies()->before_creating(folder);
