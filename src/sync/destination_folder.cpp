@@ -8,38 +8,19 @@
 
 namespace arvesto {
 
-namespace {
-
-// Looked at only before something is made, and listed only when it seems gone, for the reason.
-bool still_there(const QString& client, QString& error) {
-    if (platform::is_directory(to_native(client))) {
-        return true;
-    }
-    std::vector<platform::DirEntry> entries;
-    platform::FsError fs_error;
-    if (platform::list_directory(to_native(client), entries, fs_error)) {
-        return true;
-    }
-    error = describe(fs_error);
-    return false;
-}
-
-}  // namespace
-
 std::optional<DestFolder> open_destination(RunOutput& out, const QString& client,
                                            const QString& folder, bool parent_made,
                                            QString& error) {
     DestFolder dest;
     const platform::NativePath native = to_native(folder);
+    const platform::NativePath native_client = to_native(client);
     platform::FsError fs_error;
     if (parent_made && !out.dry_run()) {
-        if (!still_there(client, error)) {
-            return std::nullopt;
-        }
         if (out.copies() != nullptr) {
             out.copies()->before_creating(folder);
         }
-        if (platform::create_directories(native, fs_error, &dest.made) && dest.made) {
+        if (platform::create_directories(native, fs_error, &dest.made, &native_client) &&
+            dest.made) {
             return dest;
         }
     }
@@ -63,14 +44,11 @@ std::optional<DestFolder> open_destination(RunOutput& out, const QString& client
     if (out.dry_run()) {
         return dest;
     }
-    if (!still_there(client, error)) {
-        return std::nullopt;
-    }
     if (out.copies() != nullptr) {
         out.copies()->before_creating(folder);
     }
     // A folder that was there but could not be listed counts as empty, as one just made.
-    if (!platform::create_directories(native, fs_error, &dest.made)) {
+    if (!platform::create_directories(native, fs_error, &dest.made, &native_client)) {
         error = describe(fs_error);
         return std::nullopt;
     }
