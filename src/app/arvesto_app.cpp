@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -124,6 +125,11 @@ void ArvestoApp::create_ui(const QImage& icon_picture) {
     // The four titles fit well within the minimum width: a bar that never scrolls spares the
     // measuring of its titles for scroll buttons while the window is first laid out.
     tabview->setUsesScrollButtons(false);
+    // The tab bar is the stop for the keyboard; the view around it, which hands its focus on to
+    // the bar, would be told to a screen reader as a nameless focusable part. The view passes
+    // its policy on to the bar, which then takes its own back.
+    tabview->setFocusPolicy(Qt::NoFocus);
+    tabview->tabBar()->setFocusPolicy(Qt::TabFocus);
     tabview->setStyleSheet(
         QStringLiteral("QTabWidget::pane { background-color: %1; border: none;"
                        " border-radius: 8px; top: -1px; }"

@@ -10,12 +10,14 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace arvesto;
@@ -46,6 +48,24 @@ QList<QWidget*> focus_stops(QWidget* window) {
             stops.append(w);
     }
     return stops;
+}
+
+// The parts a screen reader is told it can focus, found as it finds them (through the accessible
+// tree, not the widgets), that have no name to say: "filler", "text".
+void unnamed_focusable(QAccessibleInterface* part, QStringList& found) {
+    if (part == nullptr || part->state().invisible) return;
+    if (part->state().focusable && part->text(QAccessible::Name).trimmed().isEmpty()) {
+        QObject* object = part->object();
+        found.append(object ? QString::fromLatin1(object->metaObject()->className())
+                            : QString::number(part->role()));
+    }
+    for (int i = 0; i < part->childCount(); ++i) unnamed_focusable(part->child(i), found);
+}
+
+QStringList unnamed_focusable(QWidget* window) {
+    QStringList found;
+    unnamed_focusable(QAccessible::queryAccessibleInterface(window), found);
+    return found;
 }
 
 QStringList unnamed(const QList<QWidget*>& stops) {
@@ -84,6 +104,22 @@ struct Window {
 };
 
 const QString PICKED = QStringLiteral("X:\\Ales");
+
+StatisticsRecord results_with_table_and_lines() {
+    StatisticsRecord record;
+    record.total = 5;
+    record.per_module = {3, 2, 0, 0};
+    record.per_firma = {{"Alfa SRL", 3}, {"Beta SRL", 2}};
+    record.all_firme = {"Alfa SRL", "Beta SRL"};
+    record.recent = {"[2025-01-02 09:00:00] ✔️ [Beta SRL] Copiat: b.pdf",
+                     "[2025-01-02 10:00:00] ✔️ [Alfa SRL] Copiat: a.pdf"};
+    return record;
+}
+
+QWidget* recent_lines(const Window& window) {
+    return window.app->stats_tab->stats_container->findChild<QWidget*>(
+        QStringLiteral("recent_lines"));
+}
 
 }  // namespace
 
@@ -198,6 +234,122 @@ private Q_SLOTS:
         QVERIFY2(unnamed(focus_stops(wizard)).isEmpty(),
                  qPrintable(unnamed(focus_stops(wizard)).join(QStringLiteral(", "))));
         wizard->close();
+    }
+
+    // The keyboard goes from the header to the tabs and down the cards, each box before its
+    // module's log button.
+    void tab_order_of_the_status_tab() {
+        Window window;
+        QVERIFY(window.shown_active());
+        QStringList order;
+        for (QWidget* stop : focus_stops(window.app.get())) order.append(reader_name(stop));
+        QStringList expected{"▶ START", "📊 Status"};
+        for (const QString& card :
+             QStringList{"📋 Declarații ANAF", "🧾 eFacturi", "📨 SPV", "🚛 e-Transport"})
+            expected << card << QStringLiteral("📂 Log: ") + card;
+        QCOMPARE(order, expected);
+    }
+
+    // Not only the Tab stops: whatever the screen reader may be told is focusable has a name,
+    // the tab view behind its tab bar and the text inside the company box included.
+    void every_focusable_part_has_a_name() {
+        Window window(results_with_table_and_lines());
+        QVERIFY(window.shown_active());
+        QTRY_VERIFY(recent_lines(window));
+        for (int tab = 0; tab < window.app->tabview->count(); ++tab) {
+            window.app->tabview->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            const QStringList found = unnamed_focusable(window.app.get());
+            QVERIFY2(found.isEmpty(), qPrintable(window.app->tabview->tabText(tab) + ": " +
+                                                 found.join(QStringLiteral(", "))));
+        }
+        SetupWizard* wizard = window.open_wizard();
+        QVERIFY(wizard);
+        QVERIFY2(unnamed_focusable(wizard).isEmpty(),
+                 qPrintable(unnamed_focusable(wizard).join(QStringLiteral(", "))));
+        wizard->close();
+    }
+
+    // Tabbing onto a card's box says the module and how its last run went.
+    void card_box_tells_the_module_state() {
+        Window window;
+        StatusCard* card = window.app->status_labels.at(QStringLiteral("spv"));
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(card->check_box);
+        QCOMPARE(box->text(QAccessible::Name), QStringLiteral("📨 SPV"));
+        QCOMPARE(box->text(QAccessible::Description), QStringLiteral("Inactiv"));
+        const QString error = QStringLiteral("Folder neconfigurat sau inexistent");
+        window.app->update_module_status(QStringLiteral("spv"), ModuleState::Error, error);
+        QTRY_COMPARE(box->text(QAccessible::Description), QStringLiteral("❌ ") + error);
+        window.app->update_module_status(QStringLiteral("spv"), ModuleState::Success);
+        QTRY_COMPARE(box->text(QAccessible::Description), QStringLiteral("✅ Finalizat"));
+    }
+
+    // The recent lines are read line by line: the arrow keys move a caret through them.
+    void recent_lines_read_with_the_caret() {
+        Window window(results_with_table_and_lines());
+        QVERIFY(window.shown_active());
+        window.app->select_tab(QStringLiteral("📈 Statistici"));
+        QTRY_VERIFY(recent_lines(window));
+        QWidget* lines = recent_lines(window);
+        lines->setFocus();
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(lines)->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->cursorPosition(), 0);
+        QTest::keyClick(lines, Qt::Key_Down);
+        int start = 0;
+        int end = 0;
+        const QString line =
+            text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end);
+        QCOMPARE(line.trimmed(),
+                 QStringLiteral("[2025-01-02 09:00:00] ✔️ [Beta SRL] Copiat: b.pdf"));
+    }
+
+    // Tab leaves the top-10 table for the next control; the arrows move among its cells.
+    void tab_leaves_the_top_table() {
+        Window window(results_with_table_and_lines());
+        QVERIFY(window.shown_active());
+        window.app->select_tab(QStringLiteral("📈 Statistici"));
+        QTRY_VERIFY(recent_lines(window));
+        auto* table = window.app->stats_tab->stats_container->findChild<QTableWidget*>(
+            QStringLiteral("top_firme"));
+        QVERIFY(table);
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentRow(), 1);
+        QTest::keyClick(table, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), recent_lines(window));
+    }
+
+    // A refresh, the minute's own included, rebuilds the results: a user reading the table or
+    // the lines finds the focus on them again, not lost, and not taken from where they moved.
+    void refresh_keeps_the_focus_data() {
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<bool>("moves_away");
+        QTest::newRow("table") << "top_firme" << false;
+        QTest::newRow("recent lines") << "recent_lines" << false;
+        QTest::newRow("moved away while loading") << "recent_lines" << true;
+    }
+
+    void refresh_keeps_the_focus() {
+        QFETCH(QString, reading);
+        QFETCH(bool, moves_away);
+        Window window(results_with_table_and_lines());
+        QVERIFY(window.shown_active());
+        window.app->select_tab(QStringLiteral("📈 Statistici"));
+        StatsTab* stats = window.app->stats_tab;
+        QTRY_VERIFY(recent_lines(window));
+        QPointer<QWidget> old = stats->stats_container->findChild<QWidget*>(reading);
+        QVERIFY(old);
+        old->setFocus();
+        stats->refresh_stats();
+        QVERIFY(QApplication::focusWidget() != nullptr);
+        if (moves_away) stats->stats_period->setFocus();
+        QTRY_VERIFY(old.isNull() && recent_lines(window));
+        QCoreApplication::processEvents();
+        QWidget* expected = moves_away ? static_cast<QWidget*>(stats->stats_period)
+                                       : stats->stats_container->findChild<QWidget*>(reading);
+        QCOMPARE(QApplication::focusWidget(), expected);
     }
 
     // Enter in any entry saves the wizard and presses no picker.
