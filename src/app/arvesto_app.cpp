@@ -221,6 +221,7 @@ void ArvestoApp::show_setup_wizard() {
     create_other_tabs();
     auto* wizard = new SetupWizard(*config_manager, path_vars, this);
     connect(wizard, &SetupWizard::saved, this, [this] { select_tab(TAB_PATHS); });
+    connect(wizard, &QDialog::finished, this, [this] { take_keyboard_back(this); });
     wizard->show();
 }
 

@@ -1,5 +1,7 @@
 #include "app/message_box.h"
 
+#include "app/widget_style.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -68,9 +70,7 @@ QMessageBox::StandardButton run_box(QWidget* parent, const QString& kind, QMessa
     box.setDefaultButton(buttons.front().button);
     box.setEscapeButton(box.button(buttons.back().button));
     const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
-    // The window the box came over takes the keyboard back, its focus where it was: not every
-    // desktop hands it back, and a screen reader would then be told of no focus at all.
-    if (parent != nullptr && parent->window()->isVisible()) parent->window()->activateWindow();
+    take_keyboard_back(parent);
     return answer;
 }
 

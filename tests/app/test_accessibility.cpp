@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 using namespace arvesto;
@@ -409,6 +410,41 @@ private Q_SLOTS:
         QTest::keyClick(save, Qt::Key_Enter);
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().front().text, QStringLiteral("Configurația a fost salvată!"));
+    }
+
+    // The folder picker and the wizard, however they close, hand the keyboard back to the
+    // window with its focus where it was, which a screen reader then tells again.
+    void keyboard_back_after_a_dialog_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("folder picker, Escape") << "picker";
+        QTest::newRow("wizard, Escape") << "wizard escape";
+        QTest::newRow("wizard skipped") << "wizard skip";
+    }
+
+    void keyboard_back_after_a_dialog() {
+        QFETCH(QString, dialog);
+        Window window;
+        QVERIFY(window.shown_active());
+        window.app->btn_start->setFocus();
+        if (dialog == QLatin1String("picker")) {
+            QTimer::singleShot(0, this, [] {
+                QWidget* picker = QApplication::activeModalWidget();
+                QVERIFY(picker);
+                QTest::keyClick(picker, Qt::Key_Escape);
+            });
+            QVERIFY(FolderPicker::choose(window.app.get(), QStringLiteral("SPV"), {}).isEmpty());
+        } else {
+            window.app->show_setup_wizard();
+            auto* wizard = window.app->findChild<SetupWizard*>();
+            QVERIFY(wizard);
+            QVERIFY(QTest::qWaitForWindowActive(wizard));
+            if (dialog.endsWith(QLatin1String("skip")))
+                QTest::keyClick(wizard->skip_button, Qt::Key_Return);
+            else
+                QTest::keyClick(wizard, Qt::Key_Escape);
+        }
+        QTRY_COMPARE(QApplication::activeWindow(), window.app.get());
+        QCOMPARE(QApplication::focusWidget(), window.app->btn_start);
     }
 
     // START and STOP hand the focus to each other as they turn themselves off.
