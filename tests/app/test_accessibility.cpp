@@ -4,6 +4,7 @@
 #include "app/setup_wizard.h"
 #include "app/stats_tab.h"
 #include "app/status_card.h"
+#include "app/update_dialog.h"
 #include "app_fixture.h"
 #include "settings/config_manager.h"
 #include "sync/sync_engine.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -445,6 +447,18 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(QApplication::activeWindow(), window.app.get());
         QCOMPARE(QApplication::focusWidget(), window.app->btn_start);
+    }
+
+    // The download's bar is read by the line above it, as that line changes.
+    void download_bar_read_by_its_line() {
+        UpdateInfo update;
+        update.current_version = QStringLiteral("2.1.8");
+        update.latest_version = QStringLiteral("2.2.0");
+        UpdateDialog dialog(nullptr, update, {});
+        QCOMPARE(reader_name(dialog.progress_bar), QStringLiteral("Se descarcă actualizarea..."));
+        dialog.update_progress(0.5, 5'000'000, 10'000'000);
+        QCOMPARE(reader_name(dialog.progress_bar), dialog.progress_label->text());
+        QVERIFY(dialog.progress_label->text().startsWith(QStringLiteral("Se descarcă: ")));
     }
 
     // START and STOP hand the focus to each other as they turn themselves off.
