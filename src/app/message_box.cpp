@@ -1,5 +1,7 @@
 #include "app/message_box.h"
 
+#include "app/widget_style.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -67,7 +69,9 @@ QMessageBox::StandardButton run_box(QWidget* parent, const QString& kind, QMessa
     }
     box.setDefaultButton(buttons.front().button);
     box.setEscapeButton(box.button(buttons.back().button));
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    take_keyboard_back(parent);
+    return answer;
 }
 
 }  // namespace
