@@ -100,6 +100,39 @@ private Q_SLOTS:
         QCOMPARE(shown_buttons, buttons);
     }
 
+    void enter_on_a_shown_question_data() {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("yes/no: its yes cannot be undone") << "yes_no"
+                                                          << "no";
+        QTest::newRow("take back") << "or_back"
+                                   << "yes";
+        QTest::newRow("ok/cancel") << "ok_cancel"
+                                   << "yes";
+    }
+
+    void enter_on_a_shown_question() {
+        QFETCH(QString, question);
+        QFETCH(QString, answer);
+        QTimer::singleShot(0, this, [] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QString got;
+        if (question == QLatin1String("yes_no")) {
+            got = MessageBox::ask_yes_no(nullptr, "Reset", "Sigur?") ? "yes" : "no";
+        } else if (question == QLatin1String("ok_cancel")) {
+            got = MessageBox::ask_ok_cancel(nullptr, "Instalare", "Continui?") ? "yes" : "no";
+        } else {
+            got = MessageBox::ask_yes_no_or_back(nullptr, "Minimizare", "Minimizezi?") ==
+                          MessageBox::Answer::Yes
+                      ? "yes"
+                      : "other";
+        }
+        QCOMPARE(got, answer);
+    }
+
     // Enter or Escape closes the box, and the keyboard is back where it was in the window the
     // box came over, which a screen reader then tells again.
     void window_has_the_keyboard_again_data() {
