@@ -53,17 +53,19 @@ QString rotated_log_path(const QString& log_path, LocalDateTime when, int attemp
     return log.dir().filePath(base + QLatin1Char('.') + stamp + suffix);
 }
 
-void rotate_log_if_due(const QString& log_path, std::uint64_t limit) {
+std::uint64_t rotate_log_if_due(const QString& log_path, std::uint64_t limit) {
     const platform::NativePath path = to_native(log_path);
     std::error_code unknown;
     const std::uintmax_t size = std::filesystem::file_size(path, unknown);
-    if (unknown || size < limit) return;
+    if (unknown) return unknown == std::errc::no_such_file_or_directory ? limit : 0;
+    if (size < limit) return limit - size;
     const LocalDateTime now = local_now();
     for (int attempt = 1; attempt <= ROTATION_ATTEMPTS; ++attempt) {
         const platform::Rotation done =
             platform::rotate_file(path, limit, to_native(rotated_log_path(log_path, now, attempt)));
-        if (done != platform::Rotation::name_taken) return;
+        if (done != platform::Rotation::name_taken) break;
     }
+    return 0;
 }
 
 std::vector<RotatedLog> rotated_logs(const QString& log_path) {

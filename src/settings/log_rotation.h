@@ -23,8 +23,9 @@ std::uint64_t log_rotation_limit();
 QString rotated_log_path(const QString& log_path, LocalDateTime when, int attempt);
 
 // Rotates the log at `log_path` when it holds `limit` bytes or more. A log that cannot be
-// rotated now stays where it is, and the entry goes on to it.
-void rotate_log_if_due(const QString& log_path, std::uint64_t limit);
+// rotated now stays where it is, and the entry goes on to it. Answers how many bytes the log
+// takes before it is due: 0 when it was due now or its size is unknown.
+std::uint64_t rotate_log_if_due(const QString& log_path, std::uint64_t limit);
 
 // One rotated copy of a log: its path and when it was rotated. Its entries were stamped before
 // that moment on the same clock, give or take the second the rotation takes (a writer stamps an

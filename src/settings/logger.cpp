@@ -20,6 +20,18 @@ QString with_crlf_line_ends(const QString& msg) {
     return text;
 }
 
+// "[YYYY-MM-DD HH:MM:SS] msg" CR LF, stamped now, in UTF-8; empty when it cannot be encoded.
+QByteArray stamped_entry(const QString& msg) {
+    const QString timestamp = QString::fromLatin1(format_timestamp(local_now()));
+    const QString entry = QLatin1Char('[') + timestamp + QStringLiteral("] ") +
+                          with_crlf_line_ends(with_bad_units_replaced(msg)) +
+                          QStringLiteral("\r\n");
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const QByteArray bytes = encoder.encode(entry);
+    if (encoder.hasError()) return {};
+    return bytes;
+}
+
 }  // namespace
 
 QString with_bad_units_replaced(const QString& msg) {
@@ -60,21 +72,26 @@ QString Logger::log_path(const QString& log_type) const {
 }
 
 void Logger::log(const QString& msg, const QString& log_type) const {
+    log_all(QStringList{msg}, log_type);
+}
+
+void Logger::log_all(const QStringList& msgs, const QString& log_type) const {
     const QString path = log_path(log_type);
     if (path.isEmpty()) return;
 
-    // Before the time stamp: every entry of a rotated log is then stamped before its rotation.
-    rotate_log_if_due(path, limit);
-    const QString timestamp = QString::fromLatin1(format_timestamp(local_now()));
-    const QString entry = QLatin1Char('[') + timestamp + QStringLiteral("] ") +
-                          with_crlf_line_ends(with_bad_units_replaced(msg)) +
-                          QStringLiteral("\r\n");
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    const QByteArray bytes = encoder.encode(entry);
-    if (encoder.hasError()) return;
-
-    platform::append_whole(to_native(path), bytes.constData(),
-                           static_cast<std::size_t>(bytes.size()));
+    qsizetype next = 0;
+    while (next < msgs.size()) {
+        // Before the time stamps: every entry of a rotated log is then stamped before its
+        // rotation.
+        const std::uint64_t room = rotate_log_if_due(path, limit);
+        QByteArray bytes;
+        do {
+            bytes += stamped_entry(msgs[next++]);
+        } while (next < msgs.size() && static_cast<std::uint64_t>(bytes.size()) < room);
+        if (bytes.isEmpty()) continue;
+        platform::append_whole(to_native(path), bytes.constData(),
+                               static_cast<std::size_t>(bytes.size()));
+    }
 }
 
 }  // namespace arvesto

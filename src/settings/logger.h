@@ -4,6 +4,7 @@
 #include "settings/modules.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -35,6 +36,11 @@ public:
     // One entry "[YYYY-MM-DD HH:MM:SS] msg" with CR LF line ends, appended to log_<log_type>;
     // the first module's log when no type is given.
     void log(const QString& msg, const QString& log_type = modules().front().id_text()) const;
+    // The entries in order, each as log() makes it, written with one append as far as the
+    // rotation allows: the append ends with the entry that brings the log to its limit, and the
+    // rotation is checked before each append, so the log is rotated where it would have been
+    // had each entry been logged on its own.
+    void log_all(const QStringList& msgs, const QString& log_type) const;
     // The file log_<log_type> is written to: its setting, else the log folder's default; empty
     // when the setting names none.
     QString log_path(const QString& log_type) const;

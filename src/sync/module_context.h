@@ -4,6 +4,7 @@
 #include "sync/module_outcome.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -48,6 +49,8 @@ struct ModuleContext {
     std::chrono::system_clock::time_point began = std::chrono::system_clock::now();
 
     void log(const QString& msg) const;
+    // The entries in order, with one append to the module log as far as its rotation allows.
+    void log_all(const QStringList& entries) const;
 };
 
 // One row of the cycle: a module id and the run that the cycle calls for it.

@@ -68,9 +68,13 @@ void RunOutput::company_without_destination(const QString& firma) {
 
 bool RunOutput::empty(CompanyJournal& journal) {
     bool all = false;
+    QStringList entries;
     for (const CompanyJournal::Item& item : journal.take_ready(all)) {
-        show(item);
+        show(item, entries);
     }
+    // One append for all of them: a kill leaves the log holding a first part of them, as one
+    // append per entry would, and the journal's replay writes the rest.
+    if (!entries.isEmpty() && !ctx.options.dry_run) ctx.log_all(entries);
     return all;
 }
 
@@ -78,27 +82,23 @@ void RunOutput::empty_own() {
     empty(*kept);
 }
 
-void RunOutput::write(const QString& entry) const {
-    if (!ctx.options.dry_run) ctx.log(entry);
-}
-
 void RunOutput::count_one() {
     ++fisiere_firma;
     ++counted_totals.total_copiate;
 }
 
-void RunOutput::show(const CompanyJournal::Item& queued) {
+void RunOutput::show(const CompanyJournal::Item& queued, QStringList& entries) {
     const JournalItem& item = queued.item;
     switch (item.kind) {
         case JournalKind::entry:
-            write(item.text);
+            entries.append(item.text);
             break;
         case JournalKind::counted:
             if (archive_open) {
                 extracted.append(item.text);
                 break;
             }
-            write(item.text);
+            entries.append(item.text);
             count_one();
             break;
         case JournalKind::file:
@@ -108,17 +108,17 @@ void RunOutput::show(const CompanyJournal::Item& queued) {
                     extracted.append(entry);
                     break;
                 }
-                write(entry);
+                entries.append(entry);
                 count_one();
             } else if (queued.outcome == Outcome::failed && !archive_open) {
-                write(one_log_line(file_error_entry(item.firma, item.text, queued.error)));
+                entries.append(one_log_line(file_error_entry(item.firma, item.text, queued.error)));
             }
             break;
         case JournalKind::company_start:
             fisiere_firma = 0;
             break;
         case JournalKind::company_total:
-            write(one_log_line(company_total_entry(item.firma, fisiere_firma)));
+            entries.append(one_log_line(company_total_entry(item.firma, fisiere_firma)));
             break;
         case JournalKind::archive_start:
             archive_open = true;
@@ -128,11 +128,11 @@ void RunOutput::show(const CompanyJournal::Item& queued) {
             archive_open = false;
             if (queued.outcome == Outcome::done) {
                 for (const QString& entry : extracted) {
-                    write(entry);
+                    entries.append(entry);
                     count_one();
                 }
             } else if (queued.outcome == Outcome::failed) {
-                write(one_log_line(file_error_entry(item.firma, item.text, queued.error)));
+                entries.append(one_log_line(file_error_entry(item.firma, item.text, queued.error)));
             }
             extracted.clear();
             break;

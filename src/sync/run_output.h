@@ -102,9 +102,8 @@ private:
     };
 
     void keep(JournalKind kind, const QString& firma = {}, const QString& text = {});
-    // Shows one item taken out of a journal.
-    void show(const CompanyJournal::Item& queued);
-    void write(const QString& entry) const;
+    // Shows one item taken out of a journal, its log entries added to `entries`.
+    void show(const CompanyJournal::Item& queued, QStringList& entries);
     void count_one();
 
     ModuleContext& ctx;

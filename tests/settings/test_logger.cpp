@@ -156,7 +156,17 @@ private Q_SLOTS:
         QCOMPARE(bytes.count('\n'), 1);
     }
 
+    void entry_that_does_not_fit_on_the_disk_leaves_no_part_data() {
+        QTest::addColumn<QStringList>("msgs");
+        const QString too_long = QStringLiteral("an entry longer than the room that is left");
+        QTest::newRow("one entry") << QStringList{too_long};
+        // Entries appended together go in whole or not at all.
+        QTest::newRow("entries together, the first would fit")
+            << QStringList{QStringLiteral("ok"), too_long};
+    }
+
     void entry_that_does_not_fit_on_the_disk_leaves_no_part() {
+        QFETCH(QStringList, msgs);
         arvesto::test::SmallDisk disk;
         if (!disk.mounted()) QSKIP(qPrintable(disk.reason()));
         ConfigManager store(paths);
@@ -171,7 +181,7 @@ private Q_SLOTS:
         }
         QVERIFY(disk.fill());
         const Logger logger(store);
-        logger.log(QStringLiteral("an entry longer than the room that is left"));
+        logger.log_all(msgs, QStringLiteral("declaratii"));
         QCOMPARE(read_all(path), old_bytes);
         logger.log(QStringLiteral("short"));
         QVERIFY(read_all(path).endsWith("] short\r\n"));
@@ -206,19 +216,33 @@ private Q_SLOTS:
                     .endsWith("] Copiat: inv_\xEF\xBF\xBD.pdf\r\n"));
     }
 
+    void rotation_keeps_every_entry_whole_data() {
+        QTest::addColumn<int>("together");
+        QTest::newRow("one entry at a time") << 1;
+        QTest::newRow("7 entries appended together") << 7;
+        QTest::newRow("all 60 appended together") << 60;
+    }
+
     // Every entry lands whole in exactly one file, in order: the files one after the other are
-    // the log that no rotation would have given.
+    // the log that no rotation would have given. Entries appended together are rotated as
+    // they would be one by one.
     void rotation_keeps_every_entry_whole() {
+        QFETCH(int, together);
         ConfigManager store(paths);
         constexpr std::uint64_t limit = 400;
         const Logger logger(store, limit);
         QByteArrayList messages;
+        QStringList pending;
         for (int i = 0; i < 60; ++i) {
             const QByteArray msg = "✔️ [FIRMA " + QByteArray::number(i) +
                                    "] Copiat: " + QByteArray(i % 7 * 10, 'x') + ".pdf";
             // Some entries of several lines: they stay together.
             messages.append(i % 9 == 0 ? msg + "\nTraceback: line two" : msg);
-            logger.log(QString::fromUtf8(messages.back()), QStringLiteral("facturi"));
+            pending.append(QString::fromUtf8(messages.back()));
+            if (pending.size() == together || i == 59) {
+                logger.log_all(pending, QStringLiteral("facturi"));
+                pending.clear();
+            }
         }
 
         const QString path = log_file(QStringLiteral("facturi"));
