@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -124,6 +125,11 @@ void ArvestoApp::create_ui(const QImage& icon_picture) {
     // The four titles fit well within the minimum width: a bar that never scrolls spares the
     // measuring of its titles for scroll buttons while the window is first laid out.
     tabview->setUsesScrollButtons(false);
+    // The tab bar is the stop for the keyboard; the view around it, which hands its focus on to
+    // the bar, would be told to a screen reader as a nameless focusable part. The view passes
+    // its policy on to the bar, which then takes its own back.
+    tabview->setFocusPolicy(Qt::NoFocus);
+    tabview->tabBar()->setFocusPolicy(Qt::TabFocus);
     tabview->setStyleSheet(
         QStringLiteral("QTabWidget::pane { background-color: %1; border: none;"
                        " border-radius: 8px; top: -1px; }"
@@ -215,6 +221,7 @@ void ArvestoApp::show_setup_wizard() {
     create_other_tabs();
     auto* wizard = new SetupWizard(*config_manager, path_vars, this);
     connect(wizard, &SetupWizard::saved, this, [this] { select_tab(TAB_PATHS); });
+    connect(wizard, &QDialog::finished, this, [this] { take_keyboard_back(this); });
     wizard->show();
 }
 

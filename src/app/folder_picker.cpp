@@ -1,5 +1,7 @@
 #include "app/folder_picker.h"
 
+#include "app/widget_style.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QQueue>
@@ -17,6 +19,7 @@ QQueue<QString>& next_answers() {
 QString FolderPicker::choose(QWidget* parent, const QString& title, const QString& start) {
     if (!next_answers().isEmpty()) return next_answers().dequeue();
     const QString chosen = QFileDialog::getExistingDirectory(parent, title, start);
+    take_keyboard_back(parent);
     return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen);
 }
 

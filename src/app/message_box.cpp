@@ -1,5 +1,7 @@
 #include "app/message_box.h"
 
+#include "app/widget_style.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -24,6 +26,9 @@ struct Button {
 };
 
 enum class EscapeAnswer { LastButton, TakeBack };
+// The button Enter presses: the first, or the last (negative) one for a question whose "Da"
+// cannot be undone, so that a reflex Enter changes nothing.
+enum class EnterAnswer { FirstButton, LastButton };
 
 // With EscapeAnswer::TakeBack, Escape and the title bar's close answer Cancel, which none of the
 // buttons answers; otherwise they answer the last, negative button.
@@ -56,7 +61,8 @@ private:
 QMessageBox::StandardButton run_box(QWidget* parent, const QString& kind, QMessageBox::Icon icon,
                                     const QString& title, const QString& text,
                                     const QList<Button>& buttons,
-                                    EscapeAnswer escape = EscapeAnswer::LastButton) {
+                                    EscapeAnswer escape = EscapeAnswer::LastButton,
+                                    EnterAnswer enter = EnterAnswer::FirstButton) {
     shown_boxes().append({kind, title, text});
     if (!next_answers().isEmpty()) return next_answers().dequeue();
 
@@ -65,9 +71,12 @@ QMessageBox::StandardButton run_box(QWidget* parent, const QString& kind, QMessa
         QPushButton* added = box.addButton(b.button);
         if (!b.text.isEmpty()) added->setText(b.text);
     }
-    box.setDefaultButton(buttons.front().button);
+    box.setDefaultButton(enter == EnterAnswer::FirstButton ? buttons.front().button
+                                                           : buttons.back().button);
     box.setEscapeButton(box.button(buttons.back().button));
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    take_keyboard_back(parent);
+    return answer;
 }
 
 }  // namespace
@@ -88,9 +97,10 @@ void MessageBox::warning(QWidget* parent, const QString& title, const QString& t
 }
 
 bool MessageBox::ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
-    return run_box(parent, QStringLiteral("yes_no"), QMessageBox::Question, title, text,
-                   {{QMessageBox::Yes, QStringLiteral("Da")},
-                    {QMessageBox::No, QStringLiteral("Nu")}}) == QMessageBox::Yes;
+    return run_box(
+               parent, QStringLiteral("yes_no"), QMessageBox::Question, title, text,
+               {{QMessageBox::Yes, QStringLiteral("Da")}, {QMessageBox::No, QStringLiteral("Nu")}},
+               EscapeAnswer::LastButton, EnterAnswer::LastButton) == QMessageBox::Yes;
 }
 
 MessageBox::Answer MessageBox::ask_yes_no_or_back(QWidget* parent, const QString& title,

@@ -15,7 +15,8 @@ public:
     static void information(QWidget* parent, const QString& title, const QString& text);
     static void error(QWidget* parent, const QString& title, const QString& text);
     static void warning(QWidget* parent, const QString& title, const QString& text);
-    // "Da" / "Nu"; true only for "Da". Escape and the box's close answer "Nu".
+    // "Da" / "Nu", for a question whose "Da" cannot be undone; true only for "Da". Enter,
+    // Escape and the box's close answer "Nu".
     static bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
     // "Da" / "Nu", for a question where "Nu" does something: Escape and the box's close take
     // the question back instead (a queued Cancel, or any answer but Yes and No, stands for them).

@@ -107,6 +107,8 @@ QWidget* make_top_firme_panel(const StatisticsRecord& record) {
     table->setShowGrid(false);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control; the arrows move among the cells.
+    table->setTabKeyNavigation(false);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setStyleSheet(QStringLiteral("QTableWidget { background-color: %1; border: none;"
@@ -144,6 +146,8 @@ QWidget* make_recent_panel(const StatisticsRecord& record) {
     lines->setObjectName(QStringLiteral("recent_lines"));
     lines->setAccessibleName(QStringLiteral("Activitate Recentă"));
     lines->setReadOnly(true);
+    // A caret the arrows move, so that a screen reader reads the lines one by one.
+    lines->setTextInteractionFlags(lines->textInteractionFlags() | Qt::TextSelectableByKeyboard);
     lines->setFixedHeight(200);
     lines->setFont(ui_font(10));
     lines->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -1,5 +1,6 @@
 #include "app/stats_tab.h"
 
+#include "app/accessible_texts.h"
 #include "app/colors.h"
 #include "app/stats_results.h"
 #include "app/stats_rules.h"
@@ -11,6 +12,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,6 +30,8 @@ namespace arvesto {
 namespace {
 
 constexpr int REFRESH_INTERVAL_MS = 60'000;
+
+const QString FIRMA_CAPTION = QStringLiteral("Firmă:");
 
 // A styled drop-down button loses the style's arrow: it gets its own.
 const QString DOWN_ARROW =
@@ -97,6 +101,9 @@ StatsTab::StatsTab(std::shared_ptr<const ConfigManager> settings, StatsParser pa
     stats_firma->setCurrentText(TOATE);
     stats_firma->setInsertPolicy(QComboBox::NoInsert);
     stats_firma->setFixedWidth(250);
+    // The box is read by its caption; the text inside it, which a screen reader is told of
+    // on its own, by the same.
+    stats_firma->lineEdit()->setAccessibleName(entry_name(FIRMA_CAPTION));
     // Suggestions pop up while typing but never replace the typed text on their own.
     stats_firma->completer()->setCompletionMode(QCompleter::PopupCompletion);
     stats_firma->completer()->setFilterMode(Qt::MatchContains);
@@ -138,7 +145,7 @@ QWidget* StatsTab::create_filters(QWidget* parent) {
     row->setSpacing(15);
     row->addWidget(make_block(QStringLiteral("Perioadă:"), stats_period));
     row->addWidget(make_block(QStringLiteral("Modul:"), stats_module));
-    row->addWidget(make_block(QStringLiteral("Firmă:"), stats_firma));
+    row->addWidget(make_block(FIRMA_CAPTION, stats_firma));
     row->addWidget(refresh_button, 0, Qt::AlignBottom);
     row->addStretch(1);
     column->addLayout(row);
@@ -190,6 +197,7 @@ void StatsTab::render_stats(const std::optional<StatisticsRecord>& record, const
     if (!record) {
         show_in_container(
             make_message(QStringLiteral("❌ Eroare la citirea logurilor."), 14, COLORS.error));
+        focus_return.clear();
         return;
     }
     update_firma_box(record->all_firme);
@@ -203,10 +211,13 @@ void StatsTab::render_stats(const std::optional<StatisticsRecord>& record, const
     QTimer::singleShot(0, this, [this, drawn, clearing, top] {
         if (clearing != clearings) return;
         if (top) container_layout->addWidget(make_top_firme_panel(*drawn));
+        return_focus();
         QTimer::singleShot(0, this, [this, drawn, clearing] {
             if (clearing != clearings) return;
             if (!drawn->recent.isEmpty()) container_layout->addWidget(make_recent_panel(*drawn), 1);
             container_layout->addStretch(1);
+            return_focus();
+            focus_return.clear();
         });
     });
 }
@@ -222,11 +233,31 @@ void StatsTab::update_firma_box(const QStringList& all_firme) {
 
 void StatsTab::show_in_container(QWidget* content) {
     ++clearings;
+    // A result widget that has the keyboard goes with the rest: the focus would be lost, and
+    // a screen reader left with nothing to read, every minute.
+    QWidget* focus = window()->focusWidget();
+    if (focus != nullptr && stats_container->isAncestorOf(focus)) {
+        focus_return = focus->objectName();
+        refresh_button->setFocus(Qt::OtherFocusReason);
+    }
     while (QLayoutItem* item = container_layout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     container_layout->addWidget(content);
+}
+
+void StatsTab::return_focus() {
+    if (focus_return.isEmpty()) return;
+    // The user moved on while the results were drawn: the focus stays where they took it.
+    if (window()->focusWidget() != refresh_button) {
+        focus_return.clear();
+        return;
+    }
+    if (QWidget* back = stats_container->findChild<QWidget*>(focus_return)) {
+        back->setFocus(Qt::OtherFocusReason);
+        focus_return.clear();
+    }
 }
 
 }  // namespace arvesto

@@ -42,12 +42,16 @@ private:
                       const QString& firma);
     void update_firma_box(const QStringList& all_firme);
     void show_in_container(QWidget* content);
+    // Hands the focus back to the result widget that had it when the container was cleared,
+    // once one of that name is drawn again.
+    void return_focus();
 
     std::shared_ptr<const ConfigManager> config;
     StatsParser parse;
     QVBoxLayout* container_layout;
     bool stats_loading = false;  // a parse is under way; only the UI thread touches it
     int clearings = 0;           // times the container was emptied, to drop stale drawing
+    QString focus_return;        // name of the result widget the focus waits to go back to
     UiReturn<StatsTab> results{*this};
 };
 

@@ -93,6 +93,9 @@ void StatusCard::show_status(const StatusDisplay& display) {
     set_text_color(dot, display.color);
     set_text_color(state, display.color);
     state->set_full_text(display.text);
+    // Said with the module's name as the keyboard comes to its box: the state label itself is
+    // no stop.
+    check_box->setAccessibleDescription(display.text);
 }
 
 QString StatusCard::state_text() const {

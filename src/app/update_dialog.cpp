@@ -137,6 +137,8 @@ void UpdateDialog::create_ui() {
                        " QProgressBar::chunk { background-color: %2; border-radius: 4px; }")
             .arg(COLORS.bg_light, COLORS.success));
     progress_percent = make_label(QStringLiteral("0%"), 11, false, COLORS.text_secondary);
+    // The bar is read by the line above it, which says how far the download has come.
+    progress_label->setBuddy(progress_bar);
     progress_layout->addWidget(progress_label, 0, Qt::AlignCenter);
     progress_layout->addWidget(progress_bar, 0, Qt::AlignCenter);
     progress_layout->addWidget(progress_percent, 0, Qt::AlignCenter);

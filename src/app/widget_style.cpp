@@ -66,6 +66,10 @@ void enter_presses_buttons(QWidget* root) {
     for (QPushButton* button : root->findChildren<QPushButton*>()) button->setAutoDefault(true);
 }
 
+void take_keyboard_back(QWidget* widget) {
+    if (widget != nullptr && widget->window()->isVisible()) widget->window()->activateWindow();
+}
+
 void paint_check_tick(QPainter& painter, const QRectF& box) {
     QPainterPath tick;
     tick.moveTo(box.left() + box.width() * 0.25, box.top() + box.height() * 0.52);

@@ -33,6 +33,11 @@ QBoxLayout* scrolling_column(QWidget* page, int right_margin);
 // Every push button under `root` takes Enter while it has the focus, as Space already does.
 void enter_presses_buttons(QWidget* root);
 
+// After a dialog over it closed: the window of `widget` (when shown) takes the keyboard back,
+// its focus where it was. Not every desktop hands it back, and a screen reader would then be
+// told of no focus at all.
+void take_keyboard_back(QWidget* widget);
+
 // The white tick of a painted check box, drawn inside `box`.
 void paint_check_tick(QPainter& painter, const QRectF& box);
 // The dotted ring of a painted check box that has the keyboard focus, just outside `box`.

@@ -62,7 +62,11 @@ bool is_directory(const NativePath& path);
 // The folder is made first and looked at only when that fails: a missing folder costs one
 // call and an existing one two, so callers that expect one there list it first. `made`,
 // when given, tells whether this call made the folder itself (then it was not there).
-bool create_directories(const NativePath& folder, FsError& error, bool* made = nullptr);
+// `within`, when given, is a folder above it that is never made: when it is missing the call
+// fails with its path (POSIX: ENOENT, or ENOTDIR for a file there), as for a folder someone
+// renamed or removed meanwhile.
+bool create_directories(const NativePath& folder, FsError& error, bool* made = nullptr,
+                        const NativePath* within = nullptr);
 
 // The whole content of a file of at most `limit` bytes, read through one handle without
 // asking for more than its size. None when it cannot be opened or read, or is larger.

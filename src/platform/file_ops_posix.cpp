@@ -254,7 +254,8 @@ bool is_directory(const NativePath& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool create_directories(const NativePath& folder, FsError& error, bool* made) {
+bool create_directories(const NativePath& folder, FsError& error, bool* made,
+                        const NativePath* within) {
     if (made != nullptr) {
         *made = false;
     }
@@ -271,7 +272,12 @@ bool create_directories(const NativePath& folder, FsError& error, bool* made) {
     if (code == ENOENT || code == ENOTDIR) {
         // ENOTDIR: a file further up, which the parent's turn names.
         const NativePath parent = folder.parent_path();
-        if (!parent.empty() && parent != folder && !create_directories(parent, error)) {
+        if (within != nullptr && parent == *within) {
+            error = error_for(code, parent);
+            return false;
+        }
+        if (!parent.empty() && parent != folder &&
+            !create_directories(parent, error, nullptr, within)) {
             return false;
         }
         if (mkdir(folder.c_str(), 0777) == 0) {

@@ -251,7 +251,8 @@ bool is_directory(const NativePath& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool create_directories(const NativePath& folder, FsError& error, bool* made) {
+bool create_directories(const NativePath& folder, FsError& error, bool* made,
+                        const NativePath* within) {
     if (made != nullptr) *made = false;
     if (folder.empty()) {
         error = error_for(ERROR_PATH_NOT_FOUND, folder);
@@ -268,7 +269,12 @@ bool create_directories(const NativePath& folder, FsError& error, bool* made) {
     // ERROR_DIRECTORY: a file further up, which the parent's turn names.
     if (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND || code == ERROR_DIRECTORY) {
         const NativePath parent = folder.parent_path();
-        if (!parent.empty() && parent != folder && !create_directories(parent, error)) {
+        if (within != nullptr && parent == *within) {
+            error = error_for(code, parent);
+            return false;
+        }
+        if (!parent.empty() && parent != folder &&
+            !create_directories(parent, error, nullptr, within)) {
             return false;
         }
         if (CreateDirectoryW(path.c_str(), nullptr)) {

@@ -8,16 +8,19 @@
 
 namespace arvesto {
 
-std::optional<DestFolder> open_destination(RunOutput& out, const QString& folder, bool parent_made,
+std::optional<DestFolder> open_destination(RunOutput& out, const QString& client,
+                                           const QString& folder, bool parent_made,
                                            QString& error) {
     DestFolder dest;
     const platform::NativePath native = to_native(folder);
+    const platform::NativePath native_client = to_native(client);
     platform::FsError fs_error;
     if (parent_made && !out.dry_run()) {
         if (out.copies() != nullptr) {
             out.copies()->before_creating(folder);
         }
-        if (platform::create_directories(native, fs_error, &dest.made) && dest.made) {
+        if (platform::create_directories(native, fs_error, &dest.made, &native_client) &&
+            dest.made) {
             return dest;
         }
     }
@@ -45,7 +48,7 @@ std::optional<DestFolder> open_destination(RunOutput& out, const QString& folder
         out.copies()->before_creating(folder);
     }
     // A folder that was there but could not be listed counts as empty, as one just made.
-    if (!platform::create_directories(native, fs_error, &dest.made)) {
+    if (!platform::create_directories(native, fs_error, &dest.made, &native_client)) {
         error = describe(fs_error);
         return std::nullopt;
     }

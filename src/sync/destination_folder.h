@@ -19,11 +19,13 @@ namespace arvesto {
 // (its parent was made by this run, so it is most likely missing) it is created first and listed
 // only when it was there after all. None, with the failure's description in `error`, when it is not
 // there and cannot be created. The output's batch flushes first where its files would be met.
+// Nothing is made unless `client`, the client folder it lies in, is still there: one renamed or
+// removed during the run is not made anew under its old name.
 struct DestFolder {
     PresenceSet present;
     bool made = false;
 };
-std::optional<DestFolder> open_destination(RunOutput& out, const QString& folder, bool parent_made,
-                                           QString& error);
+std::optional<DestFolder> open_destination(RunOutput& out, const QString& client,
+                                           const QString& folder, bool parent_made, QString& error);
 
 }  // namespace arvesto

@@ -105,8 +105,11 @@ bool gone_from_here(const LockFile& lock) {
     return lock.readable && same_host(lock.host) && !platform::process_alive(lock.pid);
 }
 
+// Far behind our clock, or far ahead of it: a holder whose clock runs ahead and that died would
+// otherwise keep the drive until our clock caught up with its last heartbeat.
 bool heartbeat_stale(const LockFile& lock) {
-    return now_seconds() - lock.heartbeat > LOCK_STALE_AFTER.count();
+    const qint64 age = now_seconds() - lock.heartbeat;
+    return age > LOCK_STALE_AFTER.count() || -age > LOCK_STALE_AFTER.count();
 }
 
 LockHolder holder_of(const LockFile& lock) {

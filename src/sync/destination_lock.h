@@ -6,11 +6,12 @@
 // heartbeat, which the holder rewrites every few seconds.
 //
 // A lock is abandoned when its holder is gone: on the same computer, when its process no longer
-// exists; from another computer, when its heartbeat is older than LOCK_STALE_AFTER by this
-// computer's clock and does not change while watched for LOCK_WATCH. Watching keeps a clock
-// that runs ahead from taking a live holder's lock. A new run takes an abandoned lock over:
-// the file is first renamed aside, which only one of several runs can do, and the one that
-// did it takes the lock only when the file renamed is the one it judged abandoned.
+// exists; from another computer, when its heartbeat is further than LOCK_STALE_AFTER from this
+// computer's clock (older, or ahead of it) and does not change while watched for LOCK_WATCH.
+// Watching keeps a clock that runs ahead or behind from taking a live holder's lock. A new run
+// takes an abandoned lock over: the file is first renamed aside, which only one of several runs can
+// do, and the one that did it takes the lock only when the file renamed is the one it judged
+// abandoned.
 
 #include "platform/file_ops.h"
 
@@ -32,8 +33,9 @@ namespace arvesto {
 inline const QString LOCK_FILE_NAME = QStringLiteral(".arvesto-lock");
 // How often the holder shows it is alive.
 inline constexpr std::chrono::seconds LOCK_HEARTBEAT{5};
-// A heartbeat older than this, by the reader's clock, makes a holder of another computer
-// suspect; it is judged gone once its lock stays unchanged while watched for LOCK_WATCH.
+// A heartbeat older than this by the reader's clock, or as far ahead of it, makes a holder of
+// another computer suspect; it is judged gone once its lock stays unchanged while watched for
+// LOCK_WATCH.
 inline constexpr std::chrono::seconds LOCK_STALE_AFTER{30};
 inline constexpr std::chrono::seconds LOCK_WATCH{12};
 
@@ -48,7 +50,8 @@ struct LockHolder {
     QDateTime since;      // local time the lock was taken; invalid when unknown
     QDateTime heartbeat;  // local time of the holder's last heartbeat; invalid when unknown
     // Judged without watching: the process is gone from this computer, or the heartbeat is
-    // older than LOCK_STALE_AFTER. A run would take such a lock over.
+    // further than LOCK_STALE_AFTER from this computer's clock. A run would take such a lock
+    // over.
     bool abandoned = false;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/lock_file.h"
 #include "platform/native_path.h"
 #include "platform/path_join.h"
+#include "platform/real_path.h"
 #include "settings/log_rotation.h"
 #include "settings/logger.h"
 
@@ -223,6 +224,13 @@ private:
     int written = 0;
 };
 
+// Whether the drive a journal was written for is the run's: written alike, or leading to one
+// folder (a separator at the end, a link on the way), as after the setting was typed anew.
+bool same_drive(const QString& written_for, const QString& folder_dest) {
+    return written_for == folder_dest || platform::real_path(to_native(written_for)) ==
+                                             platform::real_path(to_native(folder_dest));
+}
+
 bool writer_gone(const QString& name, qint64 pid) {
     if (pid == platform::current_process_id()) return !written_here(name);
     return !platform::process_alive(pid);
@@ -253,7 +261,7 @@ int replay_journals(const JournalPlace& place, const std::function<void(const QS
         const QString path = path_join(place.folder, name);
         std::optional<JournalFile> journal = read_journal(path);
         if (journal && journal->module_id != place.module_id) continue;
-        if (journal && journal->folder_dest != place.folder_dest) continue;
+        if (journal && !same_drive(journal->folder_dest, place.folder_dest)) continue;
         if (journal) {
             LoggedSince logged(place.log_path, journal->log_offset, journal->rotated_before);
             written += Replay(logged, log).run(std::move(journal->items));

@@ -26,9 +26,9 @@ namespace {
 
 // One month of one company for one client folder: the walk of the month folder, each
 // folder's files copied (or archives unpacked) into the matching destination folder.
-// `month` is the destination month folder, made ready by the caller.
-void copy_month(RunOutput& out, const QString& month_src, const QString& month_dest,
-                const DestFolder& month, const QString& firma) {
+// `month` is the destination month folder in `client`, made ready by the caller.
+void copy_month(RunOutput& out, const QString& month_src, const QString& client,
+                const QString& month_dest, const DestFolder& month, const QString& firma) {
     QSet<QString> fisiere_deja_copiate;
     // The sub-folders (by their path below the month folder) whose destination folder the walk
     // made: the folders below them are made at once, without looking for them first.
@@ -42,7 +42,7 @@ void copy_month(RunOutput& out, const QString& month_src, const QString& month_d
                 const QString parent = from_native(to_native(relative).parent_path());
                 const bool parent_made = parent.isEmpty() ? month.made : made.contains(parent);
                 QString error;
-                sub = open_destination(out, dest_folder, parent_made, error);
+                sub = open_destination(out, client, dest_folder, parent_made, error);
                 if (!sub) {
                     return;
                 }
@@ -72,11 +72,12 @@ void copy_month_to_clients(Run& run, const QString& firma, const QString& compan
         const QString sablon =
             run.config.get_text(dest_template.key, dest_template.default_template());
         QString error;
-        const std::optional<QString> month_dest = month_destination(
-            path_join(run.start.folder_dest, dest), sablon, luna.an_luna_path, error);
+        const QString client = path_join(run.start.folder_dest, dest);
+        const std::optional<QString> month_dest =
+            month_destination(client, sablon, luna.an_luna_path, error);
         std::optional<DestFolder> month;
         if (month_dest) {
-            month = open_destination(run.out, *month_dest, false, error);
+            month = open_destination(run.out, client, *month_dest, false, error);
         }
         if (!month) {
             run.out.log(QStringLiteral("❌ [") + firma + QStringLiteral("] Nu pot crea folder: ") +
@@ -84,7 +85,8 @@ void copy_month_to_clients(Run& run, const QString& firma, const QString& compan
             continue;
         }
         run.site.pas = QStringLiteral("copying the month's files");
-        copy_month(run.out, path_join(company_folder, luna.nume), *month_dest, *month, firma);
+        copy_month(run.out, path_join(company_folder, luna.nume), client, *month_dest, *month,
+                   firma);
     }
 }
 

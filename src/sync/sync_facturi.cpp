@@ -87,14 +87,16 @@ QString quoted(const QString& name) {
     return text;
 }
 
-// The documents lying directly in the kind's source folder, for one month: `entries`, its
-// listing, or none when it could not be listed (`listing_error` says why).
+// The documents lying directly in the kind's source folder, for one month, into `dest_folder` in
+// `client_folder`: `entries`, its listing, or none when it could not be listed (`listing_error`
+// says why).
 void copy_kind(RunOutput& out, const QString& source_folder,
                const std::optional<std::vector<platform::DirEntry>>& entries,
-               const platform::FsError& listing_error, const QString& dest_folder,
-               const QString& firma) {
+               const platform::FsError& listing_error, const QString& client_folder,
+               const QString& dest_folder, const QString& firma) {
     QString error;
-    const std::optional<DestFolder> dest = open_destination(out, dest_folder, false, error);
+    const std::optional<DestFolder> dest =
+        open_destination(out, client_folder, dest_folder, false, error);
     if (!dest) {
         out.log(QStringLiteral("❌ [") + firma + QStringLiteral("] Nu pot crea folder: ") + error);
         return;
@@ -156,7 +158,8 @@ void copy_month(Run& run, const QString& firma, const QString& company_folder,
                         error);
             continue;
         }
-        copy_kind(run.out, source_folder, entries, listing_error, *dest_folder, firma);
+        copy_kind(run.out, source_folder, entries, listing_error, client_folder, *dest_folder,
+                  firma);
     }
 }
 

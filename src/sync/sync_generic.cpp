@@ -57,12 +57,14 @@ void copy_month_to_clients(Run& run, const QString& firma, const QString& compan
                            const Luna& luna) {
     for (const QString& dest : dest_matches) {
         QString error;
-        const std::optional<QString> dest_folder = month_destination(
-            path_join(run.start.folder_dest, dest), dest_path, luna.an_luna_path, error);
+        const QString client = path_join(run.start.folder_dest, dest);
+        const std::optional<QString> dest_folder =
+            month_destination(client, dest_path, luna.an_luna_path, error);
         if (!dest_folder) {
             continue;
         }
-        std::optional<DestFolder> ready = open_destination(run.out, *dest_folder, false, error);
+        std::optional<DestFolder> ready =
+            open_destination(run.out, client, *dest_folder, false, error);
         if (!ready) {
             continue;
         }

@@ -4,18 +4,23 @@
 #include "app/setup_wizard.h"
 #include "app/stats_tab.h"
 #include "app/status_card.h"
+#include "app/update_dialog.h"
 #include "app_fixture.h"
 #include "settings/config_manager.h"
 #include "sync/sync_engine.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 using namespace arvesto;
@@ -46,6 +51,24 @@ QList<QWidget*> focus_stops(QWidget* window) {
             stops.append(w);
     }
     return stops;
+}
+
+// The parts a screen reader is told it can focus, found as it finds them (through the accessible
+// tree, not the widgets), that have no name to say: "filler", "text".
+void unnamed_focusable(QAccessibleInterface* part, QStringList& found) {
+    if (part == nullptr || part->state().invisible) return;
+    if (part->state().focusable && part->text(QAccessible::Name).trimmed().isEmpty()) {
+        QObject* object = part->object();
+        found.append(object ? QString::fromLatin1(object->metaObject()->className())
+                            : QString::number(part->role()));
+    }
+    for (int i = 0; i < part->childCount(); ++i) unnamed_focusable(part->child(i), found);
+}
+
+QStringList unnamed_focusable(QWidget* window) {
+    QStringList found;
+    unnamed_focusable(QAccessible::queryAccessibleInterface(window), found);
+    return found;
 }
 
 QStringList unnamed(const QList<QWidget*>& stops) {
@@ -84,6 +107,22 @@ struct Window {
 };
 
 const QString PICKED = QStringLiteral("X:\\Ales");
+
+StatisticsRecord results_with_table_and_lines() {
+    StatisticsRecord record;
+    record.total = 5;
+    record.per_module = {3, 2, 0, 0};
+    record.per_firma = {{"Alfa SRL", 3}, {"Beta SRL", 2}};
+    record.all_firme = {"Alfa SRL", "Beta SRL"};
+    record.recent = {"[2025-01-02 09:00:00] ✔️ [Beta SRL] Copiat: b.pdf",
+                     "[2025-01-02 10:00:00] ✔️ [Alfa SRL] Copiat: a.pdf"};
+    return record;
+}
+
+QWidget* recent_lines(const Window& window) {
+    return window.app->stats_tab->stats_container->findChild<QWidget*>(
+        QStringLiteral("recent_lines"));
+}
 
 }  // namespace
 
@@ -200,6 +239,122 @@ private Q_SLOTS:
         wizard->close();
     }
 
+    // The keyboard goes from the header to the tabs and down the cards, each box before its
+    // module's log button.
+    void tab_order_of_the_status_tab() {
+        Window window;
+        QVERIFY(window.shown_active());
+        QStringList order;
+        for (QWidget* stop : focus_stops(window.app.get())) order.append(reader_name(stop));
+        QStringList expected{"▶ START", "📊 Status"};
+        for (const QString& card :
+             QStringList{"📋 Declarații ANAF", "🧾 eFacturi", "📨 SPV", "🚛 e-Transport"})
+            expected << card << QStringLiteral("📂 Log: ") + card;
+        QCOMPARE(order, expected);
+    }
+
+    // Not only the Tab stops: whatever the screen reader may be told is focusable has a name,
+    // the tab view behind its tab bar and the text inside the company box included.
+    void every_focusable_part_has_a_name() {
+        Window window(results_with_table_and_lines());
+        QVERIFY(window.shown_active());
+        QTRY_VERIFY(recent_lines(window));
+        for (int tab = 0; tab < window.app->tabview->count(); ++tab) {
+            window.app->tabview->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            const QStringList found = unnamed_focusable(window.app.get());
+            QVERIFY2(found.isEmpty(), qPrintable(window.app->tabview->tabText(tab) + ": " +
+                                                 found.join(QStringLiteral(", "))));
+        }
+        SetupWizard* wizard = window.open_wizard();
+        QVERIFY(wizard);
+        QVERIFY2(unnamed_focusable(wizard).isEmpty(),
+                 qPrintable(unnamed_focusable(wizard).join(QStringLiteral(", "))));
+        wizard->close();
+    }
+
+    // Tabbing onto a card's box says the module and how its last run went.
+    void card_box_tells_the_module_state() {
+        Window window;
+        StatusCard* card = window.app->status_labels.at(QStringLiteral("spv"));
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(card->check_box);
+        QCOMPARE(box->text(QAccessible::Name), QStringLiteral("📨 SPV"));
+        QCOMPARE(box->text(QAccessible::Description), QStringLiteral("Inactiv"));
+        const QString error = QStringLiteral("Folder neconfigurat sau inexistent");
+        window.app->update_module_status(QStringLiteral("spv"), ModuleState::Error, error);
+        QTRY_COMPARE(box->text(QAccessible::Description), QStringLiteral("❌ ") + error);
+        window.app->update_module_status(QStringLiteral("spv"), ModuleState::Success);
+        QTRY_COMPARE(box->text(QAccessible::Description), QStringLiteral("✅ Finalizat"));
+    }
+
+    // The recent lines are read line by line: the arrow keys move a caret through them.
+    void recent_lines_read_with_the_caret() {
+        Window window(results_with_table_and_lines());
+        QVERIFY(window.shown_active());
+        window.app->select_tab(QStringLiteral("📈 Statistici"));
+        QTRY_VERIFY(recent_lines(window));
+        QWidget* lines = recent_lines(window);
+        lines->setFocus();
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(lines)->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->cursorPosition(), 0);
+        QTest::keyClick(lines, Qt::Key_Down);
+        int start = 0;
+        int end = 0;
+        const QString line =
+            text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end);
+        QCOMPARE(line.trimmed(),
+                 QStringLiteral("[2025-01-02 09:00:00] ✔️ [Beta SRL] Copiat: b.pdf"));
+    }
+
+    // Tab leaves the top-10 table for the next control; the arrows move among its cells.
+    void tab_leaves_the_top_table() {
+        Window window(results_with_table_and_lines());
+        QVERIFY(window.shown_active());
+        window.app->select_tab(QStringLiteral("📈 Statistici"));
+        QTRY_VERIFY(recent_lines(window));
+        auto* table = window.app->stats_tab->stats_container->findChild<QTableWidget*>(
+            QStringLiteral("top_firme"));
+        QVERIFY(table);
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentRow(), 1);
+        QTest::keyClick(table, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), recent_lines(window));
+    }
+
+    // A refresh, the minute's own included, rebuilds the results: a user reading the table or
+    // the lines finds the focus on them again, not lost, and not taken from where they moved.
+    void refresh_keeps_the_focus_data() {
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<bool>("moves_away");
+        QTest::newRow("table") << "top_firme" << false;
+        QTest::newRow("recent lines") << "recent_lines" << false;
+        QTest::newRow("moved away while loading") << "recent_lines" << true;
+    }
+
+    void refresh_keeps_the_focus() {
+        QFETCH(QString, reading);
+        QFETCH(bool, moves_away);
+        Window window(results_with_table_and_lines());
+        QVERIFY(window.shown_active());
+        window.app->select_tab(QStringLiteral("📈 Statistici"));
+        StatsTab* stats = window.app->stats_tab;
+        QTRY_VERIFY(recent_lines(window));
+        QPointer<QWidget> old = stats->stats_container->findChild<QWidget*>(reading);
+        QVERIFY(old);
+        old->setFocus();
+        stats->refresh_stats();
+        QVERIFY(QApplication::focusWidget() != nullptr);
+        if (moves_away) stats->stats_period->setFocus();
+        QTRY_VERIFY(old.isNull() && recent_lines(window));
+        QCoreApplication::processEvents();
+        QWidget* expected = moves_away ? static_cast<QWidget*>(stats->stats_period)
+                                       : stats->stats_container->findChild<QWidget*>(reading);
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
+
     // Enter in any entry saves the wizard and presses no picker.
     void enter_in_a_wizard_entry_saves_data() {
         QTest::addColumn<int>("entry");
@@ -257,6 +412,53 @@ private Q_SLOTS:
         QTest::keyClick(save, Qt::Key_Enter);
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().front().text, QStringLiteral("Configurația a fost salvată!"));
+    }
+
+    // The folder picker and the wizard, however they close, hand the keyboard back to the
+    // window with its focus where it was, which a screen reader then tells again.
+    void keyboard_back_after_a_dialog_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("folder picker, Escape") << "picker";
+        QTest::newRow("wizard, Escape") << "wizard escape";
+        QTest::newRow("wizard skipped") << "wizard skip";
+    }
+
+    void keyboard_back_after_a_dialog() {
+        QFETCH(QString, dialog);
+        Window window;
+        QVERIFY(window.shown_active());
+        window.app->btn_start->setFocus();
+        if (dialog == QLatin1String("picker")) {
+            QTimer::singleShot(0, this, [] {
+                QWidget* picker = QApplication::activeModalWidget();
+                QVERIFY(picker);
+                QTest::keyClick(picker, Qt::Key_Escape);
+            });
+            QVERIFY(FolderPicker::choose(window.app.get(), QStringLiteral("SPV"), {}).isEmpty());
+        } else {
+            window.app->show_setup_wizard();
+            auto* wizard = window.app->findChild<SetupWizard*>();
+            QVERIFY(wizard);
+            QVERIFY(QTest::qWaitForWindowActive(wizard));
+            if (dialog.endsWith(QLatin1String("skip")))
+                QTest::keyClick(wizard->skip_button, Qt::Key_Return);
+            else
+                QTest::keyClick(wizard, Qt::Key_Escape);
+        }
+        QTRY_COMPARE(QApplication::activeWindow(), window.app.get());
+        QCOMPARE(QApplication::focusWidget(), window.app->btn_start);
+    }
+
+    // The download's bar is read by the line above it, as that line changes.
+    void download_bar_read_by_its_line() {
+        UpdateInfo update;
+        update.current_version = QStringLiteral("2.1.8");
+        update.latest_version = QStringLiteral("2.2.0");
+        UpdateDialog dialog(nullptr, update, {});
+        QCOMPARE(reader_name(dialog.progress_bar), QStringLiteral("Se descarcă actualizarea..."));
+        dialog.update_progress(0.5, 5'000'000, 10'000'000);
+        QCOMPARE(reader_name(dialog.progress_bar), dialog.progress_label->text());
+        QVERIFY(dialog.progress_label->text().startsWith(QStringLiteral("Se descarcă: ")));
     }
 
     // START and STOP hand the focus to each other as they turn themselves off.

@@ -1,6 +1,7 @@
 #include "app/message_box.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -97,6 +98,73 @@ private Q_SLOTS:
         QCOMPARE(got, answer);
         shown_buttons.sort();
         QCOMPARE(shown_buttons, buttons);
+    }
+
+    void enter_on_a_shown_question_data() {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("yes/no: its yes cannot be undone") << "yes_no"
+                                                          << "no";
+        QTest::newRow("take back") << "or_back"
+                                   << "yes";
+        QTest::newRow("ok/cancel") << "ok_cancel"
+                                   << "yes";
+    }
+
+    void enter_on_a_shown_question() {
+        QFETCH(QString, question);
+        QFETCH(QString, answer);
+        QTimer::singleShot(0, this, [] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QString got;
+        if (question == QLatin1String("yes_no")) {
+            got = MessageBox::ask_yes_no(nullptr, "Reset", "Sigur?") ? "yes" : "no";
+        } else if (question == QLatin1String("ok_cancel")) {
+            got = MessageBox::ask_ok_cancel(nullptr, "Instalare", "Continui?") ? "yes" : "no";
+        } else {
+            got = MessageBox::ask_yes_no_or_back(nullptr, "Minimizare", "Minimizezi?") ==
+                          MessageBox::Answer::Yes
+                      ? "yes"
+                      : "other";
+        }
+        QCOMPARE(got, answer);
+    }
+
+    // Enter or Escape closes the box, and the keyboard is back where it was in the window the
+    // box came over, which a screen reader then tells again.
+    void window_has_the_keyboard_again_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("question");
+        QTest::newRow("information, Enter") << int(Qt::Key_Return) << false;
+        QTest::newRow("information, Escape") << int(Qt::Key_Escape) << false;
+        QTest::newRow("question, Escape") << int(Qt::Key_Escape) << true;
+    }
+
+    void window_has_the_keyboard_again() {
+        QFETCH(int, key);
+        QFETCH(bool, question);
+        QWidget window;
+        auto* entry = new QLineEdit(&window);
+        new QLineEdit(&window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        entry->setFocus();
+        QTimer::singleShot(0, this, [key] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        if (question)
+            QVERIFY(!MessageBox::ask_yes_no(entry, "⚠️ Confirmare Reset", "Sigur?"));
+        else
+            MessageBox::information(entry, "Info", "Log inexistent");
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
+        QCOMPARE(QApplication::focusWidget(), entry);
     }
 
     void take_back_answers_in_advance_data() {

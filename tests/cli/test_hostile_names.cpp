@@ -49,6 +49,16 @@ std::vector<std::string> native_names(const fs::path& folder) {
     return names;
 }
 
+// QTemporaryDir removes through names decoded as UTF-8, so it leaves behind the folders whose
+// names are other bytes: those are removed by their own bytes.
+struct RemovedByOwnBytes {
+    fs::path root;
+    ~RemovedByOwnBytes() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
 void only_declarations(CliOffice& office) {
     for (const char* module : {"facturi", "spv", "etransport"})
         office.set(std::string("sync_") + module, false);
@@ -113,6 +123,7 @@ void TestHostileNames::names_that_are_no_utf8_are_copied_under_their_own_bytes()
     QSKIP("Windows names are UTF-16 units, never bytes that are not UTF-8");
 #else
     QTemporaryDir dir;
+    const RemovedByOwnBytes removed{dir.path().toStdString()};
     CliOffice office(dir.path());
     const fs::path archive = office.archive(QStringLiteral("declaratii")).toStdString();
     const fs::path dest = office.dest().toStdString();

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -168,8 +169,9 @@ void TestDestinationLock::a_killed_holder_is_taken_over_at_once() {
 }
 
 // Another computer's process cannot be looked for: its lock holds while its heartbeat is
-// fresh, and is taken over once the heartbeat is old and stays unchanged while watched.
-// A holder whose clock runs an hour behind ours still beats: its lock holds too.
+// fresh, and is taken over once the heartbeat is old, or far ahead of our clock (a holder whose
+// clock ran ahead died), and stays unchanged while watched. A holder whose clock runs an hour
+// behind or ahead of ours still beats: its lock holds too.
 void TestDestinationLock::a_holder_of_another_computer_data() {
     QTest::addColumn<qint64>("age");
     QTest::addColumn<bool>("beating");
@@ -177,6 +179,8 @@ void TestDestinationLock::a_holder_of_another_computer_data() {
     QTest::newRow("fresh heartbeat") << qint64{1} << false << false;
     QTest::newRow("heartbeat an hour old") << qint64{3600} << false << true;
     QTest::newRow("an hour old and still beating") << qint64{3600} << true << false;
+    QTest::newRow("heartbeat an hour ahead") << qint64{-3600} << false << true;
+    QTest::newRow("an hour ahead and still beating") << qint64{-3600} << true << false;
 }
 void TestDestinationLock::a_holder_of_another_computer() {
     QFETCH(qint64, age);
@@ -188,11 +192,11 @@ void TestDestinationLock::a_holder_of_another_computer() {
     const std::optional<arvesto::LockHolder> read = arvesto::read_destination_lock(office.dest());
     QVERIFY(read);
     QCOMPARE(read->host, QStringLiteral("ALT-PC"));
-    QCOMPARE(read->abandoned, age > 30);
+    QCOMPARE(read->abandoned, std::abs(age) > 30);
 
     std::atomic<bool> beat{beating};
     std::thread heart([&] {
-        for (qint64 later = age - 1; beat.load() && later > 0; --later) {
+        for (qint64 later = age - 1; beat.load(); --later) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
             write_foreign_lock(office.dest(), later);
         }

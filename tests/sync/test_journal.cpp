@@ -48,64 +48,70 @@ class TestJournal : public QObject {
 private Q_SLOTS:
     void replay_data() {
         QTest::addColumn<QStringList>("items");
-        QTest::addColumn<QStringList>("logged");   // what the killed run logged
-        QTest::addColumn<QStringList>("present");  // on the drive; a folder ends in '/'
-        QTest::addColumn<int>("cut");              // bytes cut off the journal's end
-        QTest::addColumn<bool>("other_drive");
+        QTest::addColumn<QStringList>("logged");     // what the killed run logged
+        QTest::addColumn<QStringList>("present");    // on the drive; a folder ends in '/'
+        QTest::addColumn<int>("cut");                // bytes cut off the journal's end
+        QTest::addColumn<QString>("written_drive");  // the drive setting of the killed run
         QTest::addColumn<bool>("writer_alive");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("kept");
 
         const QStringList two_files{"S", "F|0|a.pdf||c/a.pdf", "F|0|b.pdf||c/b.pdf", "T"};
+        const QString here = QStringLiteral("drive");
         QTest::newRow("published and not logged")
-            << two_files << QStringList{} << QStringList{"c/a.pdf", "c/b.pdf"} << 0 << false
-            << false
+            << two_files << QStringList{} << QStringList{"c/a.pdf", "c/b.pdf"} << 0 << here << false
             << QStringList{"✔️ [ALFA SRL] Copiat: a.pdf", "✔️ [ALFA SRL] Copiat: b.pdf",
                            "📊 [ALFA SRL] Total: 2 fișiere"}
             << false;
         QTest::newRow("logged already, the rest published")
             << two_files << QStringList{"✔️ [ALFA SRL] Copiat: a.pdf"}
-            << QStringList{"c/a.pdf", "c/b.pdf"} << 0 << false << false
+            << QStringList{"c/a.pdf", "c/b.pdf"} << 0 << here << false
             << QStringList{"✔️ [ALFA SRL] Copiat: b.pdf", "📊 [ALFA SRL] Total: 2 fișiere"}
             << false;
         QTest::newRow("everything logged")
             << two_files
             << QStringList{"✔️ [ALFA SRL] Copiat: a.pdf", "✔️ [ALFA SRL] Copiat: b.pdf",
                            "📊 [ALFA SRL] Total: 2 fișiere"}
-            << QStringList{"c/a.pdf", "c/b.pdf"} << 0 << false << false << QStringList{} << false;
+            << QStringList{"c/a.pdf", "c/b.pdf"} << 0 << here << false << QStringList{} << false;
         QTest::newRow("never got its name")
-            << two_files << QStringList{} << QStringList{"c/a.pdf"} << 0 << false << false
+            << two_files << QStringList{} << QStringList{"c/a.pdf"} << 0 << here << false
             << QStringList{"✔️ [ALFA SRL] Copiat: a.pdf", "📊 [ALFA SRL] Total: 1 fișiere"}
             << false;
         QTest::newRow("another's file kept its name")
             << QStringList{"F|0|a.pdf||c/a.pdf", "N|0|||c/a.pdf"} << QStringList{}
-            << QStringList{"c/a.pdf"} << 0 << false << false << QStringList{} << false;
+            << QStringList{"c/a.pdf"} << 0 << here << false << QStringList{} << false;
         // The same entry twice (one document into two client folders) is logged twice.
         QTest::newRow("one entry for two folders")
             << QStringList{"F|0|a.pdf||c/a.pdf", "F|0|a.pdf||d/a.pdf"}
             << QStringList{"✔️ [ALFA SRL] Copiat: a.pdf"} << QStringList{"c/a.pdf", "d/a.pdf"}
-            << 0 << false << false << QStringList{"✔️ [ALFA SRL] Copiat: a.pdf"} << false;
+            << 0 << here << false << QStringList{"✔️ [ALFA SRL] Copiat: a.pdf"} << false;
         QTest::newRow("half-written journal")
-            << two_files << QStringList{} << QStringList{"c/a.pdf", "c/b.pdf"} << 3 << false
-            << false
+            << two_files << QStringList{} << QStringList{"c/a.pdf", "c/b.pdf"} << 3 << here << false
             << QStringList{"✔️ [ALFA SRL] Copiat: a.pdf", "✔️ [ALFA SRL] Copiat: b.pdf"}
             << false;
         QTest::newRow("another client drive")
-            << two_files << QStringList{} << QStringList{"c/a.pdf", "c/b.pdf"} << 0 << true << false
-            << QStringList{} << true;
+            << two_files << QStringList{} << QStringList{"c/a.pdf", "c/b.pdf"} << 0
+            << QStringLiteral("other") << false << QStringList{} << true;
+        // The setting typed anew after the crash: still the drive the journal was written for.
+        QTest::newRow("the same drive written otherwise")
+            << two_files << QStringList{} << QStringList{"c/a.pdf", "c/b.pdf"} << 0
+            << QStringLiteral("drive/") << false
+            << QStringList{"✔️ [ALFA SRL] Copiat: a.pdf", "✔️ [ALFA SRL] Copiat: b.pdf",
+                           "📊 [ALFA SRL] Total: 2 fișiere"}
+            << false;
         QTest::newRow("writer still alive")
-            << two_files << QStringList{} << QStringList{"c/a.pdf", "c/b.pdf"} << 0 << false << true
+            << two_files << QStringList{} << QStringList{"c/a.pdf", "c/b.pdf"} << 0 << here << true
             << QStringList{} << true;
         // Until renamed the archive's folder is empty and its entries are in the staging one.
         const QStringList archive{"A|0|||c/.stage", "F|0|x.zip|p.pdf|c/.stage/p.pdf",
                                   "C|0|✔️ [ALFA SRL] Extras: x.zip → d/", "Z|0|x.zip||c/x"};
         QTest::newRow("archive published")
-            << archive << QStringList{} << QStringList{"c/x/p.pdf", "c/x/d/"} << 0 << false << false
+            << archive << QStringList{} << QStringList{"c/x/p.pdf", "c/x/d/"} << 0 << here << false
             << QStringList{"✔️ [ALFA SRL] Extras: x.zip → p.pdf",
                            "✔️ [ALFA SRL] Extras: x.zip → d/"}
             << false;
         QTest::newRow("archive still staged")
-            << archive << QStringList{} << QStringList{"c/x/", "c/.stage/p.pdf"} << 0 << false
+            << archive << QStringList{} << QStringList{"c/x/", "c/.stage/p.pdf"} << 0 << here
             << false << QStringList{} << false;
         // Each line of an entry as the log shows it; the names' bytes that are no UTF-8 kept.
         QTest::newRow("companies in listing order, entries as logged")
@@ -113,7 +119,7 @@ private Q_SLOTS:
                            QStringLiteral("E|0|x") + QChar(0xD800) + "y",
                            "C|0|e\x01"
                            "f"}
-            << QStringList{} << QStringList{"c/a.pdf"} << 0 << false << false
+            << QStringList{} << QStringList{"c/a.pdf"} << 0 << here << false
             << QStringList{"✔️ [ALFA SRL] Copiat: a.pdf",
                            QStringLiteral("x") + QChar(0xD800) + "y", "e␁f",
                            "⚠️ [BETA SRL] a␉b\\c\nd"}
@@ -126,7 +132,7 @@ private Q_SLOTS:
         QFETCH(QStringList, logged);
         QFETCH(QStringList, present);
         QFETCH(int, cut);
-        QFETCH(bool, other_drive);
+        QFETCH(QString, written_drive);
         QFETCH(bool, writer_alive);
         QFETCH(QStringList, expected);
         QFETCH(bool, kept);
@@ -152,7 +158,7 @@ private Q_SLOTS:
                    QIODevice::WriteOnly);
 
         JournalPlace written_place = place;
-        if (other_drive) written_place.folder_dest = path_join(tmp.path(), QStringLiteral("other"));
+        written_place.folder_dest = path_join(tmp.path(), written_drive);
         QByteArray records;
         for (const QString& spec : items) {
             records += journal_line(item_of(spec, drive));
