@@ -75,10 +75,11 @@ void Logger::log(const QString& msg, const QString& log_type) const {
     log_all(QStringList{msg}, log_type);
 }
 
-void Logger::log_all(const QStringList& msgs, const QString& log_type) const {
+bool Logger::log_all(const QStringList& msgs, const QString& log_type) const {
     const QString path = log_path(log_type);
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return true;
 
+    bool all_written = true;
     qsizetype next = 0;
     while (next < msgs.size()) {
         // Before the time stamps: every entry of a rotated log is then stamped before its
@@ -89,9 +90,12 @@ void Logger::log_all(const QStringList& msgs, const QString& log_type) const {
             bytes += stamped_entry(msgs[next++]);
         } while (next < msgs.size() && static_cast<std::uint64_t>(bytes.size()) < room);
         if (bytes.isEmpty()) continue;
-        platform::append_whole(to_native(path), bytes.constData(),
-                               static_cast<std::size_t>(bytes.size()));
+        if (!platform::append_whole(to_native(path), bytes.constData(),
+                                    static_cast<std::size_t>(bytes.size()))) {
+            all_written = false;
+        }
     }
+    return all_written;
 }
 
 }  // namespace arvesto

@@ -40,7 +40,8 @@ public:
     // rotation allows: the append ends with the entry that brings the log to its limit, and the
     // rotation is checked before each append, so the log is rotated where it would have been
     // had each entry been logged on its own.
-    void log_all(const QStringList& msgs, const QString& log_type) const;
+    // True when every entry reached the file (or the setting names no file, so none is owed).
+    bool log_all(const QStringList& msgs, const QString& log_type) const;
     // The file log_<log_type> is written to: its setting, else the log folder's default; empty
     // when the setting names none.
     QString log_path(const QString& log_type) const;

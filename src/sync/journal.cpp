@@ -272,12 +272,14 @@ void RunJournal::sync() {
     written = false;
 }
 
-void RunJournal::finish() {
+void RunJournal::finish(bool log_complete) {
     const std::lock_guard held(lock);
     if (file.isEmpty()) return;
     platform::FsError error;
-    // Kept for the next run when the log is not durable; without a log nothing is owed.
-    if (where.log_path.isEmpty() || platform::flush_file(to_native(where.log_path), error)) {
+    // Kept for the next run when an entry did not reach the log or the log is not durable;
+    // without a log nothing is owed.
+    if (where.log_path.isEmpty() ||
+        (log_complete && platform::flush_file(to_native(where.log_path), error))) {
         std::error_code ignored;
         std::filesystem::remove(to_native(file), ignored);
     }

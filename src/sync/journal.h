@@ -106,8 +106,9 @@ public:
     QString write(const QByteArray& records, bool create);
     // Makes what was written durable.
     void sync();
-    // The run has logged everything: the log is flushed and the journal removed.
-    void finish();
+    // The run has logged everything: the log is flushed and the journal removed, unless an
+    // entry did not reach the log (`log_complete` false), which the next run's replay then writes.
+    void finish(bool log_complete);
 
 private:
     JournalPlace where;

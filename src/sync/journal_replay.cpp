@@ -103,7 +103,7 @@ bool holds_anything(const QString& folder) {
 // Writes what one journal owes the log, company by company in listing order.
 class Replay {
 public:
-    Replay(LoggedSince& logged_since, const std::function<void(const QString&)>& write_log)
+    Replay(LoggedSince& logged_since, const std::function<bool(const QString&)>& write_log)
         : logged(logged_since), log(write_log) {}
 
     int run(std::vector<JournalItem> items) {
@@ -124,6 +124,8 @@ public:
         }
         return written;
     }
+    // Whether an entry it owed did not reach the log.
+    bool incomplete() const { return lost; }
 
 private:
     struct Archive {
@@ -141,7 +143,7 @@ private:
             entry = parts.join(QLatin1Char('\n'));
         }
         if (logged.take(entry)) return;
-        log(entry);
+        if (!log(entry)) lost = true;
         ++written;
     }
 
@@ -217,11 +219,12 @@ private:
     }
 
     LoggedSince& logged;
-    const std::function<void(const QString&)>& log;
+    const std::function<bool(const QString&)>& log;
     QSet<QString> unpublished;
     std::optional<Archive> archive;
     int fisiere_firma = 0;
     int written = 0;
+    bool lost = false;
 };
 
 // Whether the drive a journal was written for is the run's: written alike, or leading to one
@@ -238,7 +241,7 @@ bool writer_gone(const QString& name, qint64 pid) {
 
 }  // namespace
 
-int replay_journals(const JournalPlace& place, const std::function<void(const QString&)>& log) {
+int replay_journals(const JournalPlace& place, const std::function<bool(const QString&)>& log) {
     std::vector<platform::DirEntry> entries;
     platform::FsError error;
     if (!platform::list_directory(to_native(place.folder), entries, error)) return 0;
@@ -264,7 +267,9 @@ int replay_journals(const JournalPlace& place, const std::function<void(const QS
         if (journal && !same_drive(journal->folder_dest, place.folder_dest)) continue;
         if (journal) {
             LoggedSince logged(place.log_path, journal->log_offset, journal->rotated_before);
-            written += Replay(logged, log).run(std::move(journal->items));
+            Replay replay(logged, log);
+            written += replay.run(std::move(journal->items));
+            if (replay.incomplete()) continue;
         }
         replayed.push_back(path);
     }

@@ -15,6 +15,8 @@ namespace arvesto {
 // Writes, through `log`, what the journals of `place`'s module left by runs no longer alive owe
 // the log, in order, and removes those journals once the log is flushed. Journals of another
 // client drive are left for a run on that drive. Answers how many entries were written.
-int replay_journals(const JournalPlace& place, const std::function<void(const QString&)>& log);
+// `log` answers whether the entry reached the log; a journal whose entries did not all reach it
+// stays for the next run.
+int replay_journals(const JournalPlace& place, const std::function<bool(const QString&)>& log);
 
 }  // namespace arvesto

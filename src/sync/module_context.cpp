@@ -4,12 +4,14 @@
 
 namespace arvesto {
 
-void ModuleContext::log(const QString& msg) const {
-    logger.log(msg, module_id);
+bool ModuleContext::log(const QString& msg) const {
+    return log_all(QStringList{msg});
 }
 
-void ModuleContext::log_all(const QStringList& entries) const {
-    logger.log_all(entries, module_id);
+bool ModuleContext::log_all(const QStringList& entries) const {
+    if (logger.log_all(entries, module_id)) return true;
+    log_incomplete = true;
+    return false;
 }
 
 }  // namespace arvesto

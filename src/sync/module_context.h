@@ -48,9 +48,14 @@ struct ModuleContext {
     // cycle.
     std::chrono::system_clock::time_point began = std::chrono::system_clock::now();
 
-    void log(const QString& msg) const;
+    // Set when an entry of the run could not be written (a full or lost disk): its journal then
+    // stays for the next run, whose replay writes what the log lacks.
+    mutable std::atomic<bool> log_incomplete{false};
+
+    // Both answer whether the entries reached the log, and note it when one did not.
+    bool log(const QString& msg) const;
     // The entries in order, with one append to the module log as far as its rotation allows.
-    void log_all(const QStringList& entries) const;
+    bool log_all(const QStringList& entries) const;
 };
 
 // One row of the cycle: a module id and the run that the cycle calls for it.

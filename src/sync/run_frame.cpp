@@ -193,7 +193,8 @@ std::optional<Failure> run_companies(Run& run, const RunCompany& company) {
         // drive is there to tell what it published and no other run writes to it.
         if (lock.kind == LockHold::Kind::go_on) {
             run.site.pas = QStringLiteral("writing the entries of an interrupted run");
-            replay_journals(journal->place(), [&ctx](const QString& entry) { ctx.log(entry); });
+            replay_journals(journal->place(),
+                            [&ctx](const QString& entry) { return ctx.log(entry); });
         }
     }
 
@@ -222,7 +223,7 @@ std::optional<Failure> run_companies(Run& run, const RunCompany& company) {
                     .before_writing = before_writing};
             return company(own, site.firma);
         });
-    if (journal) journal->finish();
+    if (journal) journal->finish(!ctx.log_incomplete);
     if (ended) {
         return ended;
     }

@@ -180,7 +180,10 @@ private Q_SLOTS:
         }
 
         QStringList got;
-        const int count = replay_journals(place, [&](const QString& entry) { got.append(entry); });
+        const int count = replay_journals(place, [&](const QString& entry) {
+            got.append(entry);
+            return true;
+        });
 
         QCOMPARE(got, expected);
         QCOMPARE(count, static_cast<int>(expected.size()));

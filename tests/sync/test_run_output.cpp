@@ -5,7 +5,12 @@
 
 #include <QtTest>
 
+#include <csignal>
 #include <functional>
+
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#endif
 
 using namespace arvesto;
 using namespace arvesto::test;
@@ -46,6 +51,40 @@ class TestRunOutput : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Entries that did not reach the log (its disk full: here the file size limit, which fails
+    // every append to the full-sized log while flushing it still works) are written by the next
+    // run, once each.
+    void entries_the_log_lost_come_with_the_next_run() {
+#ifdef Q_OS_WIN
+        QSKIP("the full log is made with a POSIX file size limit");
+#else
+        Office office;
+        for (const QString& name : {QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}) {
+            QVERIFY(put(office.archive("declaratii") + "/ALFA SRL/2024.07/" + name));
+        }
+        QVERIFY(put_folder(office.dest() + "/ALFA SRL"));
+        const QByteArray earlier = QByteArrayLiteral("[2024-01-01 00:00:00] earlier\r\n");
+        QVERIFY(put(office.config().get_text("log_declaratii"), earlier.repeated(8192)));
+
+        struct rlimit unlimited {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        struct rlimit full = unlimited;
+        full.rlim_cur = static_cast<rlim_t>(earlier.size()) * 8192;
+        std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+        office.run("declaratii");
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        QVERIFY(office.body("declaratii").filter("Copiat:").isEmpty());
+
+        office.run("declaratii");
+        const QStringList body = office.body("declaratii");
+        QCOMPARE(body.filter("✔️ [ALFA SRL] Copiat: a.pdf").size(), 1);
+        QCOMPARE(body.filter("✔️ [ALFA SRL] Copiat: b.pdf").size(), 1);
+        office.run("declaratii");
+        QCOMPARE(office.body("declaratii").filter("Copiat:").size(), 2);
+#endif
+    }
+
     // Each file takes its own outcome; entries and counting steps keep their places between
     // the files, so the company's total counts only what was published before it.
     void written_in_order_with_the_files_outcomes() {
