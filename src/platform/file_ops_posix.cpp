@@ -249,6 +249,13 @@ bool path_exists(const NativePath& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+std::optional<FileIdentity> identity_at(const NativePath& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino)};
+}
+
 bool is_directory(const NativePath& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -730,7 +737,7 @@ StagedGroup::StagedGroup(StagedGroup&& other) noexcept = default;
 StagedGroup& StagedGroup::operator=(StagedGroup&& other) noexcept = default;
 StagedGroup::~StagedGroup() = default;
 
-bool StagedGroup::add(StagedFile&& file, FsError& error) {
+bool StagedGroup::add(StagedFile&& file, FsError& error, FileIdentity* identity) {
     if (file.handle_ < 0) {
         error = error_for(EBADF, file.final_path_);
         return false;
@@ -751,6 +758,10 @@ bool StagedGroup::add(StagedFile&& file, FsError& error) {
     }
     member.device = info.st_dev;
     member.inode = info.st_ino;
+    if (identity != nullptr) {
+        *identity = {static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino)};
+    }
     if (!state_) {
         state_ = std::make_unique<State>();
     }
