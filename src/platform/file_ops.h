@@ -54,12 +54,16 @@ bool list_directory(const NativePath& folder, std::vector<DirEntry>& entries, Fs
 bool no_folder_there(const FsError& error);
 // Anything (file, folder, link, even a dangling one) at the path; links are not followed.
 bool path_exists(const NativePath& path);
-// What tells a file or a folder from every other one there is at the time: the device and the
-// inode (POSIX), the volume's serial number and the file index (Windows). A rename within one
-// volume keeps it.
+// What tells a file or a folder from every other one, also from one removed before it was made:
+// the device, the inode and the birth time (POSIX), the volume's serial number and the file index
+// (Windows). A rename within one volume keeps it.
 struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t file = 0;
+    // POSIX: nanoseconds since 1970, where the file system keeps it (else 0), since a removed
+    // file's inode number goes to the next file made. Windows: 0, the file index holds a count
+    // of its record's reuses.
+    std::int64_t born = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 // The identity of what has the name, links not followed; none when nothing has it or it cannot

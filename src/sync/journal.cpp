@@ -104,14 +104,17 @@ bool known_kind(char kind) {
     return QByteArrayView("ECFSTAZXN").contains(kind);
 }
 
-// "{volume}:{file}" in hex, as journal_line writes it.
+// "{volume}:{file}:{born}" in hex, as journal_line writes it.
 std::optional<platform::FileIdentity> identity_of(const QByteArray& field) {
-    const qsizetype colon = field.indexOf(':');
+    const QList<QByteArray> parts = field.split(':');
+    if (parts.size() != 3) return std::nullopt;
     bool volume_ok = false;
     bool file_ok = false;
-    const platform::FileIdentity identity{field.left(colon).toULongLong(&volume_ok, 16),
-                                          field.mid(colon + 1).toULongLong(&file_ok, 16)};
-    if (colon < 0 || !volume_ok || !file_ok) return std::nullopt;
+    bool born_ok = false;
+    const platform::FileIdentity identity{parts[0].toULongLong(&volume_ok, 16),
+                                          parts[1].toULongLong(&file_ok, 16),
+                                          parts[2].toLongLong(&born_ok, 16)};
+    if (!volume_ok || !file_ok || !born_ok) return std::nullopt;
     return identity;
 }
 
@@ -179,6 +182,8 @@ QByteArray journal_line(const JournalItem& item) {
         line += QByteArray::number(item.identity->volume, 16);
         line += ':';
         line += QByteArray::number(item.identity->file, 16);
+        line += ':';
+        line += QByteArray::number(item.identity->born, 16);
     }
     line += '\n';
     return line;

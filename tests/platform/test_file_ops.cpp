@@ -427,6 +427,12 @@ private Q_SLOTS:
         QCOMPARE(copied.st_mtim.tv_sec, 1500000000L);
         QCOMPARE(copied.st_mtim.tv_nsec, 987654321L);
         QCOMPARE(copied.st_atim.tv_sec, 1600000000L);
+
+        // A file made where one was removed is another, also when it gets the removed one's
+        // inode number, as ext4 gives it.
+        std::filesystem::remove(dest / "D112_07.pdf");
+        write_file(dest / "D112_07.pdf", "data of another run");
+        QVERIFY(platform::identity_at(dest / "D112_07.pdf") != identities[0]);
     }
 
     // A process that dies with a group written but not published (no destructor runs) leaves
