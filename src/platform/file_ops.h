@@ -54,6 +54,21 @@ bool list_directory(const NativePath& folder, std::vector<DirEntry>& entries, Fs
 bool no_folder_there(const FsError& error);
 // Anything (file, folder, link, even a dangling one) at the path; links are not followed.
 bool path_exists(const NativePath& path);
+// What tells a file or a folder from every other one, also from one removed before it was made:
+// the device, the inode and the birth time (POSIX), the volume's serial number and the file index
+// (Windows). A rename within one volume keeps it.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    // POSIX: nanoseconds since 1970, where the file system keeps it (else 0), since a removed
+    // file's inode number goes to the next file made. Windows: 0, the file index holds a count
+    // of its record's reuses.
+    std::int64_t born = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of what has the name, links not followed; none when nothing has it or it cannot
+// be looked at.
+std::optional<FileIdentity> identity_at(const NativePath& path);
 // A folder at the path, links followed. Call it qualified (platform::is_directory): argument-
 // dependent lookup also finds std::filesystem::is_directory for a NativePath.
 bool is_directory(const NativePath& path);
@@ -268,7 +283,8 @@ public:
 
     // Takes over a file written completely (content and times); `file` is empty afterwards.
     // On failure the file's temporary is removed and the error names its final path.
-    bool add(StagedFile&& file, FsError& error);
+    // `identity`, when given, gets the temporary's, which the file keeps under its final name.
+    bool add(StagedFile&& file, FsError& error, FileIdentity* identity = nullptr);
     std::size_t size() const;
     // Whether the group holds as many files or bytes as it should before it is published.
     bool full() const;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,6 +82,21 @@ struct timespec timespec_of(std::int64_t nanoseconds) {
     time.tv_sec = static_cast<time_t>(seconds);
     time.tv_nsec = static_cast<long>(rest);
     return time;
+}
+
+// What statx asks for an identity, with the size a group counts.
+constexpr unsigned IDENTITY_MASK = STATX_INO | STATX_SIZE | STATX_BTIME;
+
+dev_t device_of(const struct statx& info) {
+    return makedev(info.stx_dev_major, info.stx_dev_minor);
+}
+
+FileIdentity identity_of(const struct statx& info) {
+    const std::int64_t born = (info.stx_mask & STATX_BTIME) != 0
+                                  ? std::int64_t{info.stx_btime.tv_sec} * 1'000'000'000 +
+                                        std::int64_t{info.stx_btime.tv_nsec}
+                                  : 0;
+    return {static_cast<std::uint64_t>(device_of(info)), info.stx_ino, born};
 }
 
 bool is_dot_or_dot_dot(const char* name) {
@@ -247,6 +263,14 @@ bool no_folder_there(const FsError& error) {
 bool path_exists(const NativePath& path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0;
+}
+
+std::optional<FileIdentity> identity_at(const NativePath& path) {
+    struct statx info {};
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, IDENTITY_MASK, &info) != 0) {
+        return std::nullopt;
+    }
+    return identity_of(info);
 }
 
 bool is_directory(const NativePath& path) {
@@ -730,7 +754,7 @@ StagedGroup::StagedGroup(StagedGroup&& other) noexcept = default;
 StagedGroup& StagedGroup::operator=(StagedGroup&& other) noexcept = default;
 StagedGroup::~StagedGroup() = default;
 
-bool StagedGroup::add(StagedFile&& file, FsError& error) {
+bool StagedGroup::add(StagedFile&& file, FsError& error, FileIdentity* identity) {
     if (file.handle_ < 0) {
         error = error_for(EBADF, file.final_path_);
         return false;
@@ -742,25 +766,28 @@ bool StagedGroup::add(StagedFile&& file, FsError& error) {
 
     // The path is not looked at here: the file was created under it exclusively, and whether
     // it still leads there is asked where it matters, before the rename (still_ours).
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
+    struct statx info {};
+    if (statx(fd, "", AT_EMPTY_PATH, IDENTITY_MASK, &info) != 0) {
         const int code = errno;
         close(fd);
         error = error_for(code, member.final_path);
         return false;
     }
-    member.device = info.st_dev;
-    member.inode = info.st_ino;
+    member.device = device_of(info);
+    member.inode = info.stx_ino;
+    if (identity != nullptr) {
+        *identity = identity_of(info);
+    }
     if (!state_) {
         state_ = std::make_unique<State>();
     }
-    const int to_close = state_->keep_for_flush(info.st_dev, fd, file.opened_);
+    const int to_close = state_->keep_for_flush(member.device, fd, file.opened_);
     if (to_close >= 0 && close(to_close) != 0) {
         error = error_for(errno, member.final_path);
         unlink(member.temp_path.c_str());
         return false;
     }
-    state_->bytes += static_cast<std::uint64_t>(info.st_size);
+    state_->bytes += info.stx_size;
     state_->members.push_back(std::move(member));
     return true;
 }

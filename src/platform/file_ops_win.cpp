@@ -196,6 +196,11 @@ bool copy_content(HANDLE source_handle, const NativePath& source, std::uint64_t 
     }
 }
 
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0};
+}
+
 }  // namespace
 
 bool list_directory(const NativePath& folder, std::vector<DirEntry>& entries, FsError& error) {
@@ -240,6 +245,20 @@ bool no_folder_there(const FsError& error) {
 bool path_exists(const NativePath& path) {
     return !path.empty() &&
            GetFileAttributesW(system_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<FileIdentity> identity_at(const NativePath& path) {
+    if (path.empty()) return std::nullopt;
+    // The link itself when the name is one, as lstat looks at it.
+    const HANDLE handle = CreateFileW(
+        system_path(path).c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL known = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!known) return std::nullopt;
+    return identity_of(info);
 }
 
 bool is_directory(const NativePath& path) {
@@ -597,19 +616,21 @@ StagedGroup::StagedGroup(StagedGroup&& other) noexcept = default;
 StagedGroup& StagedGroup::operator=(StagedGroup&& other) noexcept = default;
 StagedGroup::~StagedGroup() = default;
 
-bool StagedGroup::add(StagedFile&& file, FsError& error) {
+bool StagedGroup::add(StagedFile&& file, FsError& error, FileIdentity* identity) {
     if (file.handle_ == -1) {
         error = error_for(ERROR_INVALID_HANDLE, file.final_path_);
         return false;
     }
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(as_handle(file.handle_), &size)) {
+    // One call for the size and the identity, which MoveFileExW keeps on the volume.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(as_handle(file.handle_), &info)) {
         error = last_error_for(file.final_path_);
         file.discard();
         return false;
     }
+    if (identity != nullptr) *identity = identity_of(info);
     if (!state_) state_ = std::make_unique<State>();
-    state_->bytes += static_cast<std::uint64_t>(size.QuadPart);
+    state_->bytes += (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     state_->files.push_back(std::move(file));
     return true;
 }
@@ -677,8 +698,9 @@ bool stamp_of(HANDLE handle, HeldSource::Stamp& stamp) {
     stamp.accessed = ticks_of(info.ftLastAccessTime);
     stamp.modified = ticks_of(info.ftLastWriteTime);
     stamp.changed = ticks_of(basic.ChangeTime);
-    stamp.volume = info.dwVolumeSerialNumber;
-    stamp.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    const FileIdentity identity = identity_of(info);
+    stamp.volume = identity.volume;
+    stamp.file = identity.file;
     return true;
 }
 

@@ -10,8 +10,9 @@ void CompanyJournal::clear_to_write() {
 }
 
 std::size_t CompanyJournal::add(JournalKind kind, const QString& firma, const QString& text,
-                                const QString& entry, const QString& target, bool waits) {
-    JournalItem item{index, kind, firma, text, entry, target};
+                                const QString& entry, const QString& target, bool waits,
+                                std::optional<platform::FileIdentity> identity) {
+    JournalItem item{index, kind, firma, text, entry, target, identity};
     const bool on_disk = run != nullptr && kind != JournalKind::plan &&
                          kind != JournalKind::planned_copy && kind != JournalKind::processed &&
                          kind != JournalKind::no_destination;
@@ -29,7 +30,8 @@ void CompanyJournal::settle(std::size_t place, Outcome outcome, const QString& e
     item.error = error;
     --waiting;
     if (outcome != Outcome::done && run != nullptr) {
-        pending += journal_line({index, JournalKind::not_published, {}, {}, {}, item.item.target});
+        pending += journal_line(
+            {index, JournalKind::not_published, {}, {}, {}, item.item.target, std::nullopt});
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace arvesto {
@@ -34,9 +35,11 @@ public:
     // The company may change the disk: its items may reach the journal file.
     void clear_to_write();
     // Adds an item; one that `waits` (a staged file, an archive's end) holds back those after it
-    // until settled. Answers its place, for settle.
+    // until settled. `identity` is a staged file's or an archive's staging folder's. Answers its
+    // place, for settle.
     std::size_t add(JournalKind kind, const QString& firma = {}, const QString& text = {},
-                    const QString& entry = {}, const QString& target = {}, bool waits = false);
+                    const QString& entry = {}, const QString& target = {}, bool waits = false,
+                    std::optional<platform::FileIdentity> identity = std::nullopt);
     // The outcome of the waiting item at `place`; one that did not get its name is noted so.
     void settle(std::size_t place, Outcome outcome, const QString& error = {});
     // After a publish has settled items: a company that has finished writes its notes where

@@ -138,7 +138,8 @@ bool CopyBatch::add(RunOutput& out, platform::StagedFile&& file, QString temp_ke
                     const QString& folder, const QString& target, const QString& firma,
                     const QString& fisier, const QString& entry, QString& error) {
     platform::FsError fs_error;
-    if (!filling.group.add(std::move(file), fs_error)) {
+    platform::FileIdentity identity;
+    if (!filling.group.add(std::move(file), fs_error, &identity)) {
         error = describe(fs_error);
         return false;
     }
@@ -146,7 +147,8 @@ bool CopyBatch::add(RunOutput& out, platform::StagedFile&& file, QString temp_ke
     filling.folder_keys.insert(folder);
     filling.path_keys.insert(key_of_path(target));
     CompanyJournal& journal = out.journal();
-    const std::size_t place = journal.add(JournalKind::file, firma, fisier, entry, target, true);
+    const std::size_t place =
+        journal.add(JournalKind::file, firma, fisier, entry, target, true, identity);
     step({Step::Kind::file, &journal, place, {}, target});
     if (filling.group.full()) {
         hand_over();
@@ -179,7 +181,10 @@ void CopyBatch::step(Step next) {
 }
 
 void CopyBatch::begin_archive(RunOutput& out, const QString& staging) {
-    out.journal().add(JournalKind::archive_start, {}, {}, {}, staging);
+    // The folder keeps its identity when it takes the target's name: a replay tells by it
+    // whether the folder there is this run's.
+    out.journal().add(JournalKind::archive_start, {}, {}, {}, staging, false,
+                      platform::identity_at(to_native(staging)));
     step({Step::Kind::archive_start, &out.journal(), 0, staging, {}});
 }
 

@@ -104,9 +104,24 @@ bool known_kind(char kind) {
     return QByteArrayView("ECFSTAZXN").contains(kind);
 }
 
+// "{volume}:{file}:{born}" in hex, as journal_line writes it.
+std::optional<platform::FileIdentity> identity_of(const QByteArray& field) {
+    const QList<QByteArray> parts = field.split(':');
+    if (parts.size() != 3) return std::nullopt;
+    bool volume_ok = false;
+    bool file_ok = false;
+    bool born_ok = false;
+    const platform::FileIdentity identity{parts[0].toULongLong(&volume_ok, 16),
+                                          parts[1].toULongLong(&file_ok, 16),
+                                          parts[2].toLongLong(&born_ok, 16)};
+    if (!volume_ok || !file_ok || !born_ok) return std::nullopt;
+    return identity;
+}
+
 std::optional<JournalItem> item_of(const QByteArray& line) {
     const QList<QByteArray> fields = line.split('\t');
-    if (fields.size() != 6 || fields[1].size() != 1 || !known_kind(fields[1][0])) {
+    if ((fields.size() != 6 && fields.size() != 7) || fields[1].size() != 1 ||
+        !known_kind(fields[1][0])) {
         return std::nullopt;
     }
     bool ok = false;
@@ -122,6 +137,10 @@ std::optional<JournalItem> item_of(const QByteArray& line) {
     item.text = *text;
     item.entry = *entry;
     item.target = *target;
+    if (fields.size() == 7) {
+        item.identity = identity_of(fields[6]);
+        if (!item.identity) return std::nullopt;
+    }
     return item;
 }
 
@@ -158,6 +177,14 @@ QByteArray journal_line(const JournalItem& item) {
     append_field(line, item.text);
     append_field(line, item.entry);
     append_field(line, item.target);
+    if (item.identity) {
+        line += '\t';
+        line += QByteArray::number(item.identity->volume, 16);
+        line += ':';
+        line += QByteArray::number(item.identity->file, 16);
+        line += ':';
+        line += QByteArray::number(item.identity->born, 16);
+    }
     line += '\n';
     return line;
 }

@@ -11,9 +11,14 @@
 // began; each further line is one item of one company, in the order the company made them: a
 // log entry, a staged file, an archive's start and end, the company's start and total, a file
 // or archive that did not get its name. A line counts only with its line end, so a journal cut
-// short while written is read up to its last whole line.
+// short while written is read up to its last whole line. A staged file's line and an archive's
+// start end with the identity of the temporary or the staging folder, which keeps it under the
+// final name, so that a file another run put there is not taken for this run's; a journal
+// without them is replayed by the names alone.
 //
 // What a journal owes the log is written by the next run (journal_replay).
+
+#include "platform/file_ops.h"
 
 #include <QByteArray>
 #include <QString>
@@ -60,6 +65,8 @@ struct JournalItem {
     QString text;
     QString entry;
     QString target;
+    // A staged file's temporary, or an archive's staging folder; none in an older journal.
+    std::optional<platform::FileIdentity> identity;
 };
 
 // The journal's line of an item, its line end included.

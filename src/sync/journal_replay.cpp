@@ -130,6 +130,7 @@ public:
 private:
     struct Archive {
         QString staging;
+        std::optional<platform::FileIdentity> identity;  // the staging folder's
         QStringList entries;
     };
 
@@ -147,10 +148,26 @@ private:
         ++written;
     }
 
-    // Whether the file got its final name: logged, or there under it.
-    bool published(const QString& entry, const QString& target) const {
+    // Whether the file (or folder) of `identity` is what has the name; without one, anything.
+    static bool ours_at(const QString& target,
+                        const std::optional<platform::FileIdentity>& identity) {
+        if (!identity) return platform::path_exists(to_native(target));
+        return platform::identity_at(to_native(target)) == identity;
+    }
+
+    // Whether the file got its final name: logged, or there under it. A file another run put
+    // there after this one's temporary was removed is that run's to log.
+    bool published(const QString& entry, const JournalItem& item) const {
         if (logged.has(one_log_line(entry))) return true;
-        return !unpublished.contains(target) && platform::path_exists(to_native(target));
+        return !unpublished.contains(item.target) && ours_at(item.target, item.identity);
+    }
+
+    // Whether the archive's staging folder got the name `target`: the folder there is it, or,
+    // known by names alone, the staging folder is gone and the target's folder, empty until
+    // renamed, holds its entries.
+    static bool renamed(const Archive& archive, const QString& target) {
+        if (archive.identity) return ours_at(target, archive.identity);
+        return !platform::path_exists(to_native(archive.staging)) && holds_anything(target);
     }
 
     void finish_archive(const JournalItem& item) {
@@ -160,11 +177,7 @@ private:
         const bool shown =
             std::any_of(done.entries.begin(), done.entries.end(),
                         [&](const QString& entry) { return logged.has(one_log_line(entry)); });
-        // Until renamed the archive's folder is empty and its entries lie in the staging folder.
-        if (!shown &&
-            (platform::path_exists(to_native(done.staging)) || !holds_anything(item.target))) {
-            return;
-        }
+        if (!shown && !renamed(done, item.target)) return;
         for (const QString& entry : done.entries) {
             show(entry);
             ++fisiere_firma;
@@ -188,7 +201,7 @@ private:
                 const QString entry = copied_entry(item.firma, item.text, item.entry);
                 if (archive) {
                     archive->entries.append(entry);
-                } else if (published(entry, item.target)) {
+                } else if (published(entry, item)) {
                     show(entry);
                     ++fisiere_firma;
                 }
@@ -201,7 +214,7 @@ private:
                 show(company_total_entry(item.firma, fisiere_firma));
                 break;
             case JournalKind::archive_start:
-                archive = Archive{item.target, {}};
+                archive = Archive{item.target, item.identity, {}};
                 break;
             case JournalKind::archive_end:
                 if (archive) finish_archive(item);

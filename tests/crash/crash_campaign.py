@@ -3,7 +3,7 @@
 two runs on one client drive must not either.
 
     tests/crash/crash_campaign.py [--kills N] [--seed S] [--work DIR] [--companies C] [--months M]
-                                  [--workers W] [--single-kills K]
+                                  [--workers W] [--single-kills K] [--pc-kills P]
 
 Generates a small office (tests/office/make_test_office.py, and a few archives of many entries
 in sub-folders), syncs a copy of its client drive once without
@@ -30,7 +30,7 @@ Two more of an office's bad days follow, each on a fresh copy and compared the s
             lock appears), then one run that must take the lock over at once (the holder's
             process is gone from this computer) and complete
 
-A last one checks the logs: for each of 1, 8 and 64 workers, K first syncs of fresh copies,
+Then the logs: for each of 1, 8 and 64 workers, K first syncs of fresh copies,
 each killed once with SIGKILL at a seeded moment and then run to the end, must log every
 "Copiat"/"Extras" entry of an uninterrupted run at those workers exactly once (time stamps
 aside), and `arvesto-sync stats` must count what it counts:
@@ -38,6 +38,11 @@ aside), and `arvesto-sync stats` must count what it counts:
   unlogged       entries of the uninterrupted run's log that no log holds
   twice          entries that the logs hold more often than the uninterrupted run's
   stats          `stats --period Toate --json` totals that differ
+
+and, P times, a first sync killed at a seeded moment, then one of another computer (another data
+folder) on the same drive to the end, then the first computer's again, whose replay of its
+journal must log only what it copied itself: every entry of an uninterrupted run must be in the
+two computers' logs together exactly once ("logged by both", "by neither").
 
 Every count must be 0; the exit status is 1 otherwise (2 on a usage or setup error). The delay
 of a kill is drawn between 0 and the length of the last run that ended by itself, so that the
@@ -251,6 +256,36 @@ def single_kills(cli, work, office, pristine, rng, trials):
     return failed
 
 
+def killed_then_other(cli, work, office, pristine, rng, trials):
+    """Two computers on one drive: the first killed at a seeded moment, the second synced to
+    the end, then the first again, whose replay must not log the second's copies as its own.
+    Answers whether any failed."""
+    drive, (appdata,) = fresh_drive(work, office, pristine, "pcref", ("a",))
+    _, length = run_to_end(cli, appdata, None)
+    reference = logged_copies(os.path.join(work, "logs-pcref-a"))
+    shutil.rmtree(drive)
+    both, unlogged = 0, 0
+    for trial in range(trials):
+        name = "pc-%d" % trial
+        drive, (first, second) = fresh_drive(work, office, pristine, name, ("a", "b"))
+        process = start(cli, first, None)
+        try:
+            process.wait(timeout=rng.uniform(0, length / 2))
+        except subprocess.TimeoutExpired:
+            process.send_signal(signal.SIGKILL)
+            process.wait()
+        run_to_end(cli, second, None)
+        run_to_end(cli, first, None)
+        got = [logged_copies(os.path.join(work, "logs-%s-%s" % (name, data))) for data in "ab"]
+        both += sum(max(got[0].get(e, 0) + got[1].get(e, 0) - n, 0) for e, n in reference.items())
+        unlogged += sum(max(n - got[0].get(e, 0) - got[1].get(e, 0), 0)
+                        for e, n in reference.items())
+        shutil.rmtree(drive)
+    print("crash_campaign: two computers, the first killed: %d entries, %d kills; logged by both "
+          "%d, by neither %d" % (sum(reference.values()), trials, both, unlogged), flush=True)
+    return both > 0 or unlogged > 0
+
+
 def report(name, counts):
     """Prints the counts; answers whether any is not 0."""
     failed = False
@@ -331,6 +366,8 @@ def main():
                     help="companies worked on at once (default: the automatic count)")
     ap.add_argument("--single-kills", type=int, default=5,
                     help="first syncs killed once, per worker count, for the logs (default 5)")
+    ap.add_argument("--pc-kills", type=int, default=3,
+                    help="first syncs killed before another computer syncs (default 3)")
     args = ap.parse_args()
 
     build = os.environ.get("ARVESTO_BUILD", os.path.join(REPO, "build"))
@@ -390,6 +427,7 @@ def main():
     failed = killed_holder(cli, work, office, pristine, reference, args.workers, rng,
                            first_length) or failed
     failed = single_kills(cli, work, office, pristine, rng, args.single_kills) or failed
+    failed = killed_then_other(cli, work, office, pristine, rng, args.pc_kills) or failed
     if failed:
         print("crash_campaign: FAILED (seed %d; the drives stay in %s)" % (seed, work))
         return 1

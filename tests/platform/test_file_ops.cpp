@@ -393,12 +393,13 @@ private Q_SLOTS:
         const std::vector<std::string> names = {"D112_07.pdf", "D300_07.xml", "R_D112.pdf"};
         FsError error;
         platform::StagedGroup group;
-        for (const std::string& name : names) {
-            write_file(dir.path() / name, "data of " + name);
-            set_times(dir.path() / name);
+        std::vector<platform::FileIdentity> identities(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            write_file(dir.path() / names[i], "data of " + names[i]);
+            set_times(dir.path() / names[i]);
             platform::StagedFile staged;
-            QVERIFY(platform::stage_copy(dir.path() / name, dest / name, staged, error));
-            QVERIFY(group.add(std::move(staged), error));
+            QVERIFY(platform::stage_copy(dir.path() / names[i], dest / names[i], staged, error));
+            QVERIFY(group.add(std::move(staged), error, &identities[i]));
         }
         QCOMPARE(group.size(), names.size());
         QVERIFY(!group.full());
@@ -417,10 +418,21 @@ private Q_SLOTS:
                  (std::vector<std::string>{"D112_07.pdf", "D300_07.xml", "R_D112.pdf"}));
         QCOMPARE(read_file(dest / "D300_07.xml"), std::string("data of D300_07.xml"));
         QCOMPARE(read_file(dest / "R_D112.pdf"), std::string("there first"));
+        // A published file keeps its temporary's identity; the one there first is another.
+        QVERIFY(platform::identity_at(dest / "D112_07.pdf") == identities[0]);
+        QVERIFY(platform::identity_at(dest / "R_D112.pdf").has_value());
+        QVERIFY(platform::identity_at(dest / "R_D112.pdf") != identities[2]);
+        QVERIFY(!platform::identity_at(dest / "lipsa.pdf"));
         const struct stat copied = stat_of(dest / "D112_07.pdf");
         QCOMPARE(copied.st_mtim.tv_sec, 1500000000L);
         QCOMPARE(copied.st_mtim.tv_nsec, 987654321L);
         QCOMPARE(copied.st_atim.tv_sec, 1600000000L);
+
+        // A file made where one was removed is another, also when it gets the removed one's
+        // inode number, as ext4 gives it.
+        std::filesystem::remove(dest / "D112_07.pdf");
+        write_file(dest / "D112_07.pdf", "data of another run");
+        QVERIFY(platform::identity_at(dest / "D112_07.pdf") != identities[0]);
     }
 
     // A process that dies with a group written but not published (no destructor runs) leaves

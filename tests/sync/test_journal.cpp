@@ -1,6 +1,8 @@
 #include "sync/journal.h"
 #include "sync/journal_replay.h"
 
+#include "platform/file_ops.h"
+#include "platform/native_path.h"
 #include "platform/path_join.h"
 
 #include <QDir>
@@ -16,8 +18,8 @@ namespace {
 
 const QString FIRME[] = {QStringLiteral("ALFA SRL"), QStringLiteral("BETA SRL")};
 
-// An item as "kind|company|text|entry|target", the target below the drive; the firma is the
-// company's.
+// An item as "kind|company|text|entry|target|identity", the paths below the drive; the firma is
+// the company's. The identity is that of what is at its path when the item is made.
 JournalItem item_of(const QString& spec, const QString& drive) {
     const QStringList parts = spec.split(QLatin1Char('|'));
     JournalItem item;
@@ -27,6 +29,9 @@ JournalItem item_of(const QString& spec, const QString& drive) {
     item.text = parts.value(2);
     item.entry = parts.value(3);
     if (!parts.value(4).isEmpty()) item.target = path_join(drive, parts.value(4));
+    if (!parts.value(5).isEmpty()) {
+        item.identity = platform::identity_at(to_native(path_join(drive, parts.value(5))));
+    }
     return item;
 }
 
@@ -34,6 +39,21 @@ void write_file(const QString& path, const QByteArray& bytes, QIODevice::OpenMod
     QFile file(path);
     QVERIFY(file.open(mode));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Makes what is missing of `present` below the drive: a folder ends in '/', a leading '!' is
+// dropped.
+void make_present(const QString& drive, const QStringList& present) {
+    for (QString path : present) {
+        if (path.startsWith(QLatin1Char('!'))) path.remove(0, 1);
+        const QString full = path_join(drive, path);
+        if (path.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir().mkpath(full));
+        } else if (!QFileInfo::exists(full)) {
+            QVERIFY(QDir().mkpath(QFileInfo(full).path()));
+            write_file(full, "pdf", QIODevice::WriteOnly);
+        }
+    }
 }
 
 QByteArray log_entry(const QString& text) {
@@ -48,8 +68,10 @@ class TestJournal : public QObject {
 private Q_SLOTS:
     void replay_data() {
         QTest::addColumn<QStringList>("items");
-        QTest::addColumn<QStringList>("logged");     // what the killed run logged
-        QTest::addColumn<QStringList>("present");    // on the drive; a folder ends in '/'
+        QTest::addColumn<QStringList>("logged");  // what the killed run logged
+        // On the drive; a folder ends in '/'; one that begins with '!' was made anew by another
+        // run after the journal noted it.
+        QTest::addColumn<QStringList>("present");
         QTest::addColumn<int>("cut");                // bytes cut off the journal's end
         QTest::addColumn<QString>("written_drive");  // the drive setting of the killed run
         QTest::addColumn<bool>("writer_alive");
@@ -99,6 +121,18 @@ private Q_SLOTS:
             << QStringList{"✔️ [ALFA SRL] Copiat: a.pdf", "✔️ [ALFA SRL] Copiat: b.pdf",
                            "📊 [ALFA SRL] Total: 2 fișiere"}
             << false;
+        // Killed before its renames: another run removed its temporaries and made the files.
+        const QStringList two_known{"S", "F|0|a.pdf||c/a.pdf|c/a.pdf", "F|0|b.pdf||c/b.pdf|c/b.pdf",
+                                    "T"};
+        QTest::newRow("another run's file at the name")
+            << two_known << QStringList{} << QStringList{"!c/a.pdf", "c/b.pdf"} << 0 << here
+            << false
+            << QStringList{"✔️ [ALFA SRL] Copiat: b.pdf", "📊 [ALFA SRL] Total: 1 fișiere"}
+            << false;
+        QTest::newRow("other runs' files only")
+            << two_known << QStringList{} << QStringList{"!c/a.pdf", "!c/b.pdf"} << 0 << here
+            << false << QStringList{"⏭️ [ALFA SRL] Fișiere deja existente sau nimic de copiat"}
+            << false;
         QTest::newRow("writer still alive")
             << two_files << QStringList{} << QStringList{"c/a.pdf", "c/b.pdf"} << 0 << here << true
             << QStringList{} << true;
@@ -113,6 +147,24 @@ private Q_SLOTS:
         QTest::newRow("archive still staged")
             << archive << QStringList{} << QStringList{"c/x/", "c/.stage/p.pdf"} << 0 << here
             << false << QStringList{} << false;
+        // The staging folder's identity, which the folder keeps when renamed.
+        const QStringList known_archive{"A|0|||c/.stage|c/x", "F|0|x.zip|p.pdf|c/.stage/p.pdf",
+                                        "C|0|✔️ [ALFA SRL] Extras: x.zip → d/",
+                                        "Z|0|x.zip||c/x"};
+        QTest::newRow("archive published, its folder known")
+            << known_archive << QStringList{} << QStringList{"c/x/p.pdf", "c/x/d/"} << 0 << here
+            << false
+            << QStringList{"✔️ [ALFA SRL] Extras: x.zip → p.pdf",
+                           "✔️ [ALFA SRL] Extras: x.zip → d/"}
+            << false;
+        QTest::newRow("archive unpacked by another run")
+            << known_archive << QStringList{} << QStringList{"!c/x/", "c/x/p.pdf", "c/x/d/"} << 0
+            << here << false << QStringList{} << false;
+        QTest::newRow("archive still staged, its folder known")
+            << QStringList{"A|0|||c/.stage|c/.stage", "F|0|x.zip|p.pdf|c/.stage/p.pdf",
+                           "Z|0|x.zip||c/x"}
+            << QStringList{} << QStringList{"c/x/", "c/.stage/p.pdf"} << 0 << here << false
+            << QStringList{} << false;
         // Each line of an entry as the log shows it; the names' bytes that are no UTF-8 kept.
         QTest::newRow("companies in listing order, entries as logged")
             << QStringList{"E|1|⚠️ [BETA SRL] a\tb\\c\nd", "F|0|a.pdf||c/a.pdf",
@@ -144,15 +196,7 @@ private Q_SLOTS:
                                  QStringLiteral("declaratii"), drive,
                                  path_join(tmp.path(), QStringLiteral("log_declaratii.txt"))};
         QVERIFY(QDir().mkpath(place.folder));
-        for (const QString& path : present) {
-            const QString full = path_join(drive, path);
-            if (path.endsWith(QLatin1Char('/'))) {
-                QVERIFY(QDir().mkpath(full));
-                continue;
-            }
-            QVERIFY(QDir().mkpath(QFileInfo(full).path()));
-            write_file(full, "pdf", QIODevice::WriteOnly);
-        }
+        make_present(drive, present);
         // Entries logged before the journal began are no part of it, the same text or not.
         write_file(place.log_path, log_entry("✔️ [ALFA SRL] Copiat: a.pdf"),
                    QIODevice::WriteOnly);
@@ -164,6 +208,17 @@ private Q_SLOTS:
             records += journal_line(item_of(spec, drive));
         }
         records.chop(cut);
+        // Moved aside, not removed, so that the new ones cannot get the old ones' numbers.
+        const QString aside = path_join(tmp.path(), QStringLiteral("aside"));
+        QVERIFY(QDir().mkpath(aside));
+        for (const QString& path : present) {
+            if (!path.startsWith(QLatin1Char('!'))) continue;
+            QString name = path.mid(1);
+            if (name.endsWith(QLatin1Char('/'))) name.chop(1);
+            QVERIFY(QDir().rename(path_join(drive, name),
+                                  path_join(aside, QString::number(qHash(name)))));
+        }
+        make_present(drive, present);
         // A journal this process writes is never replayed; no process has the id 999999.
         std::optional<RunJournal> alive;
         QString journal_path = path_join(place.folder, QStringLiteral("999999-1-0-declaratii.jnl"));

@@ -144,6 +144,31 @@ WIN_TEST(staged_file_appears_only_when_published) {
     CHECK_EQ(read_file(final_path).value_or(""), std::string("continut"));
 }
 
+// A group's file keeps its temporary's identity under its final name; a file that had the name
+// first is another.
+WIN_TEST(group_files_keep_their_identity_when_published) {
+    const TempFolder temp;
+    FsError error;
+    StagedGroup group;
+    FileIdentity identities[2];
+    const Path names[2] = {temp / L"D112_07.pdf", temp / L"R_D112.pdf"};
+    for (int i = 0; i < 2; ++i) {
+        StagedFile staged;
+        REQUIRE(staged.open(names[i], error));
+        REQUIRE(staged.write("pdf", 3, error));
+        REQUIRE(group.add(std::move(staged), error, &identities[i]));
+    }
+    REQUIRE(write_file(names[1], "there first"));
+    const std::vector<GroupPublish> outcomes = group.publish();
+    REQUIRE(outcomes.size() == 2);
+    CHECK_EQ(outcomes[0].outcome, Publish::done);
+    CHECK_EQ(outcomes[1].outcome, Publish::name_taken);
+    CHECK(identity_at(names[0]) == identities[0]);
+    CHECK(identity_at(names[1]).has_value());
+    CHECK(identity_at(names[1]) != identities[1]);
+    CHECK(!identity_at(temp / L"lipsa.pdf").has_value());
+}
+
 WIN_TEST(staged_file_left_unpublished_leaves_nothing) {
     const TempFolder temp;
     FsError error;
