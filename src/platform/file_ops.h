@@ -66,8 +66,8 @@ struct FileIdentity {
     std::int64_t born = 0;
     bool operator==(const FileIdentity&) const = default;
 };
-// The identity of what has the name, links not followed; none when nothing has it or it cannot
-// be looked at.
+// The identity of what has the name, links not followed; none when nothing has it, it cannot
+// be looked at, or its file system gives none that a rename keeps (Windows: FAT, exFAT).
 std::optional<FileIdentity> identity_at(const NativePath& path);
 // A folder at the path, links followed. Call it qualified (platform::is_directory): argument-
 // dependent lookup also finds std::filesystem::is_directory for a NativePath.
@@ -283,8 +283,9 @@ public:
 
     // Takes over a file written completely (content and times); `file` is empty afterwards.
     // On failure the file's temporary is removed and the error names its final path.
-    // `identity`, when given, gets the temporary's, which the file keeps under its final name.
-    bool add(StagedFile&& file, FsError& error, FileIdentity* identity = nullptr);
+    // `identity`, when given, gets the temporary's, which the file keeps under its final name
+    // (none where the file system gives no such identity, as identity_at).
+    bool add(StagedFile&& file, FsError& error, std::optional<FileIdentity>* identity = nullptr);
     std::size_t size() const;
     // Whether the group holds as many files or bytes as it should before it is published.
     bool full() const;

@@ -754,7 +754,7 @@ StagedGroup::StagedGroup(StagedGroup&& other) noexcept = default;
 StagedGroup& StagedGroup::operator=(StagedGroup&& other) noexcept = default;
 StagedGroup::~StagedGroup() = default;
 
-bool StagedGroup::add(StagedFile&& file, FsError& error, FileIdentity* identity) {
+bool StagedGroup::add(StagedFile&& file, FsError& error, std::optional<FileIdentity>* identity) {
     if (file.handle_ < 0) {
         error = error_for(EBADF, file.final_path_);
         return false;

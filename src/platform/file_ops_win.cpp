@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <ratio>
 #include <string>
 #include <string_view>
@@ -201,6 +203,31 @@ FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
             (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0};
 }
 
+// Whether the file index of the volume's files stays theirs through a rename: not on the FAT
+// family, where it is the entry's place in its folder. Asked once per volume.
+bool file_index_lasts(HANDLE handle, DWORD volume) {
+    static std::mutex lock;
+    static std::map<DWORD, bool> lasts;
+    const std::lock_guard held(lock);
+    const auto known = lasts.find(volume);
+    if (known != lasts.end()) return known->second;
+    wchar_t system_name[MAX_PATH + 1] = {};
+    bool answer = false;
+    if (GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr, system_name,
+                                      MAX_PATH + 1)) {
+        const std::wstring_view name(system_name);
+        answer = name.find(L"FAT") == std::wstring_view::npos;
+    }
+    lasts.emplace(volume, answer);
+    return answer;
+}
+
+std::optional<FileIdentity> lasting_identity(HANDLE handle,
+                                             const BY_HANDLE_FILE_INFORMATION& info) {
+    if (!file_index_lasts(handle, info.dwVolumeSerialNumber)) return std::nullopt;
+    return identity_of(info);
+}
+
 }  // namespace
 
 bool list_directory(const NativePath& folder, std::vector<DirEntry>& entries, FsError& error) {
@@ -255,10 +282,10 @@ std::optional<FileIdentity> identity_at(const NativePath& path) {
         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
-    const BOOL known = GetFileInformationByHandle(handle, &info);
+    std::optional<FileIdentity> identity;
+    if (GetFileInformationByHandle(handle, &info)) identity = lasting_identity(handle, info);
     CloseHandle(handle);
-    if (!known) return std::nullopt;
-    return identity_of(info);
+    return identity;
 }
 
 bool is_directory(const NativePath& path) {
@@ -616,7 +643,7 @@ StagedGroup::StagedGroup(StagedGroup&& other) noexcept = default;
 StagedGroup& StagedGroup::operator=(StagedGroup&& other) noexcept = default;
 StagedGroup::~StagedGroup() = default;
 
-bool StagedGroup::add(StagedFile&& file, FsError& error, FileIdentity* identity) {
+bool StagedGroup::add(StagedFile&& file, FsError& error, std::optional<FileIdentity>* identity) {
     if (file.handle_ == -1) {
         error = error_for(ERROR_INVALID_HANDLE, file.final_path_);
         return false;
@@ -628,7 +655,7 @@ bool StagedGroup::add(StagedFile&& file, FsError& error, FileIdentity* identity)
         file.discard();
         return false;
     }
-    if (identity != nullptr) *identity = identity_of(info);
+    if (identity != nullptr) *identity = lasting_identity(as_handle(file.handle_), info);
     if (!state_) state_ = std::make_unique<State>();
     state_->bytes += (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     state_->files.push_back(std::move(file));

@@ -138,7 +138,7 @@ bool CopyBatch::add(RunOutput& out, platform::StagedFile&& file, QString temp_ke
                     const QString& folder, const QString& target, const QString& firma,
                     const QString& fisier, const QString& entry, QString& error) {
     platform::FsError fs_error;
-    platform::FileIdentity identity;
+    std::optional<platform::FileIdentity> identity;
     if (!filling.group.add(std::move(file), fs_error, &identity)) {
         error = describe(fs_error);
         return false;

@@ -393,7 +393,7 @@ private Q_SLOTS:
         const std::vector<std::string> names = {"D112_07.pdf", "D300_07.xml", "R_D112.pdf"};
         FsError error;
         platform::StagedGroup group;
-        std::vector<platform::FileIdentity> identities(names.size());
+        std::vector<std::optional<platform::FileIdentity>> identities(names.size());
         for (std::size_t i = 0; i < names.size(); ++i) {
             write_file(dir.path() / names[i], "data of " + names[i]);
             set_times(dir.path() / names[i]);

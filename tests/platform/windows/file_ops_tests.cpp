@@ -150,7 +150,7 @@ WIN_TEST(group_files_keep_their_identity_when_published) {
     const TempFolder temp;
     FsError error;
     StagedGroup group;
-    FileIdentity identities[2];
+    std::optional<FileIdentity> identities[2];
     const Path names[2] = {temp / L"D112_07.pdf", temp / L"R_D112.pdf"};
     for (int i = 0; i < 2; ++i) {
         StagedFile staged;
