@@ -9,6 +9,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -108,8 +109,7 @@ bool gone_from_here(const LockFile& lock) {
 // Far behind our clock, or far ahead of it: a holder whose clock runs ahead and that died would
 // otherwise keep the drive until our clock caught up with its last heartbeat.
 bool heartbeat_stale(const LockFile& lock) {
-    const qint64 age = now_seconds() - lock.heartbeat;
-    return age > LOCK_STALE_AFTER.count() || -age > LOCK_STALE_AFTER.count();
+    return std::abs(now_seconds() - lock.heartbeat) > LOCK_STALE_AFTER.count();
 }
 
 LockHolder holder_of(const LockFile& lock) {

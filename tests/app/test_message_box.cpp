@@ -10,6 +10,26 @@ using arvesto::MessageBox;
 
 Q_DECLARE_METATYPE(arvesto::MessageBox::Answer)
 
+namespace {
+
+// Asks the kind of question a row names ("yes_no", "ok_cancel", "or_back") and answers what the
+// box said: "yes", "no" or, for a question taken back, "back".
+QString asked(const QString& question) {
+    if (question == QLatin1String("yes_no")) {
+        return MessageBox::ask_yes_no(nullptr, "Reset", "Sigur?") ? "yes" : "no";
+    }
+    if (question == QLatin1String("ok_cancel")) {
+        return MessageBox::ask_ok_cancel(nullptr, "Instalare", "Continui?") ? "yes" : "no";
+    }
+    const MessageBox::Answer taken =
+        MessageBox::ask_yes_no_or_back(nullptr, "Minimizare", "Minimizezi?");
+    return taken == MessageBox::Answer::Yes  ? "yes"
+           : taken == MessageBox::Answer::No ? "no"
+                                             : "back";
+}
+
+}  // namespace
+
 class TestMessageBox : public QObject {
     Q_OBJECT
 
@@ -83,19 +103,7 @@ private Q_SLOTS:
             else
                 box->close();  // as the title bar's close does
         });
-        QString got;
-        if (question == QLatin1String("yes_no")) {
-            got = MessageBox::ask_yes_no(nullptr, "Reset", "Sigur?") ? "yes" : "no";
-        } else if (question == QLatin1String("ok_cancel")) {
-            got = MessageBox::ask_ok_cancel(nullptr, "Instalare", "Continui?") ? "yes" : "no";
-        } else {
-            const MessageBox::Answer taken =
-                MessageBox::ask_yes_no_or_back(nullptr, "Minimizare", "Minimizezi?");
-            got = taken == MessageBox::Answer::Yes  ? "yes"
-                  : taken == MessageBox::Answer::No ? "no"
-                                                    : "back";
-        }
-        QCOMPARE(got, answer);
+        QCOMPARE(asked(question), answer);
         shown_buttons.sort();
         QCOMPARE(shown_buttons, buttons);
     }
@@ -119,18 +127,7 @@ private Q_SLOTS:
             QVERIFY(box);
             QTest::keyClick(box, Qt::Key_Return);
         });
-        QString got;
-        if (question == QLatin1String("yes_no")) {
-            got = MessageBox::ask_yes_no(nullptr, "Reset", "Sigur?") ? "yes" : "no";
-        } else if (question == QLatin1String("ok_cancel")) {
-            got = MessageBox::ask_ok_cancel(nullptr, "Instalare", "Continui?") ? "yes" : "no";
-        } else {
-            got = MessageBox::ask_yes_no_or_back(nullptr, "Minimizare", "Minimizezi?") ==
-                          MessageBox::Answer::Yes
-                      ? "yes"
-                      : "other";
-        }
-        QCOMPARE(got, answer);
+        QCOMPARE(asked(question), answer);
     }
 
     // Enter or Escape closes the box, and the keyboard is back where it was in the window the
